@@ -49,8 +49,8 @@ public:
     }
 
     size_t Count() const { return FObjects.size(); }
-    // Objects now in the heap do not count against MaxObjects (the realm's built-ins).
-    void ExemptCurrent() { FBuiltIn = FObjects.size(); }
+    // N objects do not count against MaxObjects (the realm's built-ins).
+    void Exempt(size_t N) { FBuiltIn = N; }
     bool CaseSensitive() const { return FCaseSensitive; }
     const Limits& GetLimits() const { return FLimits; }
 

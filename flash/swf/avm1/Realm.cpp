@@ -48,6 +48,7 @@ std::function<double()> SystemRandom()
 Realm::Realm(int SwfVersion, const Limits& L)
     : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7), FRandom(SystemRandom())
 {
+    FHeap.Exempt(size_t(-1) / 2);  // the built-ins are made whatever the limit
     FObjectProto = FHeap.New<Object>();
     FFunctionProto = FHeap.New<Object>();
     FFunctionProto->SetProto(FObjectProto);
@@ -56,7 +57,7 @@ Realm::Realm(int SwfVersion, const Limits& L)
     FArrayProto = FHeap.New<Object>();
     FArrayProto->SetProto(FObjectProto);
     InstallBuiltins(*this);
-    FHeap.ExemptCurrent();
+    FHeap.Exempt(FHeap.Count());
 }
 
 Object* Realm::NewObject()
