@@ -174,7 +174,8 @@ TEST(Avm1Values, EqualityAndRelations)
             {Value(O), Value(Null{}), false, false, Value()},
         };
         for (const Case& C : Cases) {
-            std::string Name = "v" + std::to_string(Version) + " " + ToString(R, C.A) + " : " + ToString(R, C.B);
+            std::string Name = std::to_string(Version);
+            Name.append(": ").append(ToString(R, C.A)).append(" vs ").append(ToString(R, C.B));
             EXPECT_EQ(Equals2(R, C.A, C.B), C.Eq2) << Name;
             EXPECT_EQ(Equals2(R, C.B, C.A), C.Eq2) << Name << " (swapped)";
             EXPECT_EQ(StrictEquals(C.A, C.B), C.Strict) << Name;
