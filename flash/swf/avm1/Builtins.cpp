@@ -1,0 +1,23 @@
+#include "Builtins.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+using Installer = void (*)(Realm&);
+
+constexpr Installer All[] = {
+    InstallObject,
+    InstallFunction,
+    InstallMath,
+};
+
+}  // namespace
+
+void InstallBuiltins(Realm& R)
+{
+    for (Installer I : All)
+        I(R);
+}
+
+}  // namespace swf::avm1

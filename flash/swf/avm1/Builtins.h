@@ -1,0 +1,18 @@
+// Built-in classes and objects. Each lives in its own file defining one Install function that puts
+// it on a realm; Builtins.cpp lists them, in installation order. Adding a built-in is adding its
+// file, its declaration here and its entry in the list (a registration the linker cannot drop from
+// a static library, unlike self-registering static objects).
+#pragma once
+
+namespace swf::avm1 {
+
+class Realm;
+
+void InstallObject(Realm& R);    // ObjectBuiltins.cpp: Object, Object.prototype
+void InstallFunction(Realm& R);  // ObjectBuiltins.cpp: Function.prototype
+void InstallMath(Realm& R);      // Math.cpp
+
+// Every built-in, in order; the Realm constructor runs it.
+void InstallBuiltins(Realm& R);
+
+}  // namespace swf::avm1

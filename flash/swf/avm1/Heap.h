@@ -1,0 +1,73 @@
+// The heap owning every AVM1 object, its caps and a mark-and-sweep collector.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Object.h"
+
+namespace swf::avm1 {
+
+// Caps on what scripts may build. Exceeding one is a reported Fault, never a crash or an exception.
+struct Limits {
+    size_t MaxObjects = 1u << 20;  // besides the built-ins
+    size_t MaxStringLength = 1u << 24;  // bytes
+    uint32_t MaxArrayLength = 1u << 22;
+};
+
+enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong };
+
+struct Fault {
+    FaultKind Kind;
+    std::string Message;
+};
+
+class Heap {
+public:
+    Heap(const Limits& L, bool CaseSensitive) : FLimits(L), FCaseSensitive(CaseSensitive) {}
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    // A new T(*this, Args...), owned by the heap; nullptr and a TooManyObjects fault at the cap.
+    template <class T, class... A>
+    T* New(A&&... Args)
+    {
+        if (FObjects.size() >= FLimits.MaxObjects + FBuiltIn) {
+            Report(FaultKind::TooManyObjects, "object limit reached");
+            return nullptr;
+        }
+        auto P = std::make_unique<T>(*this, std::forward<A>(Args)...);
+        T* Raw = P.get();
+        FObjects.push_back(std::move(P));
+        return Raw;
+    }
+
+    size_t Count() const { return FObjects.size(); }
+    // N objects do not count against MaxObjects (the realm's built-ins).
+    void Exempt(size_t N) { FBuiltIn = N; }
+    bool CaseSensitive() const { return FCaseSensitive; }
+    const Limits& GetLimits() const { return FLimits; }
+
+    // Marks everything Roots marks and what it reaches, frees the rest; the number freed.
+    size_t Collect(const std::function<void(Tracer&)>& Roots);
+
+    // The first fault since ClearFault; later ones are dropped until it is cleared.
+    void Report(FaultKind K, std::string Message);
+    const std::optional<Fault>& LastFault() const { return FFault; }
+    void ClearFault() { FFault.reset(); }
+
+private:
+    std::vector<std::unique_ptr<Object>> FObjects;
+    Limits FLimits;
+    size_t FBuiltIn = 0;
+    bool FCaseSensitive;
+    std::optional<Fault> FFault;
+};
+
+}  // namespace swf::avm1

@@ -1,0 +1,206 @@
+#include "Object.h"
+
+#include "Heap.h"
+#include "Operators.h"
+#include "Realm.h"
+
+namespace swf::avm1 {
+
+Object::Object(Heap& H) : FCaseSensitive(H.CaseSensitive()) {}
+
+bool Object::SetProto(Object* P)
+{
+    for (Object* O = P; O; O = O->FProto)
+        if (O == this)
+            return false;
+    FProto = P;
+    return true;
+}
+
+std::string Object::Key(std::string_view Name) const
+{
+    std::string K(Name);
+    if (!FCaseSensitive)
+        for (char& C : K)
+            if (C >= 'A' && C <= 'Z')
+                C = char(C - 'A' + 'a');
+    return K;
+}
+
+const Property* Object::FindOwn(std::string_view Name) const
+{
+    auto It = FIndex.find(Key(Name));
+    return It == FIndex.end() ? nullptr : &FProps[It->second];
+}
+
+Property* Object::FindOwn(std::string_view Name)
+{
+    return const_cast<Property*>(std::as_const(*this).FindOwn(Name));
+}
+
+Property& Object::Slot(std::string_view Name)
+{
+    auto [It, Added] = FIndex.try_emplace(Key(Name), FProps.size());
+    if (Added) {
+        FProps.emplace_back();
+        FProps.back().Name = std::string(Name);
+    }
+    return FProps[It->second];
+}
+
+void Object::Define(std::string_view Name, Value V, uint8_t Flags)
+{
+    Property& P = Slot(Name);
+    P.PropKind = Property::Kind::Data;
+    P.Data = std::move(V);
+    P.Getter = P.Setter = nullptr;
+    P.Native = nullptr;
+    P.Flags = Flags;
+}
+
+void Object::DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint8_t Flags)
+{
+    Property& P = Slot(Name);
+    P.PropKind = Property::Kind::Accessor;
+    P.Data = Value();
+    P.Getter = Getter;
+    P.Setter = Setter;
+    P.Native = nullptr;
+    P.Flags = Flags;
+}
+
+void Object::DefineNative(std::string_view Name, const NativeAccessor* A, uint8_t Flags)
+{
+    Property& P = Slot(Name);
+    P.PropKind = Property::Kind::Native;
+    P.Data = Value();
+    P.Getter = P.Setter = nullptr;
+    P.Native = A;
+    P.Flags = Flags;
+}
+
+bool Object::Delete(std::string_view Name)
+{
+    auto It = FIndex.find(Key(Name));
+    if (It == FIndex.end() || (FProps[It->second].Flags & PropFlag::DontDelete))
+        return false;
+    size_t I = It->second;
+    FIndex.erase(It);
+    FProps.erase(FProps.begin() + std::ptrdiff_t(I));
+    for (auto& [K, Index] : FIndex)
+        if (Index > I)
+            --Index;
+    return true;
+}
+
+bool Object::ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear)
+{
+    Property* P = FindOwn(Name);
+    if (!P)
+        return false;
+    P->Flags = uint8_t((P->Flags | Set) & ~Clear & PropFlag::All);
+    return true;
+}
+
+void Object::Trace(Tracer& T)
+{
+    T.Mark(FProto);
+    for (const Property& P : FProps) {
+        T.Mark(P.Data);
+        T.Mark(P.Getter);
+        T.Mark(P.Setter);
+    }
+}
+
+void FunctionObject::Trace(Tracer& T)
+{
+    Object::Trace(T);
+    if (FScript)
+        FScript->Trace(T);
+}
+
+namespace {
+
+Value ArrayLengthGet(Realm&, Object& Receiver)
+{
+    auto* A = dynamic_cast<ArrayObject*>(&Receiver);
+    return A ? Value(double(A->Length())) : Value();
+}
+
+void ArrayLengthSet(Realm& R, Object& Receiver, const Value& V)
+{
+    auto* A = dynamic_cast<ArrayObject*>(&Receiver);
+    if (!A)
+        return;
+    double N = ToNumber(R, V);
+    if (N >= 0 && N == double(ToUint32(N)))
+        A->SetLength(R, ToUint32(N));
+}
+
+const NativeAccessor ArrayLength{ArrayLengthGet, ArrayLengthSet};
+
+}  // namespace
+
+ArrayObject::ArrayObject(Heap& H) : Object(H)
+{
+    DefineNative("length", &ArrayLength);
+}
+
+int64_t ArrayObject::IndexOf(std::string_view Name, int SwfVersion)
+{
+    size_t I = 0;
+    if (SwfVersion < 7)
+        while (I < Name.size() && (Name[I] == ' ' || (Name[I] >= '\t' && Name[I] <= '\r')))
+            ++I;
+    size_t Start = I;
+    int64_t N = 0;
+    for (; I < Name.size() && Name[I] >= '0' && Name[I] <= '9'; ++I) {
+        N = N * 10 + (Name[I] - '0');
+        if (N > 0xFFFFFFFE)
+            return -1;
+    }
+    if (I == Start)
+        return -1;
+    if (SwfVersion >= 7 && (I != Name.size() || (Name[0] == '0' && Name.size() > 1)))
+        return -1;
+    return N;
+}
+
+bool ArrayObject::SetLength(Realm& R, uint32_t N)
+{
+    if (N > R.GetHeap().GetLimits().MaxArrayLength) {
+        R.GetHeap().Report(FaultKind::ArrayTooLong, "array length " + std::to_string(N) + " over the limit");
+        return false;
+    }
+    if (N < FLength) {
+        std::vector<std::string> Gone;
+        for (const Property& P : OwnProperties()) {
+            int64_t I = IndexOf(P.Name, R.Version());
+            if (I >= int64_t(N))
+                Gone.push_back(P.Name);
+        }
+        for (const std::string& Name : Gone)
+            Delete(Name);
+    }
+    FLength = N;
+    return true;
+}
+
+bool ArrayObject::BeforePut(Realm& R, std::string_view Name)
+{
+    int64_t I = IndexOf(Name, R.Version());
+    if (I >= 0 && I >= int64_t(FLength) && I + 1 > int64_t(R.GetHeap().GetLimits().MaxArrayLength)) {
+        R.GetHeap().Report(FaultKind::ArrayTooLong, "array index " + std::to_string(I) + " over the limit");
+        return false;
+    }
+    return true;
+}
+
+void ArrayObject::AfterPut(Realm& R, std::string_view Name)
+{
+    int64_t I = IndexOf(Name, R.Version());
+    if (I >= int64_t(FLength))
+        FLength = uint32_t(I + 1);
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,185 @@
+// AVM1 objects: properties with flags, native (C++-backed) and getter/setter properties, the
+// __proto__ link, functions and arrays. Objects live in a Heap; they refer to each other by plain
+// pointers and a collection frees the unreachable ones, cycles included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Value.h"
+
+namespace swf::avm1 {
+
+class Heap;
+class Realm;
+class FunctionObject;
+
+// Property flags, the bits of ASSetPropFlags.
+namespace PropFlag {
+enum : uint8_t { DontEnum = 0x01, DontDelete = 0x02, ReadOnly = 0x04, All = 0x07 };
+}
+
+// Collects reachable objects during Heap::Collect.
+class Tracer {
+public:
+    void Mark(Object* O);
+    void Mark(const Value& V)
+    {
+        if (V.IsObject())
+            Mark(V.AsObject());
+    }
+
+private:
+    friend class Heap;
+    std::vector<Object*> FPending;
+};
+
+// A property computed by C++ (a clip's _x, a text field's hscroll). Get and Set receive the object
+// the script accessed, which may inherit the property from its prototype. Without Set an
+// assignment is ignored.
+struct NativeAccessor {
+    Value (*Get)(Realm& R, Object& Receiver) = nullptr;
+    void (*Set)(Realm& R, Object& Receiver, const Value& V) = nullptr;
+};
+
+struct Property {
+    enum class Kind : uint8_t {
+        Data,      // Value
+        Accessor,  // Getter/Setter functions (Object.addProperty); either may be null
+        Native,    // Native
+    };
+    std::string Name;  // as first created
+    Value Data;
+    Object* Getter = nullptr;
+    Object* Setter = nullptr;
+    const NativeAccessor* Native = nullptr;
+    uint8_t Flags = 0;
+    Kind PropKind = Kind::Data;
+};
+
+// A plain object and the base of every other kind. Own properties keep their creation order.
+// Names compare case-sensitively or, for SWF 6 and earlier, ASCII case-insensitively: the Heap
+// decides for all its objects.
+class Object {
+public:
+    explicit Object(Heap& H);
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // The prototype (__proto__); SetProto refuses a link that would make a cycle.
+    Object* Proto() const { return FProto; }
+    bool SetProto(Object* P);
+
+    // typeof: "object", "function", "movieclip".
+    virtual const char* TypeOf() const { return "object"; }
+    // Hint for ToPrimitive without one: Number; a Date would say String.
+    virtual bool PrefersString() const { return false; }
+
+    const Property* FindOwn(std::string_view Name) const;
+    Property* FindOwn(std::string_view Name);
+    // Own properties in creation order.
+    const std::vector<Property>& OwnProperties() const { return FProps; }
+
+    // Creates or replaces an own property regardless of its flags (for built-ins and the
+    // interpreter's declarations); Flags replace the old ones.
+    void Define(std::string_view Name, Value V, uint8_t Flags = 0);
+    void DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint8_t Flags = 0);
+    void DefineNative(std::string_view Name, const NativeAccessor* A,
+                      uint8_t Flags = PropFlag::DontEnum | PropFlag::DontDelete);
+    // Removes an own property; false when there is none or it is DontDelete.
+    bool Delete(std::string_view Name);
+    // ASSetPropFlags on one property: Flags = (Flags | Set) & ~Clear. False when there is none.
+    bool ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear);
+
+    // Marks what this object refers to. Subclasses holding references add theirs and call this.
+    virtual void Trace(Tracer& T);
+
+protected:
+    friend class Realm;
+    // After Realm::Put stored a data property on this object.
+    virtual void AfterPut(Realm& R, std::string_view Name) {}
+    // Before Realm::Put stores one: false refuses the store.
+    virtual bool BeforePut(Realm& R, std::string_view Name) { return true; }
+
+private:
+    friend class Heap;
+    friend class Tracer;
+    std::string Key(std::string_view Name) const;
+    Property& Slot(std::string_view Name);
+
+    std::vector<Property> FProps;
+    std::unordered_map<std::string, size_t> FIndex;  // Key(name) -> index in FProps
+    Object* FProto = nullptr;
+    bool FCaseSensitive;
+    bool FMarked = false;
+};
+
+// The call of a native function.
+struct CallArgs {
+    Realm& R;
+    Value This;
+    std::span<const Value> Args;
+    FunctionObject& Callee;
+
+    size_t Count() const { return Args.size(); }
+    // Argument I, undefined when missing.
+    Value operator[](size_t I) const { return I < Args.size() ? Args[I] : Value(); }
+};
+
+using NativeFn = Value (*)(CallArgs& A);
+
+// What the interpreter keeps for a script function (its actions, scope chain, registers). Trace
+// marks the objects it holds.
+class ScriptCode {
+public:
+    virtual ~ScriptCode() = default;
+    virtual void Trace(Tracer& T) {}
+};
+
+// A function: native (a C++ function pointer) or script (ScriptCode, run by the interpreter).
+class FunctionObject : public Object {
+public:
+    FunctionObject(Heap& H, NativeFn F) : Object(H), FNative(F) {}
+    FunctionObject(Heap& H, std::unique_ptr<ScriptCode> Code) : Object(H), FScript(std::move(Code)) {}
+
+    const char* TypeOf() const override { return "function"; }
+    NativeFn Native() const { return FNative; }
+    ScriptCode* Script() const { return FScript.get(); }
+    void Trace(Tracer& T) override;
+
+private:
+    NativeFn FNative = nullptr;
+    std::unique_ptr<ScriptCode> FScript;
+};
+
+// An array: elements are ordinary properties named by index; length is a native property.
+// Storing an element at index i makes length at least i + 1 (SWF 7+: only canonical index names
+// such as "6"; SWF 6 and earlier: leading white space and digits, so " 6" and "6xyz" count as 6).
+// Assigning length removes the elements at or beyond it.
+class ArrayObject : public Object {
+public:
+    explicit ArrayObject(Heap& H);
+
+    uint32_t Length() const { return FLength; }
+    // False (and a reported fault) beyond Limits::MaxArrayLength.
+    bool SetLength(Realm& R, uint32_t N);
+
+    // The index a property name stands for in the given SWF version, or -1.
+    static int64_t IndexOf(std::string_view Name, int SwfVersion);
+
+protected:
+    bool BeforePut(Realm& R, std::string_view Name) override;
+    void AfterPut(Realm& R, std::string_view Name) override;
+
+private:
+    uint32_t FLength = 0;
+};
+
+}  // namespace swf::avm1

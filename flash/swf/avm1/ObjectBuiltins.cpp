@@ -1,0 +1,109 @@
+// Object, Object.prototype and Function.prototype: what every other object relies on.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "Operators.h"
+#include "Realm.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+Value ObjectToString(CallArgs& A)
+{
+    return Value(dynamic_cast<FunctionObject*>(A.This.ObjectOrNull()) ? "[type Function]" : "[object Object]");
+}
+
+Value ObjectValueOf(CallArgs& A) { return A.This; }
+
+Value ObjectHasOwnProperty(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    return Value(O && O->FindOwn(ToString(A.R, A[0])) != nullptr);
+}
+
+Value ObjectIsPropertyEnumerable(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    const Property* P = O ? O->FindOwn(ToString(A.R, A[0])) : nullptr;
+    return Value(P && !(P->Flags & PropFlag::DontEnum));
+}
+
+// addProperty(name, getter, setter): false without a name or a getter function.
+Value ObjectAddProperty(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    std::string Name = ToString(A.R, A[0]);
+    auto* Getter = dynamic_cast<FunctionObject*>(A[1].ObjectOrNull());
+    auto* Setter = dynamic_cast<FunctionObject*>(A[2].ObjectOrNull());
+    if (!O || Name.empty() || !Getter)
+        return Value(false);
+    O->DefineAccessor(Name, Getter, Setter);
+    return Value(true);
+}
+
+// Object(value): a new object for undefined and null, objects as they are. Wrapping primitives
+// waits for the Boolean, Number and String classes.
+Value ObjectConstruct(CallArgs& A)
+{
+    if (A[0].IsObject())
+        return A[0];
+    Object* O = A.R.NewObject();
+    return O ? Value(O) : Value();
+}
+
+// Arguments from an array-like object: length, then "0", "1", ...
+std::vector<Value> ArgumentList(Realm& R, const Value& V)
+{
+    std::vector<Value> Out;
+    Object* O = V.ObjectOrNull();
+    if (!O)
+        return Out;
+    uint32_t N = ToUint32(R, R.Get(*O, "length"));
+    N = std::min(N, R.GetHeap().GetLimits().MaxArrayLength);
+    Out.reserve(N);
+    for (uint32_t I = 0; I < N; ++I)
+        Out.push_back(R.Get(*O, std::to_string(I)));
+    return Out;
+}
+
+// The this of call and apply: an object, else undefined (the interpreter substitutes its default).
+Value ThisArg(const Value& V) { return V.IsObject() ? V : Value(); }
+
+Value FunctionCall(CallArgs& A)
+{
+    std::span<const Value> Rest = A.Args.empty() ? A.Args : A.Args.subspan(1);
+    return A.R.Call(A.This, ThisArg(A[0]), Rest);
+}
+
+Value FunctionApply(CallArgs& A)
+{
+    std::vector<Value> Args = ArgumentList(A.R, A[1]);
+    return A.R.Call(A.This, ThisArg(A[0]), Args);
+}
+
+}  // namespace
+
+void InstallObject(Realm& R)
+{
+    Object& P = *R.ObjectPrototype();
+    R.DefineMethod(P, "toString", ObjectToString);
+    R.DefineMethod(P, "valueOf", ObjectValueOf);
+    R.DefineMethod(P, "hasOwnProperty", ObjectHasOwnProperty);
+    R.DefineMethod(P, "isPropertyEnumerable", ObjectIsPropertyEnumerable);
+    R.DefineMethod(P, "addProperty", ObjectAddProperty);
+    FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Object", ObjectConstruct);
+    Ctor->Define("prototype", Value(&P), PropFlag::All);
+    P.Define("constructor", Value(Ctor), PropFlag::DontEnum);
+}
+
+void InstallFunction(Realm& R)
+{
+    Object& P = *R.FunctionPrototype();
+    R.DefineMethod(P, "call", FunctionCall);
+    R.DefineMethod(P, "apply", FunctionApply);
+}
+
+}  // namespace swf::avm1

@@ -1,0 +1,123 @@
+#include "Operators.h"
+
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+namespace {
+
+// ToPrimitive nesting: valueOf may convert other objects; past this depth objects give their default.
+constexpr int MaxDepth = 32;
+thread_local int Depth = 0;
+
+std::optional<Value> TryMethod(Realm& R, Object& O, std::string_view Name)
+{
+    std::optional<Value> V = R.CallMethod(O, Name);
+    if (V && V->IsPrimitive())
+        return V;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Value ToPrimitive(Realm& R, const Value& V, Hint H)
+{
+    if (!V.IsObject())
+        return V;
+    Object& O = *V.AsObject();
+    Value Default = Value(dynamic_cast<FunctionObject*>(&O) ? "[type Function]" : "[object Object]");
+    if (Depth >= MaxDepth)
+        return Default;
+    ++Depth;
+    bool StringFirst = H == Hint::String || (H == Hint::None && O.PrefersString());
+    std::optional<Value> P = TryMethod(R, O, StringFirst ? "toString" : "valueOf");
+    if (!P)
+        P = TryMethod(R, O, StringFirst ? "valueOf" : "toString");
+    --Depth;
+    return P ? *P : Default;
+}
+
+double ToNumber(Realm& R, const Value& V)
+{
+    return ToNumber(ToPrimitive(R, V, Hint::Number), R.Version());
+}
+
+std::string ToString(Realm& R, const Value& V)
+{
+    return ToString(ToPrimitive(R, V, Hint::String), R.Version());
+}
+
+bool ToBoolean(Realm& R, const Value& V) { return ToBoolean(V, R.Version()); }
+
+int32_t ToInt32(Realm& R, const Value& V) { return ToInt32(ToNumber(R, V)); }
+
+uint32_t ToUint32(Realm& R, const Value& V) { return ToUint32(ToNumber(R, V)); }
+
+std::string TypeOf(const Value& V)
+{
+    return V.IsObject() ? V.AsObject()->TypeOf() : TypeName(V.GetType());
+}
+
+bool Equals(Realm& R, const Value& A, const Value& B)
+{
+    return ToNumber(R, A) == ToNumber(R, B);
+}
+
+bool StrictEquals(const Value& A, const Value& B) { return A == B; }
+
+bool Equals2(Realm& R, const Value& A, const Value& B)
+{
+    const Type TA = A.GetType(), TB = B.GetType();
+    if (TA == TB)
+        return A == B;
+    auto Nullish = [](Type T) { return T == Type::Undefined || T == Type::Null; };
+    if (Nullish(TA) && Nullish(TB))
+        return true;
+    if (Nullish(TA) || Nullish(TB))
+        return false;
+    if (TA == Type::Boolean)
+        return Equals2(R, Value(A.AsBoolean() ? 1.0 : 0.0), B);
+    if (TB == Type::Boolean)
+        return Equals2(R, A, Value(B.AsBoolean() ? 1.0 : 0.0));
+    if ((TA == Type::Number && TB == Type::String) || (TA == Type::String && TB == Type::Number))
+        return ToNumber(A, R.Version()) == ToNumber(B, R.Version());
+    if (TA == Type::Object)
+        return Equals2(R, ToPrimitive(R, A), B);
+    return Equals2(R, A, ToPrimitive(R, B));
+}
+
+bool Less(Realm& R, const Value& A, const Value& B)
+{
+    return ToNumber(R, A) < ToNumber(R, B);
+}
+
+Value Less2(Realm& R, const Value& A, const Value& B)
+{
+    Value PA = ToPrimitive(R, A, Hint::Number);
+    Value PB = ToPrimitive(R, B, Hint::Number);
+    if (PA.IsString() && PB.IsString())
+        return Value(PA.AsString() < PB.AsString());
+    double NA = ToNumber(PA, R.Version()), NB = ToNumber(PB, R.Version());
+    if (std::isnan(NA) || std::isnan(NB))
+        return Value();
+    return Value(NA < NB);
+}
+
+double Add(Realm& R, const Value& A, const Value& B) { return ToNumber(R, A) + ToNumber(R, B); }
+
+Value Add2(Realm& R, const Value& A, const Value& B)
+{
+    Value PA = ToPrimitive(R, A);
+    Value PB = ToPrimitive(R, B);
+    if (PA.IsString() || PB.IsString()) {
+        std::string SA = ToString(PA, R.Version());
+        std::string SB = ToString(PB, R.Version());
+        if (!R.CheckStringLength(SA.size() + SB.size()))
+            return Value("");
+        return Value(SA + SB);
+    }
+    return Value(ToNumber(PA, R.Version()) + ToNumber(PB, R.Version()));
+}
+
+}  // namespace swf::avm1

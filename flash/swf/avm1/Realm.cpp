@@ -1,0 +1,245 @@
+#include "Realm.h"
+
+#include <random>
+#include <unordered_set>
+
+#include "Builtins.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+constexpr int MaxChain = 256;  // prototype links followed; SetProto refuses cycles, this bounds depth
+
+bool IsProtoName(const Realm& R, std::string_view Name)
+{
+    if (Name.size() != 9)
+        return false;
+    if (R.Version() >= 7)
+        return Name == "__proto__";
+    for (size_t I = 0; I < 9; ++I) {
+        char C = Name[I];
+        if (C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+        if (C != "__proto__"[I])
+            return false;
+    }
+    return true;
+}
+
+std::string FoldKey(const Realm& R, std::string_view Name)
+{
+    std::string K(Name);
+    if (R.Version() < 7)
+        for (char& C : K)
+            if (C >= 'A' && C <= 'Z')
+                C = char(C - 'A' + 'a');
+    return K;
+}
+
+std::function<double()> SystemRandom()
+{
+    auto Gen = std::make_shared<std::mt19937_64>(std::random_device{}());
+    return [Gen] { return double((*Gen)() >> 11) * 0x1.0p-53; };
+}
+
+}  // namespace
+
+Realm::Realm(int SwfVersion, const Limits& L)
+    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7), FRandom(SystemRandom())
+{
+    FHeap.Exempt(size_t(-1) / 2);  // the built-ins are made whatever the limit
+    FObjectProto = FHeap.New<Object>();
+    FFunctionProto = FHeap.New<Object>();
+    FFunctionProto->SetProto(FObjectProto);
+    FGlobal = FHeap.New<Object>();
+    FGlobal->SetProto(FObjectProto);
+    FArrayProto = FHeap.New<Object>();
+    FArrayProto->SetProto(FObjectProto);
+    InstallBuiltins(*this);
+    FHeap.Exempt(FHeap.Count());
+}
+
+Object* Realm::NewObject()
+{
+    Object* O = FHeap.New<Object>();
+    if (O)
+        O->SetProto(FObjectProto);
+    return O;
+}
+
+ArrayObject* Realm::NewArray()
+{
+    ArrayObject* A = FHeap.New<ArrayObject>();
+    if (A)
+        A->SetProto(FArrayProto);
+    return A;
+}
+
+FunctionObject* Realm::NewNative(NativeFn F)
+{
+    FunctionObject* O = FHeap.New<FunctionObject>(F);
+    if (O)
+        O->SetProto(FFunctionProto);
+    return O;
+}
+
+FunctionObject* Realm::NewScript(std::unique_ptr<ScriptCode> Code)
+{
+    FunctionObject* F = FHeap.New<FunctionObject>(std::move(Code));
+    if (!F)
+        return nullptr;
+    F->SetProto(FFunctionProto);
+    Object* P = NewObject();
+    if (!P)
+        return nullptr;
+    P->Define("constructor", Value(F), PropFlag::DontEnum);
+    F->Define("prototype", Value(P), PropFlag::DontEnum);
+    return F;
+}
+
+FunctionObject* Realm::DefineMethod(Object& On, std::string_view Name, NativeFn F, uint8_t Flags)
+{
+    FunctionObject* M = NewNative(F);
+    if (M)
+        On.Define(Name, Value(M), Flags);
+    return M;
+}
+
+Value Realm::Call(const Value& F, const Value& This, std::span<const Value> Args)
+{
+    auto* Fn = dynamic_cast<FunctionObject*>(F.ObjectOrNull());
+    if (!Fn)
+        return Value();
+    if (Fn->Native()) {
+        CallArgs A{*this, This, Args, *Fn};
+        return Fn->Native()(A);
+    }
+    if (Fn->Script() && FHost)
+        return FHost->CallScript(*this, *Fn, This, Args);
+    return Value();
+}
+
+std::optional<Value> Realm::CallMethod(Object& This, std::string_view Name, std::span<const Value> Args)
+{
+    Value M = Get(This, Name);
+    if (!dynamic_cast<FunctionObject*>(M.ObjectOrNull()))
+        return std::nullopt;
+    return Call(M, Value(&This), Args);
+}
+
+const Property* Realm::Lookup(Object& O, std::string_view Name, Object** Holder)
+{
+    Object* Cur = &O;
+    for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {
+        if (const Property* P = Cur->FindOwn(Name)) {
+            if (Holder)
+                *Holder = Cur;
+            return P;
+        }
+    }
+    return nullptr;
+}
+
+Value Realm::Get(Object& O, std::string_view Name)
+{
+    if (IsProtoName(*this, Name))
+        return O.Proto() ? Value(O.Proto()) : Value();
+    const Property* P = Lookup(O, Name);
+    if (!P)
+        return Value();
+    switch (P->PropKind) {
+    case Property::Kind::Data:
+        return P->Data;
+    case Property::Kind::Accessor:
+        return P->Getter ? Call(Value(P->Getter), Value(&O)) : Value();
+    case Property::Kind::Native:
+        return P->Native && P->Native->Get ? P->Native->Get(*this, O) : Value();
+    }
+    return Value();
+}
+
+void Realm::Put(Object& O, std::string_view Name, const Value& V)
+{
+    if (IsProtoName(*this, Name)) {
+        if (V.IsObject())
+            O.SetProto(V.AsObject());
+        else if (V.IsNull() || V.IsUndefined())
+            O.SetProto(nullptr);
+        return;
+    }
+    Object* Holder = nullptr;
+    const Property* P = Lookup(O, Name, &Holder);
+    if (P && P->PropKind == Property::Kind::Accessor) {
+        if (P->Setter) {
+            Value Arg[] = {V};
+            Call(Value(P->Setter), Value(&O), Arg);
+        }
+        return;
+    }
+    if (P && P->PropKind == Property::Kind::Native) {
+        if (P->Native && P->Native->Set)
+            P->Native->Set(*this, O, V);
+        return;
+    }
+    if (P && (P->Flags & PropFlag::ReadOnly))
+        return;
+    if (!O.BeforePut(*this, Name))
+        return;
+    if (Property* Own = Holder == &O ? O.FindOwn(Name) : nullptr)
+        Own->Data = V;
+    else
+        O.Define(Name, V);
+    O.AfterPut(*this, Name);
+}
+
+bool Realm::Has(Object& O, std::string_view Name)
+{
+    return IsProtoName(*this, Name) ? O.Proto() != nullptr : Lookup(O, Name) != nullptr;
+}
+
+bool Realm::Delete(Object& O, std::string_view Name)
+{
+    return O.Delete(Name);
+}
+
+std::vector<std::string> Realm::ForInNames(Object& O)
+{
+    std::vector<std::string> Names;
+    std::unordered_set<std::string> Seen;
+    Object* Cur = &O;
+    for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {
+        const auto& Props = Cur->OwnProperties();
+        for (auto It = Props.rbegin(); It != Props.rend(); ++It) {
+            if (!Seen.insert(FoldKey(*this, It->Name)).second)
+                continue;
+            if (!(It->Flags & PropFlag::DontEnum))
+                Names.push_back(It->Name);
+        }
+    }
+    return Names;
+}
+
+bool Realm::CheckStringLength(size_t Length)
+{
+    if (Length <= FHeap.GetLimits().MaxStringLength)
+        return true;
+    FHeap.Report(FaultKind::StringTooLong, "string of " + std::to_string(Length) + " bytes over the limit");
+    return false;
+}
+
+size_t Realm::Collect(const std::function<void(Tracer&)>& Extra)
+{
+    return FHeap.Collect([&](Tracer& T) {
+        T.Mark(FGlobal);
+        T.Mark(FObjectProto);
+        T.Mark(FFunctionProto);
+        T.Mark(FArrayProto);
+        if (FHost)
+            FHost->TraceRoots(T);
+        if (Extra)
+            Extra(T);
+    });
+}
+
+}  // namespace swf::avm1

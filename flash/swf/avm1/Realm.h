@@ -1,0 +1,103 @@
+// A realm: the heap, the global object, the core prototypes and the property access algorithms
+// of one AVM1 virtual machine. Built-ins install themselves on it (Builtins.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Heap.h"
+#include "Object.h"
+#include "Value.h"
+
+namespace swf::avm1 {
+
+// The interpreter's side of a realm: runs script functions and names its roots (stack, registers,
+// scope chains, display list objects) for collections.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    virtual Value CallScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) = 0;
+    virtual void TraceRoots(Tracer& T) {}
+};
+
+class Realm {
+public:
+    // SwfVersion decides the conversions and, with 7 and later, case-sensitive names.
+    explicit Realm(int SwfVersion, const Limits& L = {});
+    Realm(const Realm&) = delete;
+    Realm& operator=(const Realm&) = delete;
+
+    int Version() const { return FVersion; }
+    Heap& GetHeap() { return FHeap; }
+
+    Object* Global() const { return FGlobal; }
+    Object* ObjectPrototype() const { return FObjectProto; }
+    Object* FunctionPrototype() const { return FFunctionProto; }
+    Object* ArrayPrototype() const { return FArrayProto; }
+    void SetArrayPrototype(Object* P) { FArrayProto = P; }
+
+    // New objects with their prototypes set; nullptr when the heap is full (a fault is reported).
+    Object* NewObject();
+    ArrayObject* NewArray();
+    FunctionObject* NewNative(NativeFn F);
+    // A script function with a fresh prototype object whose constructor is the function.
+    FunctionObject* NewScript(std::unique_ptr<ScriptCode> Code);
+
+    // A native method On.Name (DontEnum unless told); nullptr when the heap is full.
+    FunctionObject* DefineMethod(Object& On, std::string_view Name, NativeFn F, uint8_t Flags = PropFlag::DontEnum);
+
+    void SetScriptHost(ScriptHost* H) { FHost = H; }
+    ScriptHost* GetScriptHost() const { return FHost; }
+
+    // Calls F (undefined when F is not a function, or is a script function and no host is set).
+    Value Call(const Value& F, const Value& This, std::span<const Value> Args = {});
+    // Calls This.Name(Args); nullopt when that is not a function.
+    std::optional<Value> CallMethod(Object& This, std::string_view Name, std::span<const Value> Args = {});
+
+    // Property access through the __proto__ chain. "__proto__" itself reads and assigns the link.
+    // Get runs getters and native getters with O as the receiver. Put assigns: a setter or native
+    // setter found on O or its chain runs with O as the receiver; an own data property is assigned
+    // unless ReadOnly; otherwise an own data property is created, unless the chain has a ReadOnly
+    // one of the name.
+    Value Get(Object& O, std::string_view Name);
+    void Put(Object& O, std::string_view Name, const Value& V);
+    bool Has(Object& O, std::string_view Name);
+    // Deletes an own property; false when missing or DontDelete.
+    bool Delete(Object& O, std::string_view Name);
+    // The property found for Name on O or its chain, and the object holding it.
+    const Property* Lookup(Object& O, std::string_view Name, Object** Holder = nullptr);
+
+    // The names a for..in loop over O visits, in visiting order: O's enumerable properties, newest
+    // first, then those of its prototype, and so on; a name is visited once, and a property
+    // shadowed by a nearer one (enumerable or not) is not visited. The Enumerate actions push null,
+    // then these names in reverse, so that the loop popping them sees this order.
+    std::vector<std::string> ForInNames(Object& O);
+
+    // Reports StringTooLong and gives false when a string of Length bytes is over the limit.
+    bool CheckStringLength(size_t Length);
+
+    // Math.random's source: numbers in [0, 1). The default is a generator seeded from the system.
+    void SetRandom(std::function<double()> F) { FRandom = std::move(F); }
+    double Random() { return FRandom(); }
+
+    // Collects from the realm's roots, the host's and those Extra marks; the number freed.
+    size_t Collect(const std::function<void(Tracer&)>& Extra = {});
+
+private:
+    int FVersion;
+    Heap FHeap;
+    Object* FGlobal = nullptr;
+    Object* FObjectProto = nullptr;
+    Object* FFunctionProto = nullptr;
+    Object* FArrayProto = nullptr;
+    ScriptHost* FHost = nullptr;
+    std::function<double()> FRandom;
+};
+
+}  // namespace swf::avm1
