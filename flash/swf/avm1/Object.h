@@ -98,6 +98,10 @@ public:
     // ASSetPropFlags on one property: Flags = (Flags | Set) & ~Clear. False when there is none.
     bool ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear);
 
+    // An object visible as a property of this one without being one, found after the own
+    // properties and before the prototype's: a clip's children by instance name.
+    virtual Object* NamedChild(std::string_view Name) { return nullptr; }
+
     // Marks what this object refers to. Subclasses holding references add theirs and call this.
     virtual void Trace(Tracer& T);
 

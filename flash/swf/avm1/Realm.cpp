@@ -46,7 +46,7 @@ std::function<double()> SystemRandom()
 }  // namespace
 
 Realm::Realm(int SwfVersion, const Limits& L)
-    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7), FRandom(SystemRandom())
+    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7), FRandom(SystemRandom()), FClock(SystemClock())
 {
     FHeap.Exempt(size_t(-1) / 2);  // the built-ins are made whatever the limit
     FObjectProto = FHeap.New<Object>();
@@ -145,6 +145,9 @@ Value Realm::Get(Object& O, std::string_view Name)
 {
     if (IsProtoName(*this, Name))
         return O.Proto() ? Value(O.Proto()) : Value();
+    if (!O.FindOwn(Name))
+        if (Object* Child = O.NamedChild(Name))
+            return Value(Child);
     const Property* P = Lookup(O, Name);
     if (!P)
         return Value();
@@ -195,7 +198,9 @@ void Realm::Put(Object& O, std::string_view Name, const Value& V)
 
 bool Realm::Has(Object& O, std::string_view Name)
 {
-    return IsProtoName(*this, Name) ? O.Proto() != nullptr : Lookup(O, Name) != nullptr;
+    if (IsProtoName(*this, Name))
+        return O.Proto() != nullptr;
+    return Lookup(O, Name) != nullptr || O.NamedChild(Name) != nullptr;
 }
 
 bool Realm::Delete(Object& O, std::string_view Name)

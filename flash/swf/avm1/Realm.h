@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Clock.h"
 #include "Heap.h"
 #include "Object.h"
 #include "Value.h"
@@ -60,7 +61,7 @@ public:
     // Calls This.Name(Args); nullopt when that is not a function.
     std::optional<Value> CallMethod(Object& This, std::string_view Name, std::span<const Value> Args = {});
 
-    // Property access through the __proto__ chain. "__proto__" itself reads and assigns the link.
+    // Property access through the __proto__ chain (and O.NamedChild after O's own properties). "__proto__" itself reads and assigns the link.
     // Get runs getters and native getters with O as the receiver. Put assigns: a setter or native
     // setter found on O or its chain runs with O as the receiver; an own data property is assigned
     // unless ReadOnly; otherwise an own data property is created, unless the chain has a ReadOnly
@@ -86,6 +87,10 @@ public:
     void SetRandom(std::function<double()> F) { FRandom = std::move(F); }
     double Random() { return FRandom(); }
 
+    // Date's and getTimer's time; SystemClock() unless set.
+    void SetClock(std::shared_ptr<const Clock> C) { FClock = std::move(C); }
+    const Clock& GetClock() const { return *FClock; }
+
     // Collects from the realm's roots, the host's and those Extra marks; the number freed.
     size_t Collect(const std::function<void(Tracer&)>& Extra = {});
 
@@ -98,6 +103,7 @@ private:
     Object* FArrayProto = nullptr;
     ScriptHost* FHost = nullptr;
     std::function<double()> FRandom;
+    std::shared_ptr<const Clock> FClock;
 };
 
 }  // namespace swf::avm1
