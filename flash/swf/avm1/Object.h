@@ -131,6 +131,7 @@ struct CallArgs {
     Value This;
     std::span<const Value> Args;
     FunctionObject& Callee;
+    bool Construct = false;  // called by new: This is the fresh object, whose __proto__ is Callee.prototype
 
     size_t Count() const { return Args.size(); }
     // Argument I, undefined when missing.

@@ -120,6 +120,26 @@ Value Realm::Call(const Value& F, const Value& This, std::span<const Value> Args
     return Value();
 }
 
+Value Realm::Construct(const Value& F, std::span<const Value> Args)
+{
+    auto* Fn = dynamic_cast<FunctionObject*>(F.ObjectOrNull());
+    if (!Fn)
+        return Value();
+    Object* O = NewObject();
+    if (!O)
+        return Value();
+    Value Proto = Get(*Fn, "prototype");
+    O->SetProto(Proto.ObjectOrNull());
+    Value Result;
+    if (Fn->Native()) {
+        CallArgs A{*this, Value(O), Args, *Fn, true};
+        Result = Fn->Native()(A);
+    } else if (Fn->Script() && FHost) {
+        Result = FHost->ConstructScript(*this, *Fn, Value(O), Args);
+    }
+    return Result.IsObject() ? Result : Value(O);
+}
+
 std::optional<Value> Realm::CallMethod(Object& This, std::string_view Name, std::span<const Value> Args)
 {
     Value M = Get(This, Name);

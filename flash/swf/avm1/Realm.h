@@ -24,6 +24,11 @@ class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
     virtual Value CallScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) = 0;
+    // A script function called by new (This is the fresh object); by default as CallScript.
+    virtual Value ConstructScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args)
+    {
+        return CallScript(R, F, This, Args);
+    }
     virtual void TraceRoots(Tracer& T) {}
 };
 
@@ -58,6 +63,10 @@ public:
 
     // Calls F (undefined when F is not a function, or is a script function and no host is set).
     Value Call(const Value& F, const Value& This, std::span<const Value> Args = {});
+    // new F(Args): a fresh object whose __proto__ is F.prototype is passed to F as this; the result
+    // is what F returns when that is an object, else the fresh object. Undefined when F is not a
+    // function or the heap is full.
+    Value Construct(const Value& F, std::span<const Value> Args = {});
     // Calls This.Name(Args); nullopt when that is not a function.
     std::optional<Value> CallMethod(Object& This, std::string_view Name, std::span<const Value> Args = {});
 
