@@ -120,4 +120,9 @@ Value Add2(Realm& R, const Value& A, const Value& B)
     return Value(ToNumber(PA, R.Version()) + ToNumber(PB, R.Version()));
 }
 
+Object* ToObject(Realm& R, const Value& V)
+{
+    return V.ObjectOrNull();  // wrappers come with the String, Number and Boolean classes
+}
+
 }  // namespace swf::avm1

@@ -23,6 +23,10 @@ bool ToBoolean(Realm& R, const Value& V);
 int32_t ToInt32(Realm& R, const Value& V);
 uint32_t ToUint32(Realm& R, const Value& V);
 
+// A primitive's wrapper object (strings, numbers, booleans), objects as they are; nullptr for
+// undefined and null.
+Object* ToObject(Realm& R, const Value& V);
+
 // typeof: "undefined", "null", "boolean", "number", "string", or the object's TypeOf().
 std::string TypeOf(const Value& V);
 

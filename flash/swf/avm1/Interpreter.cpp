@@ -1,0 +1,1483 @@
+#include "Interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Operators.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+// Clip properties by the index GetProperty and SetProperty use.
+constexpr const char* PropertyNames[] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
+    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+};
+
+// The values a script function keeps: its definition, where it was defined, its constant pool.
+class ScriptFunction : public ScriptCode {
+public:
+    const Function* Def = nullptr;
+    bool Two = false;  // DefineFunction2
+    std::vector<Object*> Scope;
+    Object* Target = nullptr;
+    std::shared_ptr<const std::vector<std::string>> Pool;
+
+    void Trace(Tracer& T) override
+    {
+        for (Object* O : Scope)
+            T.Mark(O);
+        T.Mark(Target);
+    }
+};
+
+// `super` inside a method: properties from the prototype above the one the method's object
+// inherits from; calls keep the method's this.
+class SuperObject : public Object {
+public:
+    SuperObject(Heap& H, Value ThisV, Object* Home) : Object(H), This(std::move(ThisV)), HomeProto(Home)
+    {
+        SetProto(Home ? Home->Proto() : nullptr);
+    }
+    Value This;
+    Object* HomeProto;
+
+    void Trace(Tracer& T) override
+    {
+        Object::Trace(T);
+        T.Mark(This);
+        T.Mark(HomeProto);
+    }
+};
+
+// UTF-8 helpers for the character-counting string actions. A byte that does not start a valid
+// sequence counts as one character.
+size_t CharLength(std::string_view S, size_t I)
+{
+    unsigned char C = static_cast<unsigned char>(S[I]);
+    size_t N = C < 0x80 ? 1 : (C >> 5) == 6 ? 2 : (C >> 4) == 14 ? 3 : (C >> 3) == 30 ? 4 : 1;
+    if (I + N > S.size())
+        return 1;
+    for (size_t K = 1; K < N; ++K)
+        if ((static_cast<unsigned char>(S[I + K]) & 0xC0) != 0x80)
+            return 1;
+    return N;
+}
+
+size_t CountChars(std::string_view S)
+{
+    size_t N = 0;
+    for (size_t I = 0; I < S.size(); I += CharLength(S, I))
+        ++N;
+    return N;
+}
+
+// Characters [Start, Start + Count) of S; Count < 0 means to the end.
+std::string SubChars(std::string_view S, int64_t Start, int64_t Count)
+{
+    size_t I = 0;
+    for (int64_t K = 0; K < Start && I < S.size(); ++K)
+        I += CharLength(S, I);
+    size_t J = I;
+    for (int64_t K = 0; (Count < 0 || K < Count) && J < S.size(); ++K)
+        J += CharLength(S, J);
+    return std::string(S.substr(I, J - I));
+}
+
+uint32_t FirstCodePoint(std::string_view S)
+{
+    if (S.empty())
+        return 0;
+    size_t N = CharLength(S, 0);
+    unsigned char C = static_cast<unsigned char>(S[0]);
+    if (N == 1)
+        return C;
+    uint32_t V = C & (0xFF >> (N + 1));
+    for (size_t K = 1; K < N; ++K)
+        V = (V << 6) | (static_cast<unsigned char>(S[K]) & 0x3F);
+    return V;
+}
+
+std::string EncodeCodePoint(uint32_t V)
+{
+    std::string S;
+    if (V == 0)
+        return S;
+    if (V < 0x80) {
+        S += char(V);
+    } else if (V < 0x800) {
+        S += char(0xC0 | (V >> 6));
+        S += char(0x80 | (V & 0x3F));
+    } else if (V < 0x10000) {
+        S += char(0xE0 | (V >> 12));
+        S += char(0x80 | ((V >> 6) & 0x3F));
+        S += char(0x80 | (V & 0x3F));
+    } else if (V < 0x110000) {
+        S += char(0xF0 | (V >> 18));
+        S += char(0x80 | ((V >> 12) & 0x3F));
+        S += char(0x80 | ((V >> 6) & 0x3F));
+        S += char(0x80 | (V & 0x3F));
+    }
+    return S;
+}
+
+int64_t ClampIndex(double N)
+{
+    if (std::isnan(N))
+        return 0;
+    return int64_t(std::clamp(std::trunc(N), -1e15, 1e15));
+}
+
+bool IsDigits(std::string_view S)
+{
+    return !S.empty() && std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+}  // namespace
+
+// The result of running an action list.
+struct Interpreter::Completion {
+    enum Kind : uint8_t { Normal, Return, Throw, Branch, Stopped };
+    Kind Type = Normal;
+    Value V;                         // Return, Throw
+    const std::string* Label = nullptr;  // Branch: a label outside the list that ran
+};
+
+struct Interpreter::Labels {
+    std::unordered_map<std::string, size_t> At;  // label -> index of the Label pseudo-action
+};
+
+struct Interpreter::Activation {
+    std::vector<Object*> Scope;  // searched from the back: with objects, locals, the timeline, _global
+    Object* Target = nullptr;    // the timeline that unqualified assignments and timeline actions use
+    Object* OriginalTarget = nullptr;  // SetTarget("") returns here
+    Object* Locals = nullptr;    // a function's activation object; timeline code defines on Target
+    Value This;
+    std::vector<Value> Registers;
+    std::shared_ptr<const std::vector<std::string>> Pool;
+    size_t StackBase = 0;
+    Object* Super = nullptr;      // made when first asked for
+    bool HasSuper = false;        // this is an object and the function may use super
+    FunctionObject* Callee = nullptr;
+};
+
+Interpreter::Interpreter(Realm& R, MovieHost& Host, const ScriptLimits& L)
+    : FRealm(R), FHost(Host), FLimits(L), FBudget(L.ActionsPerFrame)
+{
+    FRealm.SetScriptHost(this);
+}
+
+Interpreter::~Interpreter()
+{
+    if (FRealm.GetScriptHost() == this)
+        FRealm.SetScriptHost(nullptr);
+}
+
+void Interpreter::BeginFrame()
+{
+    FBudget = FLimits.ActionsPerFrame;
+    FBudgetReported = false;
+}
+
+void Interpreter::Stop(const std::string& Why)
+{
+    if (!FStopping)
+        FHost.Warn(Why);
+    FStopping = true;
+}
+
+bool Interpreter::CheckFault()
+{
+    Heap& H = FRealm.GetHeap();
+    if (!H.LastFault())
+        return false;
+    std::string Message = H.LastFault()->Message;
+    H.ClearFault();
+    Stop("script stopped: " + Message);
+    return true;
+}
+
+Interpreter::Activation Interpreter::TimelineActivation(TimelineObject& Clip)
+{
+    Activation A;
+    A.Scope = {FRealm.Global(), &Clip};
+    A.Target = A.OriginalTarget = &Clip;
+    A.This = Value(&Clip);
+    A.Registers.resize(4);
+    A.StackBase = FStack.size();
+    return A;
+}
+
+Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, TimelineObject& Clip)
+{
+    Activation A = TimelineActivation(Clip);
+    FActive.push_back(&A);
+    Completion C = Execute(L, A);
+    FActive.pop_back();
+    FStack.resize(std::min(FStack.size(), A.StackBase));
+    return C;
+}
+
+void Interpreter::EndScript(const Completion& C)
+{
+    if (C.Type == Completion::Throw)
+        FHost.Warn("uncaught exception: " + Str(C.V));
+    FStopping = false;
+    FThrowing = false;
+    FException = Value();
+}
+
+bool Interpreter::Run(const ActionList& L, TimelineObject& Clip)
+{
+    if (!Clip.Alive())
+        return true;
+    Completion C = ExecuteTimeline(L, Clip);
+    EndScript(C);
+    return C.Type != Completion::Stopped;
+}
+
+Value Interpreter::GetPath(TimelineObject& Base, std::string_view Name)
+{
+    Activation A = TimelineActivation(Base);
+    return GetVariable(A, Name);
+}
+
+void Interpreter::SetPath(TimelineObject& Base, std::string_view Name, const Value& V)
+{
+    Activation A = TimelineActivation(Base);
+    FActive.push_back(&A);
+    SetVariable(A, Name, V);
+    FActive.pop_back();
+    EndScript({});
+}
+
+Value Interpreter::Invoke(const Value& F, const Value& This, std::span<const Value> Args)
+{
+    FStopping = false;
+    FThrowing = false;
+    Value V = FRealm.Call(F, This, Args);
+    if (FThrowing && !FStopping)
+        FHost.Warn("uncaught exception: " + Str(FException));
+    bool Bad = FStopping || FThrowing;
+    FStopping = false;
+    FThrowing = false;
+    FException = Value();
+    return Bad ? Value() : V;
+}
+
+void Interpreter::TraceRoots(Tracer& T)
+{
+    for (const Value& V : FStack)
+        T.Mark(V);
+    for (Activation* A : FActive) {
+        for (Object* O : A->Scope)
+            T.Mark(O);
+        T.Mark(A->Target);
+        T.Mark(A->OriginalTarget);
+        T.Mark(A->Locals);
+        T.Mark(A->This);
+        T.Mark(A->Super);
+        T.Mark(A->Callee);
+        for (const Value& V : A->Registers)
+            T.Mark(V);
+    }
+    T.Mark(FException);
+    for (auto& [Proto, List] : FInterfaces) {
+        T.Mark(Proto);
+        for (Object* I : List)
+            T.Mark(I);
+    }
+    for (auto& [Id, I] : FIntervals) {
+        T.Mark(I.Target);
+        T.Mark(I.Callee);
+        for (const Value& V : I.Args)
+            T.Mark(V);
+    }
+}
+
+// ---- stack and conversions
+
+void Interpreter::Push(Value V)
+{
+    if (FStack.size() >= FLimits.MaxStack) {
+        Stop("script stopped: the stack grew past " + std::to_string(FLimits.MaxStack) + " values");
+        return;
+    }
+    FStack.push_back(std::move(V));
+}
+
+Value Interpreter::Pop()
+{
+    size_t Base = FActive.empty() ? 0 : FActive.back()->StackBase;
+    if (FStack.size() <= Base)
+        return Value();
+    Value V = std::move(FStack.back());
+    FStack.pop_back();
+    return V;
+}
+
+// An argument count, then the arguments, the first one popped first.
+std::vector<Value> Interpreter::PopArgs()
+{
+    double N = Num(Pop());
+    size_t Base = FActive.empty() ? 0 : FActive.back()->StackBase;
+    size_t Have = FStack.size() - Base;
+    size_t Count = std::isfinite(N) && N > 0 ? std::min<size_t>(size_t(N), Have) : 0;
+    std::vector<Value> Args;
+    Args.reserve(Count);
+    for (size_t I = 0; I < Count; ++I)
+        Args.push_back(Pop());
+    return Args;
+}
+
+Value Interpreter::Bool(bool B) const
+{
+    return FRealm.Version() < 5 ? Value(B ? 1 : 0) : Value(B);
+}
+
+std::string Interpreter::Str(const Value& V)
+{
+    return ToString(FRealm, V);
+}
+
+double Interpreter::Num(const Value& V)
+{
+    return ToNumber(FRealm, V);
+}
+
+bool Interpreter::SameName(std::string_view A, std::string_view B) const
+{
+    if (A.size() != B.size())
+        return false;
+    if (FRealm.Version() >= 7)
+        return A == B;
+    for (size_t I = 0; I < A.size(); ++I) {
+        char X = A[I], Y = B[I];
+        if (X >= 'A' && X <= 'Z')
+            X = char(X - 'A' + 'a');
+        if (Y >= 'A' && Y <= 'Z')
+            Y = char(Y - 'A' + 'a');
+        if (X != Y)
+            return false;
+    }
+    return true;
+}
+
+// ---- variables and paths
+
+TimelineObject* Interpreter::TargetClip(Activation& A)
+{
+    auto* T = dynamic_cast<TimelineObject*>(A.Target);
+    return T && T->Alive() ? T : nullptr;
+}
+
+TimelineObject* Interpreter::ClipOf(Activation& A, const Value& Target)
+{
+    if (auto* T = dynamic_cast<TimelineObject*>(Target.ObjectOrNull()))
+        return T->Alive() ? T : nullptr;
+    std::string Path = Str(Target);
+    if (Path.empty())
+        return TargetClip(A);
+    auto* T = dynamic_cast<TimelineObject*>(ResolvePath(A, Path));
+    return T && T->Alive() ? T : nullptr;
+}
+
+Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Found)
+{
+    Found = true;
+    if (SameName(Name, "this"))
+        return A.This;
+    if (SameName(Name, "_root") || SameName(Name, "_level0"))
+        return Value(static_cast<Object*>(FHost.Root()));
+    if (FRealm.Version() >= 6 && SameName(Name, "_global"))
+        return Value(FRealm.Global());
+    if (SameName(Name, "super") && A.HasSuper)
+        return Value(SuperOf(A));
+    Found = false;
+    return Value();
+}
+
+Object* Interpreter::FindScope(Activation& A, std::string_view Name)
+{
+    for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It)
+        if (*It && FRealm.Has(**It, Name))
+            return *It;
+    return nullptr;
+}
+
+// "/a/b", "../c", "a/b" from the target; ".." is the parent.
+Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
+{
+    Object* Cur = A.Target;
+    if (!Path.empty() && Path.front() == '/') {
+        Cur = FHost.Root();
+        Path.remove_prefix(1);
+    }
+    while (Cur && !Path.empty()) {
+        size_t Slash = Path.find('/');
+        std::string_view Part = Path.substr(0, Slash);
+        Path = Slash == std::string_view::npos ? std::string_view() : Path.substr(Slash + 1);
+        if (Part.empty() || Part == ".")
+            continue;
+        if (Part == "..") {
+            auto* T = dynamic_cast<TimelineObject*>(Cur);
+            Cur = T ? T->ParentClip() : nullptr;
+            continue;
+        }
+        Value V = FRealm.Get(*Cur, Part);
+        Cur = V.ObjectOrNull();
+    }
+    return Cur;
+}
+
+// A target path in slash or dot form ("_root.a.b", "_parent.c", "this.d", "a.b").
+Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
+{
+    if (Path.empty())
+        return A.Target;
+    if (Path.find('/') != std::string_view::npos || Path.find('.') == std::string_view::npos) {
+        if (Path.find('/') != std::string_view::npos)
+            return ResolveSlashPath(A, Path);
+        // One name: a special name, a variable, or a child of the target.
+        bool Special = false;
+        Value V = LookupSpecial(A, Path, Special);
+        if (Special)
+            return V.ObjectOrNull();
+        if (Object* S = FindScope(A, Path))
+            return FRealm.Get(*S, Path).ObjectOrNull();
+        return A.Target ? FRealm.Get(*A.Target, Path).ObjectOrNull() : nullptr;
+    }
+    size_t Dot = Path.find('.');
+    Object* Cur = ResolvePath(A, Path.substr(0, Dot));
+    Path.remove_prefix(Dot + 1);
+    while (Cur && !Path.empty()) {
+        Dot = Path.find('.');
+        std::string_view Part = Path.substr(0, Dot);
+        Path = Dot == std::string_view::npos ? std::string_view() : Path.substr(Dot + 1);
+        Cur = FRealm.Get(*Cur, Part).ObjectOrNull();
+    }
+    return Cur;
+}
+
+Value Interpreter::GetVariable(Activation& A, std::string_view Name)
+{
+    // "path:name" and "path/name" forms (slash syntax), and dotted names.
+    size_t Colon = Name.rfind(':');
+    if (Colon != std::string_view::npos) {
+        Object* O = ResolvePath(A, Name.substr(0, Colon));
+        return O ? FRealm.Get(*O, Name.substr(Colon + 1)) : Value();
+    }
+    if (Name.find('/') != std::string_view::npos) {
+        Object* O = ResolveSlashPath(A, Name);
+        return O ? Value(O) : Value();
+    }
+    if (Name.find('.') != std::string_view::npos && FRealm.Version() >= 5) {
+        size_t Dot = Name.rfind('.');
+        Object* O = ResolvePath(A, Name.substr(0, Dot));
+        if (O)
+            return FRealm.Get(*O, Name.substr(Dot + 1));
+        return Value();
+    }
+    bool Special = false;
+    Value V = LookupSpecial(A, Name, Special);
+    if (Special)
+        return V;
+    if (Object* S = FindScope(A, Name))
+        return FRealm.Get(*S, Name);
+    return Value();
+}
+
+void Interpreter::SetVariable(Activation& A, std::string_view Name, const Value& V)
+{
+    size_t Colon = Name.rfind(':');
+    if (Colon == std::string_view::npos && FRealm.Version() >= 5)
+        Colon = Name.rfind('.');
+    if (Colon != std::string_view::npos) {
+        if (Object* O = ResolvePath(A, Name.substr(0, Colon)))
+            FRealm.Put(*O, Name.substr(Colon + 1), V);
+        return;
+    }
+    if (Object* S = FindScope(A, Name)) {
+        FRealm.Put(*S, Name, V);
+        return;
+    }
+    if (A.Target)
+        FRealm.Put(*A.Target, Name, V);
+}
+
+Value Interpreter::GetMember(const Value& ObjV, std::string_view Name)
+{
+    Object* O = ObjV.IsObject() ? ObjV.AsObject() : nullptr;
+    if (!O && (ObjV.IsString() || ObjV.IsNumber() || ObjV.IsBoolean()))
+        O = ToObject(FRealm, ObjV);
+    if (!O)
+        return Value();
+    return FRealm.Get(*O, Name);
+}
+
+void Interpreter::SetMember(const Value& ObjV, std::string_view Name, const Value& V)
+{
+    if (Object* O = ObjV.ObjectOrNull())
+        FRealm.Put(*O, Name, V);
+}
+
+Value Interpreter::GetPropertyByIndex(Object* O, int Index)
+{
+    if (!O || Index < 0 || Index >= int(std::size(PropertyNames)))
+        return Value();
+    return FRealm.Get(*O, PropertyNames[Index]);
+}
+
+void Interpreter::SetPropertyByIndex(Object* O, int Index, const Value& V)
+{
+    if (O && Index >= 0 && Index < int(std::size(PropertyNames)))
+        FRealm.Put(*O, PropertyNames[Index], V);
+}
+
+// ---- functions
+
+// super: the prototype above the one this inherits its methods from.
+Object* Interpreter::SuperOf(Activation& A)
+{
+    if (!A.Super && A.HasSuper && A.This.IsObject())
+        A.Super = FRealm.GetHeap().New<SuperObject>(A.This, A.This.AsObject()->Proto());
+    return A.Super;
+}
+
+Value Interpreter::MakeFunction(Activation& A, const Function& F, bool Two)
+{
+    auto Code = std::make_unique<ScriptFunction>();
+    Code->Def = &F;
+    Code->Two = Two;
+    Code->Scope = A.Scope;
+    Code->Target = A.Target;
+    Code->Pool = A.Pool;
+    FunctionObject* Fn = FRealm.NewScript(std::move(Code));
+    return Fn ? Value(Fn) : Value();
+}
+
+Value Interpreter::CallScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args)
+{
+    return CallFunction(F, This, Args, false);
+}
+
+Value Interpreter::ConstructScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args)
+{
+    return CallFunction(F, This, Args, true);
+}
+
+Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct)
+{
+    auto* Code = dynamic_cast<ScriptFunction*>(F.Script());
+    if (!Code || FStopping || FThrowing)
+        return Value();
+    if (FDepth >= FLimits.MaxCallDepth) {
+        Stop("script stopped: " + std::to_string(FLimits.MaxCallDepth) + " levels of recursion were exceeded");
+        return Value();
+    }
+    const Function& Def = *Code->Def;
+    Activation A;
+    A.Scope = Code->Scope;
+    A.Target = A.OriginalTarget = Code->Target;
+    A.This = This;
+    A.Pool = Code->Pool;
+    A.Callee = &F;
+    A.StackBase = FStack.size();
+    A.Locals = FRealm.NewObject();
+    if (!A.Locals) {
+        CheckFault();
+        return Value();
+    }
+    A.Locals->SetProto(nullptr);
+    A.Scope.push_back(A.Locals);
+
+    // arguments: the values, callee and caller.
+    ArrayObject* Arguments = nullptr;
+    bool WantArguments = !Code->Two || !(Def.Flags & FunctionFlag::SuppressArguments);
+    if (WantArguments) {
+        Arguments = FRealm.NewArray();
+        if (!Arguments) {
+            CheckFault();
+            return Value();
+        }
+        for (size_t I = 0; I < Args.size(); ++I)
+            FRealm.Put(*Arguments, std::to_string(I), Args[I]);
+        Arguments->Define("callee", Value(&F), PropFlag::DontEnum);
+        Object* Caller = FActive.empty() ? nullptr : FActive.back()->Callee;
+        Arguments->Define("caller", Caller ? Value(Caller) : Value(Null{}), PropFlag::DontEnum);
+    }
+    A.HasSuper = This.IsObject() && (!Code->Two || !(Def.Flags & FunctionFlag::SuppressSuper));
+
+    if (Code->Two) {
+        A.Registers.resize(size_t(Def.RegisterCount) + 1);
+        size_t Reg = 1;
+        auto Preload = [&](uint16_t Flag, Value V) {
+            if ((Def.Flags & Flag) && Reg < A.Registers.size())
+                A.Registers[Reg++] = std::move(V);
+        };
+        Preload(FunctionFlag::PreloadThis, This);
+        Preload(FunctionFlag::PreloadArguments, Arguments ? Value(Arguments) : Value());
+        if (Def.Flags & FunctionFlag::PreloadSuper)
+            Preload(FunctionFlag::PreloadSuper, A.HasSuper ? Value(SuperOf(A)) : Value());
+        Preload(FunctionFlag::PreloadRoot, Value(static_cast<Object*>(FHost.Root())));
+        auto* Clip = dynamic_cast<TimelineObject*>(Code->Target);
+        Object* Parent = Clip ? Clip->ParentClip() : nullptr;
+        Preload(FunctionFlag::PreloadParent, Parent ? Value(Parent) : Value());
+        Preload(FunctionFlag::PreloadGlobal, Value(FRealm.Global()));
+        if (!(Def.Flags & FunctionFlag::PreloadArguments) && Arguments)
+            A.Locals->Define("arguments", Value(Arguments), PropFlag::DontEnum);
+        if (!(Def.Flags & FunctionFlag::SuppressThis) && !(Def.Flags & FunctionFlag::PreloadThis))
+            A.Locals->Define("this", This, PropFlag::DontEnum);
+        for (size_t I = 0; I < Def.Params.size(); ++I) {
+            Value Arg = I < Args.size() ? Args[I] : Value();
+            const Param& P = Def.Params[I];
+            if (P.Register && P.Register < A.Registers.size())
+                A.Registers[P.Register] = Arg;
+            else
+                A.Locals->Define(P.Name, Arg);
+        }
+    } else {
+        A.Registers.resize(4);
+        if (Arguments)
+            A.Locals->Define("arguments", Value(Arguments), PropFlag::DontEnum);
+        for (size_t I = 0; I < Def.Params.size(); ++I)
+            A.Locals->Define(Def.Params[I].Name, I < Args.size() ? Args[I] : Value());
+    }
+    if (Construct && This.IsObject()) {
+        // What instances of a script class record of their making.
+        This.AsObject()->Define("__constructor__", Value(&F), PropFlag::DontEnum);
+        if (FRealm.Version() < 6)
+            This.AsObject()->Define("constructor", Value(&F), PropFlag::DontEnum);
+    }
+
+    ++FDepth;
+    FActive.push_back(&A);
+    Completion C = Execute(Def.Body, A);
+    FActive.pop_back();
+    --FDepth;
+    FStack.resize(std::min(FStack.size(), A.StackBase));
+    switch (C.Type) {
+    case Completion::Return:
+        return C.V;
+    case Completion::Throw:
+        FThrowing = true;
+        FException = C.V;
+        return Value();
+    default:
+        return Value();
+    }
+}
+
+bool Interpreter::InstanceOf(const Value& V, const Value& Ctor)
+{
+    Object* O = V.ObjectOrNull();
+    Object* C = Ctor.ObjectOrNull();
+    if (!O || !C)
+        return false;
+    Object* Proto = FRealm.Get(*C, "prototype").ObjectOrNull();
+    if (!Proto)
+        return false;
+    int Guard = 0;
+    for (Object* P = O->Proto(); P && Guard < 256; P = P->Proto(), ++Guard) {
+        if (P == Proto)
+            return true;
+        auto It = FInterfaces.find(P);
+        if (It != FInterfaces.end())
+            for (Object* I : It->second)
+                if (FRealm.Get(*I, "prototype").ObjectOrNull() == Proto)
+                    return true;
+    }
+    return false;
+}
+
+// ---- timelines
+
+void Interpreter::GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias)
+{
+    TimelineObject* Clip = TargetClip(A);
+    if (Frame.IsString()) {
+        std::string_view S = Frame.AsString();
+        size_t Colon = S.rfind(':');
+        if (Colon != std::string_view::npos) {
+            Clip = ClipOf(A, Value(std::string(S.substr(0, Colon))));
+            S = S.substr(Colon + 1);
+        }
+        if (!Clip)
+            return;
+        if (IsDigits(S)) {
+            Clip->GotoFrame(int(std::min<double>(std::stod(std::string(S)), 1e9)) - 1 + Bias, Play);
+            return;
+        }
+        if (!Clip->GotoLabel(S, Play)) {
+            double N = StringToNumber(S);
+            if (std::isfinite(N))
+                Clip->GotoFrame(int(std::clamp(N, -1e9, 1e9)) - 1 + Bias, Play);
+        }
+        return;
+    }
+    if (!Clip)
+        return;
+    double N = Num(Frame);
+    if (std::isfinite(N))
+        Clip->GotoFrame(int(std::clamp(std::trunc(N), -1e9, 1e9)) - 1 + Bias, Play);
+}
+
+int Interpreter::AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args)
+{
+    if (!std::isfinite(PeriodMs) || PeriodMs < 10)
+        PeriodMs = 10;
+    if (FIntervals.size() >= 1000) {
+        FHost.Warn("setInterval refused: 1000 intervals are running");
+        return 0;
+    }
+    Interval I;
+    I.Target = Target;
+    I.Callee = FunctionOrName;
+    I.PeriodMs = PeriodMs;
+    I.DueMs = FHost.TimerMs() + PeriodMs;
+    I.Args = std::move(Args);
+    int Id = FNextInterval++;
+    FIntervals.emplace(Id, std::move(I));
+    return Id;
+}
+
+bool Interpreter::RemoveInterval(int Id)
+{
+    return FIntervals.erase(Id) > 0;
+}
+
+void Interpreter::RunIntervals(double NowMs)
+{
+    std::vector<int> Due;
+    for (auto& [Id, I] : FIntervals)
+        if (I.DueMs <= NowMs)
+            Due.push_back(Id);
+    for (int Id : Due) {
+        auto It = FIntervals.find(Id);
+        if (It == FIntervals.end())
+            continue;
+        Interval& I = It->second;
+        // One call per run, however late: Flash does not catch up missed periods.
+        I.DueMs = std::max(I.DueMs + I.PeriodMs, NowMs);
+        Value Target = I.Target, Callee = I.Callee;
+        std::vector<Value> Args = I.Args;
+        if (Target.IsObject() && Callee.IsString())
+            Invoke(FRealm.Get(*Target.AsObject(), Callee.AsString()), Target, Args);
+        else
+            Invoke(Callee, Value(), Args);
+    }
+}
+
+// ---- execution
+
+const Interpreter::Labels& Interpreter::LabelsOf(const ActionList& L)
+{
+    auto& Slot = FLabels[&L];
+    if (!Slot) {
+        Slot = std::make_unique<Labels>();
+        for (size_t I = 0; I < L.size(); ++I)
+            if (L[I].Code == ActionCode::Label)
+                if (const auto* N = L[I].Get<NameArg>())
+                    Slot->At.emplace(N->Name, I);
+    }
+    return *Slot;
+}
+
+Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A)
+{
+    Completion C = Execute(T.Try, A);
+    if (C.Type == Completion::Throw && (T.Flags & TryFlag::Catch)) {
+        Value E = C.V;
+        if (T.Flags & TryFlag::CatchInRegister) {
+            if (T.CatchRegister < A.Registers.size())
+                A.Registers[T.CatchRegister] = E;
+        } else if (A.Locals) {
+            A.Locals->Define(T.CatchName, E);
+        } else {
+            SetVariable(A, T.CatchName, E);
+        }
+        C = Execute(T.Catch, A);
+    }
+    if (C.Type == Completion::Stopped || !(T.Flags & TryFlag::Finally))
+        return C;
+    // finally runs on every way out but a stop; its own abrupt end wins.
+    Completion F = Execute(T.Finally, A);
+    return F.Type == Completion::Normal ? C : F;
+}
+
+Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
+{
+    const int Version = FRealm.Version();
+    size_t Pc = 0;
+    size_t Skip = 0;  // WaitForFrame: actions to skip
+    auto Branch = [&](const std::string& Target, Completion& Out) -> bool {
+        const Labels& Ls = LabelsOf(L);
+        auto It = Ls.At.find(Target);
+        if (It == Ls.At.end()) {
+            Out.Type = Completion::Branch;
+            Out.Label = &Target;
+            return false;
+        }
+        Pc = It->second;
+        return true;
+    };
+
+    while (Pc < L.size()) {
+        const Action& Act = L[Pc++];
+        if (Act.Code == ActionCode::Label)
+            continue;
+        if (Skip) {
+            --Skip;
+            continue;
+        }
+        if (FStopping)
+            return {Completion::Stopped, Value(), nullptr};
+        if (FBudget == 0) {
+            if (!FBudgetReported)
+                Stop("script stopped: more than " + std::to_string(FLimits.ActionsPerFrame) +
+                     " actions ran in one frame");
+            FBudgetReported = true;
+            FStopping = true;
+            return {Completion::Stopped, Value(), nullptr};
+        }
+        --FBudget;
+        ++FActionsRun;
+
+        switch (Act.Code) {
+        // ---- SWF 3 timeline actions
+        case ActionCode::End:
+            return {};
+        case ActionCode::NextFrame:
+            if (TimelineObject* T = TargetClip(A))
+                T->GotoFrame(T->CurrentFrame(), false);
+            break;
+        case ActionCode::PreviousFrame:
+            if (TimelineObject* T = TargetClip(A))
+                T->GotoFrame(std::max(T->CurrentFrame() - 2, 0), false);
+            break;
+        case ActionCode::Play:
+            if (TimelineObject* T = TargetClip(A))
+                T->Play();
+            break;
+        case ActionCode::Stop:
+            if (TimelineObject* T = TargetClip(A))
+                T->Stop();
+            break;
+        case ActionCode::ToggleQuality:
+        case ActionCode::StopSounds:
+            break;
+        case ActionCode::GotoFrame:
+            if (TimelineObject* T = TargetClip(A))
+                T->GotoFrame(Act.Get<FrameArg>()->Frame, false);
+            break;
+        case ActionCode::GotoLabel:
+            if (TimelineObject* T = TargetClip(A))
+                T->GotoLabel(Act.Get<NameArg>()->Name, false);
+            break;
+        case ActionCode::GetURL: {
+            const UrlArgs* U = Act.Get<UrlArgs>();
+            FHost.GetUrl(U->Url, U->Target);
+            break;
+        }
+        case ActionCode::WaitForFrame:
+            break;  // every frame is loaded
+        case ActionCode::WaitForFrame2:
+            Pop();
+            break;
+        case ActionCode::SetTarget: {
+            const std::string& Name = Act.Get<NameArg>()->Name;
+            Object* T = Name.empty() ? A.OriginalTarget : ResolvePath(A, Name);
+            if (!T && !Name.empty())
+                FHost.Warn("target not found: " + Name);
+            A.Target = T ? T : A.OriginalTarget;
+            break;
+        }
+        case ActionCode::SetTarget2: {
+            Value V = Pop();
+            Object* T = V.IsObject() ? V.AsObject() : Str(V).empty() ? A.OriginalTarget : ResolvePath(A, Str(V));
+            A.Target = T ? T : A.OriginalTarget;
+            break;
+        }
+
+        // ---- SWF 4 stack and arithmetic
+        case ActionCode::Push: {
+            for (const PushValue& P : Act.Get<PushArgs>()->Values) {
+                switch (P.Type) {
+                case PushValue::Kind::String: Push(Value(P.Str)); break;
+                case PushValue::Kind::Float:
+                case PushValue::Kind::Double: Push(Value(P.Number())); break;
+                case PushValue::Kind::Null: Push(Value(Null{})); break;
+                case PushValue::Kind::Undefined: Push(Value()); break;
+                case PushValue::Kind::Register:
+                    Push(size_t(P.Int) < A.Registers.size() ? A.Registers[size_t(P.Int)] : Value());
+                    break;
+                case PushValue::Kind::Boolean: Push(Value(P.Int != 0)); break;
+                case PushValue::Kind::Integer: Push(Value(double(P.Int))); break;
+                case PushValue::Kind::Constant8:
+                case PushValue::Kind::Constant16:
+                    if (A.Pool && size_t(P.Int) < A.Pool->size())
+                        Push(Value((*A.Pool)[size_t(P.Int)]));
+                    else
+                        Push(Value());
+                    break;
+                }
+            }
+            break;
+        }
+        case ActionCode::Pop:
+            Pop();
+            break;
+        case ActionCode::Add: {
+            double B = Num(Pop()), X = Num(Pop());
+            Push(Value(X + B));
+            break;
+        }
+        case ActionCode::Subtract: {
+            double B = Num(Pop()), X = Num(Pop());
+            Push(Value(X - B));
+            break;
+        }
+        case ActionCode::Multiply: {
+            double B = Num(Pop()), X = Num(Pop());
+            Push(Value(X * B));
+            break;
+        }
+        case ActionCode::Divide: {
+            double B = Num(Pop()), X = Num(Pop());
+            if (B == 0 && Version < 5)
+                Push(Value("#ERROR#"));
+            else
+                Push(Value(X / B));
+            break;
+        }
+        case ActionCode::Modulo: {
+            double B = Num(Pop()), X = Num(Pop());
+            Push(Value(std::fmod(X, B)));
+            break;
+        }
+        case ActionCode::Equals: {
+            Value B = Pop(), X = Pop();
+            Push(Bool(Equals(FRealm, X, B)));
+            break;
+        }
+        case ActionCode::Less: {
+            Value B = Pop(), X = Pop();
+            Push(Bool(Less(FRealm, X, B)));
+            break;
+        }
+        case ActionCode::And: {
+            Value B = Pop(), X = Pop();
+            Push(Bool(ToBoolean(FRealm, X) && ToBoolean(FRealm, B)));
+            break;
+        }
+        case ActionCode::Or: {
+            Value B = Pop(), X = Pop();
+            Push(Bool(ToBoolean(FRealm, X) || ToBoolean(FRealm, B)));
+            break;
+        }
+        case ActionCode::Not:
+            Push(Bool(!ToBoolean(FRealm, Pop())));
+            break;
+        case ActionCode::StringEquals: {
+            std::string B = Str(Pop()), X = Str(Pop());
+            Push(Bool(X == B));
+            break;
+        }
+        case ActionCode::StringLess: {
+            std::string B = Str(Pop()), X = Str(Pop());
+            Push(Bool(X < B));
+            break;
+        }
+        case ActionCode::StringGreater: {
+            std::string B = Str(Pop()), X = Str(Pop());
+            Push(Bool(X > B));
+            break;
+        }
+        case ActionCode::StringLength:
+        case ActionCode::MBStringLength: {
+            std::string S = Str(Pop());
+            bool Chars = Act.Code == ActionCode::MBStringLength || Version >= 6;
+            Push(Value(double(Chars ? CountChars(S) : S.size())));
+            break;
+        }
+        case ActionCode::StringAdd: {
+            std::string B = Str(Pop()), X = Str(Pop());
+            if (FRealm.CheckStringLength(X.size() + B.size()))
+                Push(Value(X + B));
+            else
+                Push(Value(""));
+            break;
+        }
+        case ActionCode::StringExtract:
+        case ActionCode::MBStringExtract: {
+            // count, index (1-based), string
+            int64_t Count = ClampIndex(Num(Pop()));
+            int64_t Index = ClampIndex(Num(Pop())) - 1;
+            std::string S = Str(Pop());
+            if (Index < 0)
+                Index = 0;
+            bool Chars = Act.Code == ActionCode::MBStringExtract || Version >= 6;
+            if (Chars)
+                Push(Value(SubChars(S, Index, Count < 0 ? -1 : Count)));
+            else if (size_t(Index) >= S.size())
+                Push(Value(""));
+            else
+                Push(Value(S.substr(size_t(Index), Count < 0 ? std::string::npos : size_t(Count))));
+            break;
+        }
+        case ActionCode::ToInteger: {
+            double N = Num(Pop());
+            Push(Value(std::isnan(N) ? 0.0 : std::trunc(N)));
+            break;
+        }
+        case ActionCode::CharToAscii:
+        case ActionCode::MBCharToAscii: {
+            std::string S = Str(Pop());
+            bool Chars = Act.Code == ActionCode::MBCharToAscii || Version >= 6;
+            Push(Value(double(Chars ? FirstCodePoint(S) : S.empty() ? 0 : static_cast<unsigned char>(S[0]))));
+            break;
+        }
+        case ActionCode::AsciiToChar:
+        case ActionCode::MBAsciiToChar: {
+            uint32_t C = ToUint32(FRealm, Pop());
+            bool Chars = Act.Code == ActionCode::MBAsciiToChar || Version >= 6;
+            Push(Value(Chars ? EncodeCodePoint(C) : std::string(C & 0xFF ? 1 : 0, char(C & 0xFF))));
+            break;
+        }
+        case ActionCode::Jump: {
+            Completion Out;
+            if (!Branch(Act.Get<BranchArg>()->Target, Out))
+                return Out;
+            break;
+        }
+        case ActionCode::If: {
+            if (ToBoolean(FRealm, Pop())) {
+                Completion Out;
+                if (!Branch(Act.Get<BranchArg>()->Target, Out))
+                    return Out;
+            }
+            break;
+        }
+        case ActionCode::Call: {
+            Value Frame = Pop();
+            std::string S = Str(Frame);
+            TimelineObject* T = TargetClip(A);
+            size_t Colon = S.rfind(':');
+            if (Colon != std::string::npos) {
+                T = ClipOf(A, Value(S.substr(0, Colon)));
+                S = S.substr(Colon + 1);
+            }
+            if (T) {
+                for (const ActionList* Frames : T->FrameActions(S)) {
+                    Completion C = ExecuteTimeline(*Frames, *T);
+                    if (C.Type == Completion::Stopped || C.Type == Completion::Throw)
+                        return C;
+                }
+            }
+            break;
+        }
+        case ActionCode::GetVariable: {
+            std::string Name = Str(Pop());
+            Push(GetVariable(A, Name));
+            break;
+        }
+        case ActionCode::SetVariable: {
+            Value V = Pop();
+            std::string Name = Str(Pop());
+            SetVariable(A, Name, V);
+            break;
+        }
+        case ActionCode::GetURL2: {
+            std::string Target = Str(Pop()), Url = Str(Pop());
+            FHost.GetUrl(Url, Target);
+            break;
+        }
+        case ActionCode::GotoFrame2: {
+            const FlagsArg* F = Act.Get<FlagsArg>();
+            Value Frame = Pop();
+            GotoFrame2(A, Frame, F->Flags & GotoFlag::Play, (F->Flags & GotoFlag::SceneBias) ? F->SceneBias : 0);
+            break;
+        }
+        case ActionCode::GetProperty: {
+            double Index = Num(Pop());
+            Value Target = Pop();
+            Object* O = Target.IsObject() ? Target.AsObject()
+                        : Str(Target).empty() ? A.Target
+                                              : ResolvePath(A, Str(Target));
+            Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1));
+            break;
+        }
+        case ActionCode::SetProperty: {
+            Value V = Pop();
+            double Index = Num(Pop());
+            Value Target = Pop();
+            Object* O = Target.IsObject() ? Target.AsObject()
+                        : Str(Target).empty() ? A.Target
+                                              : ResolvePath(A, Str(Target));
+            SetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1, V);
+            break;
+        }
+        case ActionCode::CloneSprite: {
+            double Depth = Num(Pop());
+            std::string Name = Str(Pop());
+            Value Source = Pop();
+            if (TimelineObject* T = ClipOf(A, Source))
+                if (std::isfinite(Depth))
+                    T->Duplicate(Name, int(std::clamp(Depth, -1e6, 1e6)));
+            break;
+        }
+        case ActionCode::RemoveSprite:
+            if (TimelineObject* T = ClipOf(A, Pop()))
+                T->RemoveClip();
+            break;
+        case ActionCode::StartDrag: {
+            Pop();  // target
+            Pop();  // lock centre
+            if (ToBoolean(FRealm, Pop()))  // constrained: four more values
+                for (int I = 0; I < 4; ++I)
+                    Pop();
+            break;
+        }
+        case ActionCode::EndDrag:
+            break;
+        case ActionCode::Trace: {
+            Value V = Pop();
+            FHost.Trace(V.IsUndefined() ? "undefined" : Str(V));
+            break;
+        }
+        case ActionCode::GetTime:
+            Push(Value(std::floor(FHost.TimerMs())));
+            break;
+        case ActionCode::RandomNumber: {
+            double Max = Num(Pop());
+            double R = FRealm.Random();
+            Push(Value(std::isfinite(Max) && Max > 0 ? std::floor(R * std::floor(Max)) : 0.0));
+            break;
+        }
+
+        // ---- SWF 5
+        case ActionCode::ConstantPool:
+            A.Pool = std::make_shared<const std::vector<std::string>>(Act.Get<PoolArgs>()->Strings);
+            break;
+        case ActionCode::CallFunction: {
+            std::string Name = Str(Pop());
+            std::vector<Value> Args = PopArgs();
+            Value F = GetVariable(A, Name);
+            Value This;
+            if (Object* S = FindScope(A, Name); S && S != A.Locals)
+                This = Value(S);
+            Push(FRealm.Call(F, This, Args));
+            break;
+        }
+        case ActionCode::CallMethod: {
+            Value NameV = Pop();
+            Value ObjV = Pop();
+            std::vector<Value> Args = PopArgs();
+            std::string Name = NameV.IsUndefined() ? std::string() : Str(NameV);
+            auto* Super = dynamic_cast<SuperObject*>(ObjV.ObjectOrNull());
+            if (Name.empty()) {
+                // The object is the function; super() calls the base constructor on this.
+                if (Super) {
+                    Value Ctor = Super->HomeProto ? FRealm.Get(*Super->HomeProto, "__constructor__") : Value();
+                    Push(FRealm.Call(Ctor, Super->This, Args));
+                } else {
+                    Push(FRealm.Call(ObjV, Value(), Args));
+                }
+                break;
+            }
+            Value F = GetMember(ObjV, Name);
+            Value This = Super ? Super->This : ObjV;
+            if (!dynamic_cast<FunctionObject*>(F.ObjectOrNull())) {
+                Push(Value());
+                break;
+            }
+            Push(FRealm.Call(F, This.IsObject() ? This : Value(ToObject(FRealm, This)), Args));
+            break;
+        }
+        case ActionCode::DefineFunction:
+        case ActionCode::DefineFunction2: {
+            const Function& F = *Act.Get<Function>();
+            Value Fn = MakeFunction(A, F, Act.Code == ActionCode::DefineFunction2);
+            if (F.Name.empty())
+                Push(Fn);
+            else if (A.Locals)
+                A.Locals->Define(F.Name, Fn);
+            else
+                SetVariable(A, F.Name, Fn);
+            break;
+        }
+        case ActionCode::DefineLocal: {
+            Value V = Pop();
+            std::string Name = Str(Pop());
+            if (A.Locals)
+                A.Locals->Define(Name, V);
+            else
+                SetVariable(A, Name, V);
+            break;
+        }
+        case ActionCode::DefineLocal2: {
+            std::string Name = Str(Pop());
+            Object* Where = A.Locals ? A.Locals : A.Target;
+            if (Where && !Where->FindOwn(Name))
+                Where->Define(Name, Value());
+            break;
+        }
+        case ActionCode::Delete: {
+            std::string Name = Str(Pop());
+            Value ObjV = Pop();
+            Object* O = ObjV.ObjectOrNull();
+            Push(Bool(O && FRealm.Delete(*O, Name)));
+            break;
+        }
+        case ActionCode::Delete2: {
+            std::string Name = Str(Pop());
+            Object* S = FindScope(A, Name);
+            Push(Bool(S && FRealm.Delete(*S, Name)));
+            break;
+        }
+        case ActionCode::Enumerate:
+        case ActionCode::Enumerate2: {
+            Value V = Pop();
+            Object* O = Act.Code == ActionCode::Enumerate2 ? V.ObjectOrNull() : GetVariable(A, Str(V)).ObjectOrNull();
+            Push(Value(Null{}));
+            if (O) {
+                std::vector<std::string> Names = FRealm.ForInNames(*O);
+                for (auto It = Names.rbegin(); It != Names.rend() && !FStopping; ++It)
+                    Push(Value(*It));
+            }
+            break;
+        }
+        case ActionCode::Equals2: {
+            Value B = Pop(), X = Pop();
+            Push(Value(Equals2(FRealm, X, B)));
+            break;
+        }
+        case ActionCode::StrictEquals: {
+            Value B = Pop(), X = Pop();
+            Push(Value(StrictEquals(X, B)));
+            break;
+        }
+        case ActionCode::Less2: {
+            Value B = Pop(), X = Pop();
+            Push(Less2(FRealm, X, B));
+            break;
+        }
+        case ActionCode::Greater: {
+            Value B = Pop(), X = Pop();
+            Push(Less2(FRealm, B, X));
+            break;
+        }
+        case ActionCode::Add2: {
+            Value B = Pop(), X = Pop();
+            Push(Add2(FRealm, X, B));
+            break;
+        }
+        case ActionCode::GetMember: {
+            Value NameV = Pop();
+            Value ObjV = Pop();
+            Push(GetMember(ObjV, Str(NameV)));
+            break;
+        }
+        case ActionCode::SetMember: {
+            Value V = Pop();
+            Value NameV = Pop();
+            Value ObjV = Pop();
+            SetMember(ObjV, Str(NameV), V);
+            break;
+        }
+        case ActionCode::InitArray: {
+            std::vector<Value> Elements = PopArgs();
+            ArrayObject* Arr = FRealm.NewArray();
+            if (Arr)
+                for (size_t I = 0; I < Elements.size(); ++I)
+                    FRealm.Put(*Arr, std::to_string(I), Elements[I]);
+            Push(Arr ? Value(Arr) : Value());
+            break;
+        }
+        case ActionCode::InitObject: {
+            double N = Num(Pop());
+            size_t Base = A.StackBase;
+            size_t Pairs = std::isfinite(N) && N > 0 ? std::min<size_t>(size_t(N), (FStack.size() - Base) / 2) : 0;
+            Object* O = FRealm.NewObject();
+            for (size_t I = 0; I < Pairs; ++I) {
+                Value V = Pop();
+                std::string Name = Str(Pop());
+                if (O)
+                    FRealm.Put(*O, Name, V);
+            }
+            Push(O ? Value(O) : Value());
+            break;
+        }
+        case ActionCode::NewObject: {
+            std::string Name = Str(Pop());
+            std::vector<Value> Args = PopArgs();
+            Push(FRealm.Construct(GetVariable(A, Name), Args));
+            break;
+        }
+        case ActionCode::NewMethod: {
+            Value NameV = Pop();
+            Value ObjV = Pop();
+            std::vector<Value> Args = PopArgs();
+            std::string Name = NameV.IsUndefined() ? std::string() : Str(NameV);
+            Value Ctor = Name.empty() ? ObjV : GetMember(ObjV, Name);
+            Push(FRealm.Construct(Ctor, Args));
+            break;
+        }
+        case ActionCode::TargetPath: {
+            Value V = Pop();
+            auto* T = dynamic_cast<TimelineObject*>(V.ObjectOrNull());
+            Push(T ? Value(T->DotPath()) : Value());
+            break;
+        }
+        case ActionCode::With: {
+            Value V = Pop();
+            Object* O = V.IsObject() ? V.AsObject() : ToObject(FRealm, V);
+            const WithArgs* W = Act.Get<WithArgs>();
+            if (!O)
+                break;  // with over null or undefined skips its body
+            A.Scope.push_back(O);
+            Completion C = Execute(W->Body, A);
+            A.Scope.pop_back();
+            if (C.Type == Completion::Branch) {
+                Completion Out;
+                if (!Branch(*C.Label, Out))
+                    return Out;
+                break;
+            }
+            if (C.Type != Completion::Normal)
+                return C;
+            break;
+        }
+        case ActionCode::ToNumber:
+            Push(Value(Num(Pop())));
+            break;
+        case ActionCode::ToString:
+            Push(Value(Str(Pop())));
+            break;
+        case ActionCode::TypeOf:
+            Push(Value(TypeOf(Pop())));
+            break;
+        case ActionCode::BitAnd:
+        case ActionCode::BitOr:
+        case ActionCode::BitXor:
+        case ActionCode::BitLShift:
+        case ActionCode::BitRShift:
+        case ActionCode::BitURShift: {
+            Value BV = Pop(), XV = Pop();
+            int32_t X = ToInt32(FRealm, XV);
+            uint32_t B = ToUint32(FRealm, BV);
+            double R = 0;
+            switch (Act.Code) {
+            case ActionCode::BitAnd: R = double(X & int32_t(B)); break;
+            case ActionCode::BitOr: R = double(X | int32_t(B)); break;
+            case ActionCode::BitXor: R = double(X ^ int32_t(B)); break;
+            case ActionCode::BitLShift: R = double(int32_t(uint32_t(X) << (B & 31))); break;
+            case ActionCode::BitRShift: R = double(X >> (B & 31)); break;
+            default: R = double(ToUint32(FRealm, XV) >> (B & 31)); break;
+            }
+            Push(Value(R));
+            break;
+        }
+        case ActionCode::Increment:
+            Push(Value(Num(Pop()) + 1));
+            break;
+        case ActionCode::Decrement:
+            Push(Value(Num(Pop()) - 1));
+            break;
+        case ActionCode::PushDuplicate: {
+            Value V = Pop();
+            Push(V);
+            Push(V);
+            break;
+        }
+        case ActionCode::StackSwap: {
+            Value B = Pop(), X = Pop();
+            Push(B);
+            Push(X);
+            break;
+        }
+        case ActionCode::StoreRegister: {
+            uint8_t R = Act.Get<RegisterArg>()->Register;
+            Value V = Pop();
+            if (R < A.Registers.size())
+                A.Registers[R] = V;
+            Push(V);
+            break;
+        }
+        case ActionCode::Return:
+            return {Completion::Return, Pop(), nullptr};
+
+        // ---- SWF 6 and 7
+        case ActionCode::InstanceOf: {
+            Value Ctor = Pop(), V = Pop();
+            Push(Value(InstanceOf(V, Ctor)));
+            break;
+        }
+        case ActionCode::CastOp: {
+            Value V = Pop(), Ctor = Pop();
+            Push(InstanceOf(V, Ctor) ? V : Value(Null{}));
+            break;
+        }
+        case ActionCode::ImplementsOp: {
+            Value Ctor = Pop();
+            std::vector<Value> Interfaces = PopArgs();
+            Object* C = Ctor.ObjectOrNull();
+            Object* Proto = C ? FRealm.Get(*C, "prototype").ObjectOrNull() : nullptr;
+            if (Proto) {
+                auto& List = FInterfaces[Proto];
+                List.clear();
+                for (const Value& I : Interfaces)
+                    if (I.IsObject())
+                        List.push_back(I.AsObject());
+            }
+            break;
+        }
+        case ActionCode::Extends: {
+            Value SuperV = Pop(), SubV = Pop();
+            Object* Sub = SubV.ObjectOrNull();
+            Object* SuperC = SuperV.ObjectOrNull();
+            if (!Sub || !SuperC)
+                break;
+            Object* Proto = FRealm.NewObject();
+            if (!Proto)
+                break;
+            Proto->SetProto(FRealm.Get(*SuperC, "prototype").ObjectOrNull());
+            Proto->Define("__constructor__", SuperV, PropFlag::DontEnum);
+            Sub->Define("prototype", Value(Proto), PropFlag::DontEnum);
+            break;
+        }
+        case ActionCode::Throw:
+            return {Completion::Throw, Pop(), nullptr};
+        case ActionCode::Try: {
+            Completion C = ExecuteTry(*Act.Get<TryBlock>(), A);
+            if (C.Type == Completion::Branch) {
+                Completion Out;
+                if (!Branch(*C.Label, Out))
+                    return Out;
+                break;
+            }
+            if (C.Type != Completion::Normal)
+                return C;
+            break;
+        }
+
+        default:
+            break;  // an unknown action does nothing, as in Flash
+        }
+
+        if (FThrowing) {
+            // An exception left a script function called by a native one.
+            FThrowing = false;
+            Value E = std::exchange(FException, Value());
+            return {Completion::Throw, E, nullptr};
+        }
+        if (CheckFault() || FStopping)
+            return {Completion::Stopped, Value(), nullptr};
+    }
+    return {};
+}
+
+}  // namespace swf::avm1

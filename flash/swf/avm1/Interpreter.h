@@ -1,0 +1,179 @@
+// The AVM1 interpreter: runs action lists against a realm, with scope chains, registers, the
+// constant pool, with, try/catch/finally, script functions and closures, and the limits that keep
+// a hostile movie from hurting its host.
+//
+// Clips are objects of a class the player derives from TimelineObject; the interpreter drives
+// their timelines through it and reaches the movie (trace output, warnings, _root, the timer)
+// through a MovieHost.
+//
+// A stop (the action budget spent, the recursion limit, a heap cap, a stack overflow) ends the
+// running script and every script it called; it is reported to MovieHost::Warn once per stop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Actions.h"
+#include "Realm.h"
+
+namespace swf::avm1 {
+
+// A movie clip as scripts drive it. Frames are 0-based here; scripts see them 1-based.
+class TimelineObject : public Object {
+public:
+    using Object::Object;
+    const char* TypeOf() const override { return "movieclip"; }
+
+    // False once the clip has left the display list: actions on it do nothing.
+    virtual bool Alive() const = 0;
+    virtual TimelineObject* ParentClip() = 0;
+    virtual void Play() = 0;
+    virtual void Stop() = 0;
+    virtual void GotoFrame(int Frame, bool Play) = 0;                  // clamped to the timeline
+    virtual bool GotoLabel(std::string_view Label, bool Play) = 0;     // false when there is none
+    virtual int CurrentFrame() const = 0;                              // 1-based
+    virtual int TotalFrames() const = 0;
+    // "/" for the root, "/a/b" below it (_target); "_level0", "_level0.a.b" (TargetPath, String()).
+    virtual std::string SlashPath() const = 0;
+    virtual std::string DotPath() const = 0;
+    // The DoAction blocks of a frame, for the Call action; frame as a label or a 1-based number.
+    virtual std::vector<const ActionList*> FrameActions(std::string_view Frame) = 0;
+    // duplicateMovieClip and removeMovieClip; false when refused.
+    virtual bool Duplicate(std::string_view NewName, int Depth) { return false; }
+    virtual bool RemoveClip() { return false; }
+};
+
+class MovieHost {
+public:
+    virtual ~MovieHost() = default;
+    virtual void Trace(const std::string& Line) = 0;
+    virtual void Warn(const std::string& Line) = 0;
+    virtual TimelineObject* Root() = 0;  // _root and _level0
+    virtual double TimerMs() = 0;        // getTimer: milliseconds since the movie started
+    virtual void GetUrl(const std::string& Url, const std::string& Target) {}
+};
+
+struct ScriptLimits {
+    uint32_t ActionsPerFrame = 1000000;  // actions all scripts of one frame may run
+    int MaxCallDepth = 256;              // nested function calls
+    size_t MaxStack = 1u << 20;          // values on the operand stack
+};
+
+class Interpreter : public ScriptHost {
+public:
+    Interpreter(Realm& R, MovieHost& Host, const ScriptLimits& L = {});
+    ~Interpreter() override;
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    Realm& GetRealm() { return FRealm; }
+    const ScriptLimits& Limits() const { return FLimits; }
+
+    // A new frame: the action budget is full again.
+    void BeginFrame();
+    // Runs a frame script (or any top-level action list) with Clip as its target and this.
+    // False when it was stopped.
+    bool Run(const ActionList& L, TimelineObject& Clip);
+    // A variable or property by path ("osdstr", "_root.a.b", "/a/b:c", "a:b") as a script on
+    // Base would read it, and assignment the same way.
+    Value GetPath(TimelineObject& Base, std::string_view Name);
+    void SetPath(TimelineObject& Base, std::string_view Name, const Value& V);
+    // Calls a function from outside any script (events, intervals); undefined when it throws or
+    // is stopped (an uncaught exception is reported as a warning).
+    Value Invoke(const Value& F, const Value& This, std::span<const Value> Args = {});
+
+    // ScriptHost
+    Value CallScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
+    Value ConstructScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
+    void TraceRoots(Tracer& T) override;
+
+    // setInterval's timers, run by the player once a frame; ids count from 1.
+    int AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args);
+    bool RemoveInterval(int Id);
+    void RunIntervals(double NowMs);
+    size_t IntervalCount() const { return FIntervals.size(); }
+
+    // Actions run since construction (all frames).
+    uint64_t ActionsRun() const { return FActionsRun; }
+
+    struct Activation;  // one running action list: its scope chain, registers and stack base
+
+private:
+    struct Completion;
+    struct Labels;
+    struct Interval {
+        Value Target, Callee;
+        double PeriodMs = 0, DueMs = 0;
+        std::vector<Value> Args;
+    };
+
+    Activation TimelineActivation(TimelineObject& Clip);
+    Completion ExecuteTimeline(const ActionList& L, TimelineObject& Clip);
+    void EndScript(const Completion& C);
+    Completion Execute(const ActionList& L, Activation& A);
+    Object* SuperOf(Activation& A);
+    Completion ExecuteTry(const TryBlock& T, Activation& A);
+    Value CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct);
+    const Labels& LabelsOf(const ActionList& L);
+
+    // Stops the running scripts with a warning; true when stopping.
+    void Stop(const std::string& Why);
+    bool Stopping() const { return FStopping; }
+    bool CheckFault();
+
+    // The stack.
+    void Push(Value V);
+    Value Pop();
+    std::vector<Value> PopArgs();
+
+    // Variables and paths.
+    Value GetVariable(Activation& A, std::string_view Name);
+    void SetVariable(Activation& A, std::string_view Name, const Value& V);
+    Object* ResolvePath(Activation& A, std::string_view Path);
+    Object* ResolveSlashPath(Activation& A, std::string_view Path);
+    Object* FindScope(Activation& A, std::string_view Name);
+    Value LookupSpecial(Activation& A, std::string_view Name, bool& Found);
+    bool SameName(std::string_view A, std::string_view B) const;
+    TimelineObject* TargetClip(Activation& A);
+    TimelineObject* ClipOf(Activation& A, const Value& Target);
+
+    Value GetMember(const Value& Obj, std::string_view Name);
+    void SetMember(const Value& Obj, std::string_view Name, const Value& V);
+    Value GetPropertyByIndex(Object* O, int Index);
+    void SetPropertyByIndex(Object* O, int Index, const Value& V);
+
+    Value MakeFunction(Activation& A, const Function& F, bool Two);
+    void GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias);
+    bool InstanceOf(const Value& O, const Value& Ctor);
+
+    // Numbers and strings by version.
+    Value Bool(bool B) const;
+    std::string Str(const Value& V);
+    double Num(const Value& V);
+
+    Realm& FRealm;
+    MovieHost& FHost;
+    ScriptLimits FLimits;
+    std::vector<Value> FStack;
+    std::vector<Activation*> FActive;
+    int FDepth = 0;
+    uint32_t FBudget = 0;
+    bool FBudgetReported = false;
+    bool FStopping = false;
+    bool FThrowing = false;  // an exception is on its way out of a native call
+    Value FException;
+    uint64_t FActionsRun = 0;
+    std::unordered_map<const ActionList*, std::unique_ptr<Labels>> FLabels;
+    std::map<Object*, std::vector<Object*>> FInterfaces;  // ImplementsOp: prototype -> interfaces
+    std::map<int, Interval> FIntervals;
+    int FNextInterval = 1;
+};
+
+}  // namespace swf::avm1

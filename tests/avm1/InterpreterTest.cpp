@@ -1,0 +1,378 @@
+// The interpreter on small scripts, checked by what they trace. Expected results are the
+// behaviour the ActionScript documentation gives.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Actions.h"
+#include "Interpreter.h"
+#include "Realm.h"
+
+using namespace swf;
+using namespace swf::avm1;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A clip with a timeline of Frames frames and no display list.
+class TestClip : public TimelineObject {
+public:
+    TestClip(Heap& H, int Frames, TestClip* Parent) : TimelineObject(H), FFrames(Frames), FParent(Parent) {}
+
+    bool Alive() const override { return true; }
+    TimelineObject* ParentClip() override { return FParent; }
+    void Play() override { Playing = true; }
+    void Stop() override { Playing = false; }
+    void GotoFrame(int Frame, bool P) override
+    {
+        Frame0 = std::clamp(Frame, 0, FFrames - 1);
+        Playing = P;
+    }
+    bool GotoLabel(std::string_view Label, bool P) override
+    {
+        if (Label != "end")
+            return false;
+        GotoFrame(FFrames - 1, P);
+        return true;
+    }
+    int CurrentFrame() const override { return Frame0 + 1; }
+    int TotalFrames() const override { return FFrames; }
+    std::string SlashPath() const override { return FParent ? "/" + Name : "/"; }
+    std::string DotPath() const override { return FParent ? "_level0." + Name : "_level0"; }
+    std::vector<const ActionList*> FrameActions(std::string_view Frame) override
+    {
+        if (Frame == "2" && FrameTwo)
+            return {FrameTwo};
+        return {};
+    }
+    Object* NamedChild(std::string_view N) override { return Child && N == Child->Name ? Child : nullptr; }
+    void Trace(Tracer& T) override
+    {
+        TimelineObject::Trace(T);
+        T.Mark(Child);
+    }
+
+    int Frame0 = 0;
+    bool Playing = true;
+    std::string Name;
+    TestClip* Child = nullptr;
+    const ActionList* FrameTwo = nullptr;
+
+private:
+    int FFrames;
+    TestClip* FParent;
+};
+
+class Host : public MovieHost {
+public:
+    void Trace(const std::string& Line) override { Traced.push_back(Line); }
+    void Warn(const std::string& Line) override { Warnings.push_back(Line); }
+    TimelineObject* Root() override { return RootClip; }
+    double TimerMs() override { return 1234.5; }
+
+    Lines Traced, Warnings;
+    TestClip* RootClip = nullptr;
+};
+
+// A realm, a root clip with a child "kid", and an interpreter.
+struct Machine {
+    explicit Machine(int Version, ScriptLimits L = {}) : R(Version), I(R, H, L)
+    {
+        Root = R.GetHeap().New<TestClip>(5, nullptr);
+        Root->SetProto(R.ObjectPrototype());
+        Kid = R.GetHeap().New<TestClip>(3, Root);
+        Kid->SetProto(R.ObjectPrototype());
+        Kid->Name = "kid";
+        Kid->Define("_name", Value("kid"));
+        Kid->Define("_parent", Value(static_cast<Object*>(Root)));
+        Root->Child = Kid;
+        H.RootClip = Root;
+    }
+    Lines Run(ActionList L, TestClip* On = nullptr)
+    {
+        H.Traced.clear();
+        I.BeginFrame();
+        I.Run(L, On ? *On : *Root);
+        return H.Traced;
+    }
+
+    Realm R;
+    Host H;
+    Interpreter I;
+    TestClip* Root;
+    TestClip* Kid;
+};
+
+Lines Trace(int Version, ActionList L)
+{
+    Machine M(Version);
+    return M.Run(std::move(L));
+}
+
+TEST(Avm1Interpreter, VersionDependentOperators)
+{
+    struct Case {
+        int Version;
+        ActionList Script;
+        Lines Want;
+    } Cases[] = {
+        // Divide by zero: "#ERROR#" in SWF 4, infinities after.
+        {4, Asm().Push(1, 0).Divide().Trace().Take(), {"#ERROR#"}},
+        {5, Asm().Push(1, 0).Divide().Trace().Push(-1, 0).Divide().Trace().Take(), {"Infinity", "-Infinity"}},
+        // SWF 4 comparisons give 1 and 0, later ones booleans.
+        {4, Asm().Push(1, 2).Less().Trace().Take(), {"1"}},
+        {6, Asm().Push(1, 2).Less2().Trace().Take(), {"true"}},
+        // Add is numeric, Add2 concatenates when either side is a string.
+        {5, Asm().Push("1", "2").Add().Trace().Push("1", 2).Add2().Trace().Take(), {"3", "12"}},
+        // Undefined as text: empty before SWF 7.
+        {6, Asm().Push(swf::Undefined).Push("x").StringAdd().Trace().Take(), {"x"}},
+        {7, Asm().Push(swf::Undefined).Push("x").Add2().Trace().Take(), {"undefinedx"}},
+        // Equality: Equals2 converts, StrictEquals does not.
+        {6, Asm().Push("5", 5).Equals2().Trace().Push("5", 5).StrictEquals().Trace().Take(), {"true", "false"}},
+        {6, Asm().Push(swf::Null).Push(swf::Undefined).Equals2().Trace().Take(), {"true"}},
+        // Strings by characters from SWF 6: "工作" is two characters, six bytes.
+        {6, Asm().Push("工作室").StringLength().Trace().Push("工作室", 2, 1).StringExtract().Trace().Take(), {"3", "作"}},
+        {5, Asm().Push("工作室").StringLength().Trace().Take(), {"9"}},
+        {6, Asm().Push(24037).MBAsciiToChar().PushDuplicate().Trace().MBCharToAscii().Trace().Take(), {"工", "24037"}},
+        // Bit operations on 32-bit integers.
+        {6, Asm().Push(-1, 28).BitURShift().Trace().Push(1, 31).BitLShift().Trace().Push(5.9).ToInteger().Trace().Take(),
+         {"15", "-2147483648", "5"}},
+        {6, Asm().Push(7.5, 2).Modulo().Trace().Push(swf::Null).TypeOf().Trace().Take(), {"1.5", "null"}},
+    };
+    for (Case& C : Cases)
+        EXPECT_EQ(Trace(C.Version, std::move(C.Script)), C.Want) << "SWF " << C.Version;
+}
+
+TEST(Avm1Interpreter, VariablesPathsAndCase)
+{
+    Machine M(6);
+    Lines Got = M.Run(Asm()
+                          .Push("a", 1).SetVariable()
+                          .Push("_root.b", 2).SetVariable()
+                          .Push("/kid:c", 3).SetVariable()
+                          .Push("kid.d", 4).SetVariable()
+                          .Push("A").GetVariable().Trace()        // SWF 6: names ignore case
+                          .Push("/:b").GetVariable().Trace()
+                          .Push("kid:C").GetVariable().Trace()
+                          .Push("_root.kid.d").GetVariable().Trace()
+                          .Push("kid").GetVariable().Push("_name").GetMember().Trace()
+                          .Push("missing").GetVariable().TypeOf().Trace()
+                          .Take());
+    EXPECT_EQ(Got, (Lines{"1", "2", "3", "4", "kid", "undefined"}));
+    EXPECT_EQ(M.R.Get(*M.Kid, "c"), Value(3));
+
+    // From SWF 7 names are case-sensitive.
+    EXPECT_EQ(Trace(7, Asm().Push("a", 1).SetVariable().Push("A").GetVariable().Trace().Take()), Lines{"undefined"});
+
+    // A script on the child reaches its parent and the root.
+    Lines Up = M.Run(Asm().Push("_parent").GetVariable().Push("a").GetMember().Trace()
+                         .Push("../:b").GetVariable().Trace().Push("this").GetVariable().TargetPath().Trace().Take(),
+                     M.Kid);
+    EXPECT_EQ(Up, (Lines{"1", "2", "_level0.kid"}));
+}
+
+TEST(Avm1Interpreter, FunctionsClosuresAndRegisters)
+{
+    // function counter() { var n = 0; return function () { return ++n; }; }
+    ActionList Inner = Asm().Push("n").PushDuplicate().GetVariable().Increment().StoreRegister(0).SetVariable()
+                           .Push(Reg{0}).Return().Take();
+    ActionList Outer = Asm().Push("n", 0).DefineLocal().DefineFunction("", {}, std::move(Inner)).Return().Take();
+
+    // function2 sum(a in r2, b in r3), this in r1
+    Function Sum;
+    Sum.Name = "sum";
+    Sum.Params = {{2, "a"}, {3, "b"}};
+    Sum.RegisterCount = 3;
+    Sum.Flags = FunctionFlag::PreloadThis | FunctionFlag::SuppressArguments | FunctionFlag::SuppressSuper;
+    Sum.Body = Asm().Push(Reg{2}, Reg{3}).Add2().Push(Reg{1}).Push("_name").GetMember().Add2().Return().Take();
+
+    Machine M(7);
+    Lines Got = M.Run(Asm()
+                          .DefineFunction("counter", {}, std::move(Outer))
+                          .Push("c1", 0, "counter").CallFunction().SetVariable()
+                          .Push("c2", 0, "counter").CallFunction().SetVariable()
+                          .Push(0, "c1").CallFunction().Pop()
+                          .Push(0, "c1").CallFunction().Trace()  // 2: c1's own n
+                          .Push(0, "c2").CallFunction().Trace()  // 1: c2 has another
+                          .Push("n").GetVariable().Trace()       // locals stay local
+                          .DefineFunction2(Sum)
+                          .Push("kid").GetVariable().Push("f").Push("sum").GetVariable().SetMember()
+                          .Push(4, 3, 2, "kid").GetVariable().Push("f").CallMethod().Trace()
+                          .Take());
+    EXPECT_EQ(Got, (Lines{"2", "1", "undefined", "7kid"}));
+
+    // arguments.length and arguments[i] in a DefineFunction body
+    ActionList Args = Asm().Push("arguments").GetVariable().Push("length").GetMember().Trace()
+                          .Push("arguments").GetVariable().Push(1).GetMember().Trace().Take();
+    EXPECT_EQ(Trace(7, Asm().DefineFunction("f", {}, std::move(Args)).Push("x", "y", 2, "f").CallFunction().Pop().Take()),
+              (Lines{"2", "x"}));
+}
+
+TEST(Avm1Interpreter, PrototypesConstructorsAndSuper)
+{
+    // function Base(v) { this.v = v; }  Base.prototype.get = function () { return "B" + this.v; };
+    // function Sub(v) { super(v * 2); }  Sub extends Base; Sub.prototype.get = function () { return "S" + super.get(); };
+    Machine M(7);
+    ActionList BaseCtor = Asm().Push("this").GetVariable().Push("v", "v").GetVariable().SetMember().Take();
+    ActionList BaseGet = Asm().Push("B", "this").GetVariable().Push("v").GetMember().Add2().Return().Take();
+    ActionList SubCtor = Asm().Push("v").GetVariable().Push(2).Multiply().Push(1, "super").GetVariable()
+                             .Push(swf::Undefined).CallMethod().Pop().Take();
+    ActionList SubGet = Asm().Push("S", 0, "super").GetVariable().Push("get").CallMethod().Add2().Return().Take();
+    Lines Got = M.Run(Asm()
+                          .DefineFunction("Base", {"v"}, std::move(BaseCtor))
+                          .Push("Base").GetVariable().Push("prototype").GetMember().Push("get")
+                          .DefineFunction("", {}, std::move(BaseGet)).SetMember()
+                          .DefineFunction("Sub", {"v"}, std::move(SubCtor))
+                          .Push("Sub").GetVariable().Push("Base").GetVariable().Extends()
+                          .Push("Sub").GetVariable().Push("prototype").GetMember().Push("get")
+                          .DefineFunction("", {}, std::move(SubGet)).SetMember()
+                          .Push("o", 21, 1, "Sub").NewObject().SetVariable()
+                          .Push("o").GetVariable().Push("v").GetMember().Trace()
+                          .Push(0, "o").GetVariable().Push("get").CallMethod().Trace()
+                          .Push("o").GetVariable().Push("Base").GetVariable().InstanceOf().Trace()
+                          .Push("o").GetVariable().Push("__proto__").GetMember().Push("Sub").GetVariable()
+                          .Push("prototype").GetMember().StrictEquals().Trace()
+                          .Push("b", 1, 1, "Base").NewObject().SetVariable()
+                          .Push("b").GetVariable().Push("Sub").GetVariable().InstanceOf().Trace()
+                          .Take());
+    EXPECT_EQ(Got, (Lines{"42", "SB42", "true", "true", "false"}));
+}
+
+TEST(Avm1Interpreter, WithTryCatchFinally)
+{
+    TryBlock Caught;
+    Caught.Flags = TryFlag::Catch | TryFlag::Finally;
+    Caught.CatchName = "e";
+    Caught.Try = Asm().Push("in try").Trace().Push("boom").Throw().Push("not reached").Trace().Take();
+    Caught.Catch = Asm().Push("caught ").Push("e").GetVariable().Add2().Trace().Take();
+    Caught.Finally = Asm().Push("finally").Trace().Take();
+
+    // finally runs when the try block returns, and the return value survives it.
+    TryBlock Returning;
+    Returning.Flags = TryFlag::Finally;
+    Returning.Try = Asm().Push("r").Return().Take();
+    Returning.Finally = Asm().Push("cleanup").Trace().Take();
+
+    // an exception thrown in a called function, caught in a register by the caller
+    TryBlock Outer;
+    Outer.Flags = TryFlag::Catch | TryFlag::CatchInRegister;
+    Outer.CatchRegister = 1;
+    Outer.Try = Asm().Push(0, "thrower").CallFunction().Pop().Take();
+    Outer.Catch = Asm().Push(Reg{1}).Push("code").GetMember().Trace().Take();
+
+    Lines Got = Trace(7, Asm()
+                             .Try(Caught)
+                             .DefineFunction("f", {}, Asm().Try(Returning).Take())
+                             .Push(0, "f").CallFunction().Trace()
+                             .DefineFunction("thrower", {},
+                                             Asm().Push("code", 7, 1).InitObject().Throw().Take())
+                             .Try(Outer)
+                             .Push("o", "x", 5, 1).InitObject().SetVariable()
+                             .Push("o").GetVariable()
+                             .With(Asm().Push("x").GetVariable().Trace().Push("x", 6).SetVariable().Take())
+                             .Push("o").GetVariable().Push("x").GetMember().Trace()
+                             .Take());
+    EXPECT_EQ(Got, (Lines{"in try", "caught boom", "finally", "cleanup", "r", "7", "5", "6"}));
+
+    // An uncaught exception ends the script and is reported.
+    Machine M(7);
+    M.Run(Asm().Push("bad").Throw().Push("after").Trace().Take());
+    EXPECT_TRUE(M.H.Traced.empty());
+    ASSERT_EQ(M.H.Warnings.size(), 1u);
+    EXPECT_NE(M.H.Warnings[0].find("bad"), std::string::npos);
+}
+
+TEST(Avm1Interpreter, LoopsBranchesAndEnumeration)
+{
+    // for (i = 0; i < 3; i++) trace(i); then for (k in {a:1, b:2}) trace(k)
+    Lines Got = Trace(6, Asm()
+                             .Push("i", 0).SetVariable()
+                             .Label("top")
+                             .Push("i").GetVariable().Push(3).Less2().Not().If("done")
+                             .Push("i").GetVariable().Trace()
+                             .Push("i", "i").GetVariable().Increment().SetVariable()
+                             .Jump("top")
+                             .Label("done")
+                             .Push("a", 1, "b", 2, 2).InitObject().Enumerate2()
+                             .Label("next")
+                             .StoreRegister(0).Push(swf::Null).Equals2().If("end")
+                             .Push(Reg{0}).Trace().Jump("next")
+                             .Label("end")
+                             .Take());
+    // for..in visits the newest property first; InitObject pops, so it makes b before a.
+    EXPECT_EQ(Got, (Lines{"0", "1", "2", "a", "b"}));
+
+    ActionList Pooled = Asm().ConstantPool({"greeting", "hello"}).Push(Pool{0}, Pool{1}).SetVariable()
+                            .Push(Pool{0}).GetVariable().Trace().Take();
+    EXPECT_EQ(Trace(6, std::move(Pooled)), Lines{"hello"});
+}
+
+TEST(Avm1Interpreter, TimelineActions)
+{
+    Machine M(6);
+    M.Run(Asm().GotoFrame(3).Take());
+    EXPECT_EQ(M.Root->CurrentFrame(), 4);
+    EXPECT_FALSE(M.Root->Playing);
+    M.Run(Asm().Play().PreviousFrame().Take());
+    EXPECT_EQ(M.Root->CurrentFrame(), 3);
+
+    // gotoAndPlay("kid:end") through GotoFrame2, then a frame number as text on the target
+    M.Run(Asm().Push("kid:end").GotoFrame2(true).Take());
+    EXPECT_EQ(M.Kid->CurrentFrame(), 3);
+    EXPECT_TRUE(M.Kid->Playing);
+    M.Run(Asm().SetTarget("kid").Push("2").GotoFrame2(false).SetTarget("").Stop().Take());
+    EXPECT_EQ(M.Kid->CurrentFrame(), 2);
+    EXPECT_FALSE(M.Kid->Playing);
+    EXPECT_FALSE(M.Root->Playing);  // Stop after SetTarget("") acts on the root again
+
+    // Call runs a frame's actions on its clip.
+    ActionList Two = Asm().Push("called on ").Push("this").GetVariable().TargetPath().Add2().Trace().Take();
+    M.Kid->FrameTwo = &Two;
+    EXPECT_EQ(M.Run(Asm().Push("/kid:2").Op(ActionCode::Call).Take()), Lines{"called on _level0.kid"});
+
+    EXPECT_EQ(M.Run(Asm().GetTime().Trace().Take()), Lines{"1234"});
+}
+
+TEST(Avm1Interpreter, HostileScriptsAreStopped)
+{
+    ScriptLimits L;
+    L.ActionsPerFrame = 10000;
+    L.MaxCallDepth = 50;
+    Machine M(7, L);
+
+    // while (true) {}
+    ActionList Loop = Asm().Label("top").Push(true).If("top").Take();
+    M.Run(std::move(Loop));
+    ASSERT_EQ(M.H.Warnings.size(), 1u);
+    EXPECT_NE(M.H.Warnings[0].find("10000 actions"), std::string::npos) << M.H.Warnings[0];
+    // The next frame has a fresh budget.
+    EXPECT_EQ(M.Run(Asm().Push("alive").Trace().Take()), Lines{"alive"});
+
+    // function f() { f(); } f(); trace("after") -- the stop ends the whole script
+    M.H.Warnings.clear();
+    ActionList Recurse = Asm().DefineFunction("f", {}, Asm().Push(0, "f").CallFunction().Pop().Take())
+                             .Push(0, "f").CallFunction().Pop().Push("after").Trace().Take();
+    EXPECT_TRUE(M.Run(std::move(Recurse)).empty());
+    ASSERT_EQ(M.H.Warnings.size(), 1u);
+    EXPECT_NE(M.H.Warnings[0].find("50 levels of recursion"), std::string::npos) << M.H.Warnings[0];
+
+    // Doubling a string until it passes the cap.
+    Limits Small;
+    Small.MaxStringLength = 1 << 16;
+    Realm R(7, Small);
+    Host H;
+    TestClip* Root = R.GetHeap().New<TestClip>(1, nullptr);
+    H.RootClip = Root;
+    Interpreter I(R, H);
+    I.BeginFrame();
+    I.Run(Asm().Push("s", "x").SetVariable().Label("top").Push("s", "s").GetVariable().Push("s").GetVariable()
+              .Add2().SetVariable().Jump("top").Take(),
+          *Root);
+    ASSERT_EQ(H.Warnings.size(), 1u);
+    EXPECT_NE(H.Warnings[0].find("string"), std::string::npos) << H.Warnings[0];
+}
+
+}  // namespace
