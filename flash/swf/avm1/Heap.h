@@ -48,6 +48,16 @@ public:
         return Raw;
     }
 
+    // A new T beyond the cap, for objects another cap bounds (a display list's clips).
+    template <class T, class... A>
+    T* NewAlways(A&&... Args)
+    {
+        auto P = std::make_unique<T>(*this, std::forward<A>(Args)...);
+        T* Raw = P.get();
+        FObjects.push_back(std::move(P));
+        return Raw;
+    }
+
     size_t Count() const { return FObjects.size(); }
     // N objects do not count against MaxObjects (the realm's built-ins).
     void Exempt(size_t N) { FBuiltIn = N; }

@@ -100,6 +100,9 @@ public:
     void RunIntervals(double NowMs);
     size_t IntervalCount() const { return FIntervals.size(); }
 
+    // getTimer: milliseconds since the movie started.
+    double TimerMs() { return FHost.TimerMs(); }
+
     // Actions run since construction (all frames).
     uint64_t ActionsRun() const { return FActionsRun; }
 

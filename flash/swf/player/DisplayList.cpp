@@ -25,7 +25,14 @@ void Merge(Placement& P, const Control& C)
 }  // namespace
 
 Clip::Clip(const Library& Lib, const TimelineDef& Def, Clip* Parent, std::string Name)
-    : FLib(Lib), FDef(Def), FParent(Parent), FName(std::move(Name)), FInitRan(Def.Frames.size(), false)
+    : FOwnTree(Parent ? nullptr : std::make_unique<Tree>()),
+      FTree(Parent ? Parent->FTree : FOwnTree.get()),
+      FNesting(Parent ? Parent->FNesting + 1 : 0),
+      FLib(Lib),
+      FDef(Def),
+      FParent(Parent),
+      FName(std::move(Name)),
+      FInitRan(Def.Frames.size(), false)
 {
 }
 
@@ -107,10 +114,24 @@ void Clip::Apply(const Control& C, int Frame)
 
 void Clip::Create(uint16_t Depth, const Placement& P)
 {
+    if (FTree->Objects >= FTree->MaxObjects) {
+        if (!std::exchange(FTree->FullReported, true))
+            FTree->Warnings.push_back("the display list holds " + std::to_string(FTree->MaxObjects) +
+                                      " objects; further placements are ignored");
+        return;
+    }
+    const TimelineDef* Def = FLib.Sprite(P.CharacterId);
+    if (Def && FNesting + 1 >= MaxNesting) {
+        if (!std::exchange(FTree->DeepReported, true))
+            FTree->Warnings.push_back("clips nested " + std::to_string(MaxNesting) +
+                                      " levels deep; deeper ones are not created");
+        return;
+    }
     DisplayObject& O = FChildren[Depth];
     O.Depth = Depth;
     O.Place = P;
-    if (const TimelineDef* Def = FLib.Sprite(P.CharacterId)) {
+    O.Counted = ObjectCount(FTree->Objects);
+    if (Def) {
         O.Sprite = std::make_unique<Clip>(FLib, *Def, this, P.Name);
         O.Sprite->Enter(0, true);
     }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Timeline.h"
@@ -37,11 +38,79 @@ struct Placement {
     const ClipActions* Events = nullptr;
 };
 
+// The script object of a clip or a text field. It is told when its display object goes away;
+// the object itself belongs to the script heap and may live on.
+class ScriptBinding {
+public:
+    virtual void Detach() = 0;
+
+protected:
+    ~ScriptBinding() = default;
+};
+
+// Points at a ScriptBinding and detaches it when reset or destroyed. Move only.
+class BindingRef {
+public:
+    BindingRef() = default;
+    BindingRef(BindingRef&& O) noexcept : FBound(std::exchange(O.FBound, nullptr)) {}
+    BindingRef& operator=(BindingRef&& O) noexcept
+    {
+        if (this != &O) {
+            Reset();
+            FBound = std::exchange(O.FBound, nullptr);
+        }
+        return *this;
+    }
+    ~BindingRef() { Reset(); }
+    ScriptBinding* Get() const { return FBound; }
+    void Set(ScriptBinding* B)
+    {
+        Reset();
+        FBound = B;
+    }
+    void Reset()
+    {
+        if (FBound)
+            std::exchange(FBound, nullptr)->Detach();
+    }
+
+private:
+    ScriptBinding* FBound = nullptr;
+};
+
+// Keeps the count of a tree's display objects: one while it lives. Move only.
+class ObjectCount {
+public:
+    ObjectCount() = default;
+    explicit ObjectCount(size_t& Count) : FCount(&Count) { ++Count; }
+    ObjectCount(ObjectCount&& O) noexcept : FCount(std::exchange(O.FCount, nullptr)) {}
+    ObjectCount& operator=(ObjectCount&& O) noexcept
+    {
+        if (this != &O) {
+            Release();
+            FCount = std::exchange(O.FCount, nullptr);
+        }
+        return *this;
+    }
+    ~ObjectCount() { Release(); }
+
+private:
+    void Release()
+    {
+        if (FCount)
+            --*std::exchange(FCount, nullptr);
+    }
+    size_t* FCount = nullptr;
+};
+
 struct DisplayObject {
     uint16_t Depth = 0;
     Placement Place;
     bool ScriptControlled = false;  // a script moved it: the timeline no longer sets its transform
+    bool Visible = true;            // _visible: hidden objects are not painted
+    BindingRef Binding;             // a text field's script object
     std::unique_ptr<Clip> Sprite;   // when the character is a sprite
+    ObjectCount Counted;
 };
 
 struct FrameScript {
@@ -76,17 +145,38 @@ public:
     void CollectScripts(std::vector<FrameScript>& Out);
 
     const std::map<uint16_t, DisplayObject>& Children() const { return FChildren; }
+    std::map<uint16_t, DisplayObject>& Children() { return FChildren; }
     DisplayObject* ChildAt(uint16_t Depth);
     DisplayObject* ChildNamed(const std::string& Name, bool CaseSensitive);
     void RemoveChild(uint16_t Depth);
 
+    BindingRef Binding;  // the clip's script object
+
+    // Caps for hostile movies, kept by the root for its whole tree: display objects in all, and
+    // clips nested in clips. What they refuse is not created and is reported once.
+    static constexpr int MaxNesting = 64;
+    void SetObjectLimit(size_t Max) { FTree->MaxObjects = Max; }
+    size_t ObjectCountInTree() const { return FTree->Objects; }
+    // Reports since the last call.
+    std::vector<std::string> TakeWarnings() { return std::exchange(FTree->Warnings, {}); }
+
 private:
+    struct Tree {
+        size_t Objects = 0;
+        size_t MaxObjects = 100000;
+        bool FullReported = false, DeepReported = false;
+        std::vector<std::string> Warnings;
+    };
+
     void Enter(int Frame, bool WithScripts);
     void Apply(const Control& C, int Frame);
     void Rebuild(int Target);
     std::map<uint16_t, Placement> StateAt(int Target) const;
     void Create(uint16_t Depth, const Placement& P);
 
+    std::unique_ptr<Tree> FOwnTree;  // the root's; first, so that it outlives every counted object
+    Tree* FTree;
+    int FNesting;
     const Library& FLib;
     const TimelineDef& FDef;
     Clip* FParent;

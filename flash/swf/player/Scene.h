@@ -24,6 +24,7 @@ namespace swf::player {
 struct FieldState {
     std::string Text;   // UTF-8
     int HScroll = 0;    // pixels
+    int Scroll = 1;     // the first line shown, 1-based
     bool Background = false, Border = false;
     Rgba BackgroundColor{255, 255, 255, 255}, BorderColor{0, 0, 0, 255};
     std::optional<Rgba> TextColor;  // overrides the field's colour

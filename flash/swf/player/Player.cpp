@@ -1,0 +1,437 @@
+#include "Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Canvas.h"
+#include "Operators.h"
+#include "Runtime.h"
+
+namespace swf::player {
+
+namespace {
+
+constexpr int ScriptRounds = 32;   // gotos in scripts entering frames, run within one frame
+constexpr int MaxCallDepthCap = 1024;
+
+avm1::ScriptLimits LimitsFor(const Library& Lib, avm1::ScriptLimits L)
+{
+    for (const TypedTag& T : Lib.Source().Tags)
+        if (auto* S = std::get_if<swf::ScriptLimits>(&T.Value))
+            L.MaxCallDepth = std::clamp<int>(S->MaxRecursionDepth, 1, MaxCallDepthCap);
+    return L;
+}
+
+}  // namespace
+
+// ---- Runtime
+
+Runtime::Runtime(Movie M, PlayerOptions Options)
+    : FOptions(std::move(Options)),
+      FLib(std::move(M)),
+      FRealm(FLib.Source().Header.Version, FOptions.Heap),
+      FMachine(FRealm, *this, LimitsFor(FLib, FOptions.Scripts)),
+      FScene(FLib, FOptions.Fonts)
+{
+    if (FOptions.Clock)
+        FRealm.SetClock(FOptions.Clock);
+    FStartMs = FRealm.GetClock().NowMs();
+    InstallMovieClip(*this);
+    InstallTextField(*this);
+    FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
+    FRootHolder.Sprite = std::make_unique<Clip>(FLib, FLib.Root(), nullptr);
+    FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
+    ObjectFor(RootClip());
+    FScene.SetFieldContent([this](const Clip& Parent, const DisplayObject& O, const DefineEditText&) {
+        // The scene paints from const views of the tree this runtime owns.
+        FieldObject* F = FieldFor(const_cast<Clip&>(Parent), const_cast<DisplayObject&>(O));
+        return F ? F->State() : FieldState{};
+    });
+    for (const TypedTag& T : FLib.Source().Tags)
+        if (auto* E = std::get_if<DefineEditText>(&T.Value))
+            FBindInitialText = FBindInitialText || (!E->VariableName.empty() && E->InitialText);
+    for (const std::string& W : FLib.Warnings())
+        FLoadWarnings.push_back(W);
+}
+
+Runtime::~Runtime()
+{
+    FRootHolder.Sprite.reset();  // detaches every script object while the heap lives
+}
+
+void Runtime::Trace(const std::string& Line)
+{
+    if (FOptions.Sink)
+        FOptions.Sink(MessageKind::Trace, Line);
+}
+
+void Runtime::Warn(const std::string& Line)
+{
+    if (FOptions.Sink)
+        FOptions.Sink(MessageKind::Warning, Line);
+}
+
+avm1::TimelineObject* Runtime::Root()
+{
+    return &RootObject();
+}
+
+double Runtime::TimerMs()
+{
+    return FRealm.GetClock().NowMs() - FStartMs;
+}
+
+ClipObject* Runtime::ObjectFor(Clip& C)
+{
+    if (ScriptBinding* B = C.Binding.Get())
+        return dynamic_cast<ClipObject*>(B);
+    DisplayObject* Holder = nullptr;
+    if (!C.Parent()) {
+        Holder = &FRootHolder;
+    } else {
+        for (auto& [Depth, Child] : C.Parent()->Children())
+            if (Child.Sprite.get() == &C)
+                Holder = &Child;
+    }
+    if (!Holder)
+        return nullptr;
+    // Clip objects are bounded by the display list's own cap, not the script heap's.
+    auto* O = FRealm.GetHeap().NewAlways<ClipObject>(*this, C, *Holder);
+    O->SetProto(FMovieClipProto);
+    C.Binding.Set(O);
+    return O;
+}
+
+FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
+{
+    if (ScriptBinding* B = O.Binding.Get())
+        return dynamic_cast<FieldObject*>(B);
+    const TagValue* V = FLib.Character(O.Place.CharacterId);
+    const auto* Def = V ? std::get_if<DefineEditText>(V) : nullptr;
+    if (!Def)
+        return nullptr;
+    auto* F = FRealm.GetHeap().NewAlways<FieldObject>(*this, Parent, O, *Def);
+    F->SetProto(FTextFieldProto);
+    O.Binding.Set(F);
+    // A bound field with text of its own gives it to an unset variable.
+    if (!Def->VariableName.empty() && Def->InitialText &&
+        FMachine.GetPath(*ObjectFor(Parent), Def->VariableName).IsUndefined())
+        F->SetText(*Def->InitialText);
+    return F;
+}
+
+avm1::Object* Runtime::ObjectOfChild(Clip& Parent, DisplayObject& O)
+{
+    if (O.Sprite)
+        return ObjectFor(*O.Sprite);
+    return FieldFor(Parent, O);
+}
+
+std::optional<Rect> Runtime::ContentBounds(const Clip& C) const
+{
+    std::optional<Rect> All;
+    for (const auto& [Depth, Child] : C.Children()) {
+        if (Child.Place.ClipDepth)
+            continue;
+        std::optional<Rect> B = BoundsInParent(Child);
+        if (!B)
+            continue;
+        if (!All)
+            All = *B;
+        else
+            All = Rect{std::min(All->XMin, B->XMin), std::max(All->XMax, B->XMax), std::min(All->YMin, B->YMin),
+                       std::max(All->YMax, B->YMax)};
+    }
+    return All;
+}
+
+std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O) const
+{
+    std::optional<Rect> Local;
+    if (O.Sprite) {
+        Local = ContentBounds(*O.Sprite);
+    } else if (const TagValue* V = FLib.Character(O.Place.CharacterId)) {
+        if (auto* S = std::get_if<DefineShape>(V))
+            Local = S->Bounds;
+        else if (auto* T = std::get_if<DefineText>(V))
+            Local = T->Bounds;
+        else if (auto* E = std::get_if<DefineEditText>(V))
+            Local = E->Bounds;
+    }
+    if (!Local)
+        return std::nullopt;
+    const render::Transform2D M = render::Transform2D::FromMatrix(O.Place.Transform);
+    const render::Point Corners[] = {M.Apply({double(Local->XMin), double(Local->YMin)}),
+                                     M.Apply({double(Local->XMax), double(Local->YMin)}),
+                                     M.Apply({double(Local->XMin), double(Local->YMax)}),
+                                     M.Apply({double(Local->XMax), double(Local->YMax)})};
+    double X0 = Corners[0].X, X1 = X0, Y0 = Corners[0].Y, Y1 = Y0;
+    for (const render::Point& P : Corners) {
+        X0 = std::min(X0, P.X);
+        X1 = std::max(X1, P.X);
+        Y0 = std::min(Y0, P.Y);
+        Y1 = std::max(Y1, P.Y);
+    }
+    auto Twip = [](double V) { return int32_t(std::clamp(std::lround(V), -0x7FFFFFFFL, 0x7FFFFFFFL)); };
+    return Rect{Twip(X0), Twip(X1), Twip(Y0), Twip(Y1)};
+}
+
+void Runtime::Advance()
+{
+    FMachine.BeginFrame();
+    ++FFrames;
+    RootClip().Advance();
+    ReportTreeWarnings();
+    if (FBindInitialText)
+        BindFields(RootClip());
+    RunEnterFrame(RootClip());
+    RunScripts();
+    FMachine.RunIntervals(TimerMs());
+    RunScripts();
+    Collect();
+}
+
+void Runtime::ReportTreeWarnings()
+{
+    for (std::string& W : RootClip().TakeWarnings())
+        Warn(W);
+}
+
+void Runtime::BindFields(Clip& C)
+{
+    for (auto& [Depth, Child] : C.Children()) {
+        if (Child.Sprite)
+            BindFields(*Child.Sprite);
+        else if (!Child.Binding.Get())
+            FieldFor(C, Child);
+    }
+}
+
+void Runtime::RunScripts()
+{
+    for (int Round = 0; Round < ScriptRounds; ++Round) {
+        std::vector<FrameScript> Scripts;
+        RootClip().CollectScripts(Scripts);
+        if (Scripts.empty())
+            return;
+        // Objects first: a script may remove clips whose scripts come later in the list.
+        std::vector<ClipObject*> Targets;
+        Targets.reserve(Scripts.size());
+        for (const FrameScript& S : Scripts)
+            Targets.push_back(ObjectFor(*S.Target));
+        for (size_t I = 0; I < Scripts.size(); ++I)
+            if (Targets[I] && Targets[I]->Alive())
+                FMachine.Run(Scripts[I].Actions->Actions, *Targets[I]);
+        ReportTreeWarnings();
+    }
+    Warn("scripts kept jumping to new frames; the rest waits for the next frame");
+}
+
+// enterFrame: the clip events of placed clips (load once, then enterFrame) and onEnterFrame,
+// parents before children.
+void Runtime::RunEnterFrame(Clip& C)
+{
+    std::vector<Clip*> Clips;
+    std::vector<Clip*> Pending{&C};
+    while (!Pending.empty()) {
+        Clip* Cur = Pending.back();
+        Pending.pop_back();
+        Clips.push_back(Cur);
+        for (auto It = Cur->Children().rbegin(); It != Cur->Children().rend(); ++It)
+            if (It->second.Sprite)
+                Pending.push_back(It->second.Sprite.get());
+    }
+    std::vector<std::pair<ClipObject*, const ClipActions*>> Run;
+    for (Clip* K : Clips) {
+        ClipObject* O = nullptr;
+        const ClipActions* Events = nullptr;
+        if (K->Parent())
+            for (auto& [Depth, Child] : K->Parent()->Children())
+                if (Child.Sprite.get() == K)
+                    Events = Child.Place.Events;
+        if (Events)
+            O = ObjectFor(*K);
+        else if (ScriptBinding* B = K->Binding.Get())
+            O = dynamic_cast<ClipObject*>(B);
+        if (O)
+            Run.emplace_back(O, Events);
+    }
+    for (auto& [O, Events] : Run) {
+        if (!O->Alive())
+            continue;
+        if (Events) {
+            const bool First = !O->LoadDone;
+            O->LoadDone = true;
+            for (const ClipActionRecord& E : Events->Records)
+                if ((First && (E.Events & ClipEvent::Load)) || (!First && (E.Events & ClipEvent::EnterFrame)))
+                    if (O->Alive())
+                        FMachine.Run(E.Actions.Actions, *O);
+        }
+        if (!O->Alive())
+            continue;
+        avm1::Value Handler = FRealm.Get(*O, "onEnterFrame");
+        if (dynamic_cast<avm1::FunctionObject*>(Handler.ObjectOrNull()))
+            FMachine.Invoke(Handler, avm1::Value(static_cast<avm1::Object*>(O)));
+    }
+}
+
+void Runtime::MarkTree(avm1::Tracer& T, Clip& C)
+{
+    if (auto* O = dynamic_cast<ClipObject*>(C.Binding.Get()))
+        T.Mark(static_cast<avm1::Object*>(O));
+    for (auto& [Depth, Child] : C.Children()) {
+        if (auto* F = dynamic_cast<FieldObject*>(Child.Binding.Get()))
+            T.Mark(static_cast<avm1::Object*>(F));
+        if (Child.Sprite)
+            MarkTree(T, *Child.Sprite);
+    }
+}
+
+void Runtime::Collect()
+{
+    const size_t Count = FRealm.GetHeap().Count();
+    if (Count < 2 * FLiveAfterCollect + 4096)
+        return;
+    FRealm.Collect([this](avm1::Tracer& T) {
+        T.Mark(FMovieClipProto);
+        T.Mark(FTextFieldProto);
+        MarkTree(T, RootClip());
+    });
+    FLiveAfterCollect = FRealm.GetHeap().Count();
+}
+
+void Runtime::Render(render::Canvas& Target)
+{
+    FScene.Render(RootClip(), Target);
+    const auto& W = FScene.Warnings();
+    for (; FSceneWarnings < W.size(); ++FSceneWarnings)
+        Warn(W[FSceneWarnings]);
+}
+
+// ---- Player
+
+Player::Player(std::span<const uint8_t> Swf, PlayerOptions Options)
+{
+    Movie M = DecodeMovie(Swf);
+    std::vector<std::string> Notes = M.Warnings;
+    FRuntime = std::make_unique<Runtime>(std::move(M), std::move(Options));
+    FRuntime->AddLoadWarnings(Notes);
+}
+
+Player::~Player() = default;
+
+void Player::Advance()
+{
+    FRuntime->Advance();
+}
+
+void Player::Render(render::Canvas& Target)
+{
+    FRuntime->Render(Target);
+}
+
+void Player::Render(uint8_t* Bgra, int Width, int Height, int Stride)
+{
+    if (!Bgra || Width <= 0 || Height <= 0 || Stride < 4 * Width)
+        return;
+    render::Canvas C(Width, Height);
+    FRuntime->Render(C);
+    for (int Y = 0; Y < Height; ++Y)
+        std::memcpy(Bgra + size_t(Y) * size_t(Stride), C.Data() + size_t(Y) * size_t(C.Stride()), size_t(4 * Width));
+}
+
+void Player::SetVariable(std::string_view Path, std::string_view Text)
+{
+    FRuntime->Machine().BeginFrame();
+    FRuntime->Machine().SetPath(FRuntime->RootObject(), Path, avm1::Value(Text));
+}
+
+std::optional<std::string> Player::GetVariable(std::string_view Path)
+{
+    FRuntime->Machine().BeginFrame();
+    avm1::Value V = FRuntime->Machine().GetPath(FRuntime->RootObject(), Path);
+    if (V.IsUndefined())
+        return std::nullopt;
+    return avm1::ToString(FRuntime->GetRealm(), V);
+}
+
+void Player::Play()
+{
+    FRuntime->RootClip().Play();
+}
+
+void Player::Stop()
+{
+    FRuntime->RootClip().Stop();
+}
+
+bool Player::Playing() const
+{
+    return FRuntime->RootClip().Playing();
+}
+
+void Player::GotoFrame(int Frame)
+{
+    Runtime& R = *FRuntime;
+    R.RootClip().GotoFrame(Frame);
+    R.Machine().BeginFrame();
+    R.RunPendingScripts();
+}
+
+int Player::CurrentFrame() const
+{
+    return std::max(FRuntime->RootClip().CurrentFrame() - 1, 0);
+}
+
+int Player::TotalFrames() const
+{
+    return FRuntime->RootClip().TotalFrames();
+}
+
+int Player::Version() const
+{
+    return FRuntime->Lib().Source().Header.Version;
+}
+
+double Player::FrameRate() const
+{
+    return FRuntime->Lib().Source().Header.FrameRate / 256.0;
+}
+
+Rect Player::Stage() const
+{
+    return FRuntime->Lib().Source().Header.FrameSize;
+}
+
+int Player::StageWidth() const
+{
+    const Rect S = Stage();
+    return int(std::lround((S.XMax - S.XMin) / 20.0));
+}
+
+int Player::StageHeight() const
+{
+    const Rect S = Stage();
+    return int(std::lround((S.YMax - S.YMin) / 20.0));
+}
+
+Rgb Player::Background() const
+{
+    for (const TypedTag& T : FRuntime->Lib().Source().Tags)
+        if (auto* B = std::get_if<SetBackgroundColor>(&T.Value))
+            return B->Color;
+    return Rgb{255, 255, 255};
+}
+
+void Player::SetTraceSink(TraceSink Sink)
+{
+    FRuntime->Options().Sink = std::move(Sink);
+}
+
+std::vector<std::string> Player::LoadWarnings() const
+{
+    return FRuntime->LoadWarnings();
+}
+
+}  // namespace swf::player

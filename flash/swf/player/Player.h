@@ -1,0 +1,95 @@
+// The headless player: one loaded movie, its timelines, scripts and pictures, driven frame by
+// frame by its host. Nothing here needs a window or real time: the clock and the fonts are
+// injected, and what scripts trace comes out through a sink.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Clock.h"
+#include "Heap.h"
+#include "Interpreter.h"
+#include "Records.h"
+
+namespace swf::text {
+class FontSource;
+}
+namespace swf::render {
+class Canvas;
+}
+
+namespace swf::player {
+
+class Runtime;
+
+enum class MessageKind : uint8_t {
+    Trace,    // a line a script traced
+    Warning,  // a script stopped, a cap reached, something the player could not show
+};
+using TraceSink = std::function<void(MessageKind, const std::string&)>;
+
+struct PlayerOptions {
+    text::FontSource* Fonts = nullptr;          // device fonts; without them device text is not drawn
+    std::shared_ptr<const avm1::Clock> Clock;   // Date and getTimer; the system clock when null
+    avm1::ScriptLimits Scripts;                 // the movie's ScriptLimits tag may change MaxCallDepth
+    avm1::Limits Heap;
+    size_t MaxDisplayObjects = 100000;          // in the whole display tree
+    TraceSink Sink;                             // none: messages are dropped
+};
+
+class Player {
+public:
+    // Loads an FWS or CWS movie; throws swf::SwfError saying why when it cannot.
+    explicit Player(std::span<const uint8_t> Swf, PlayerOptions Options = {});
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // One frame: the timelines advance, then the scripts of the frames entered run, then the
+    // enterFrame events and the intervals that are due. The first call enters frame 1.
+    void Advance();
+
+    // Paints the current frame into Target (any size), show all: scaled to fit, centred, on the
+    // background colour.
+    void Render(render::Canvas& Target);
+    // The same into premultiplied BGRA bytes, rows top-down, Stride bytes apart.
+    void Render(uint8_t* Bgra, int Width, int Height, int Stride);
+
+    // Variables by path as Flash takes them: "osdstr", "_root.a.b", "/a/b:c", "a:b".
+    void SetVariable(std::string_view Path, std::string_view Text);
+    // The value as text (numbers as ActionScript prints them: "1024"); nothing when undefined.
+    std::optional<std::string> GetVariable(std::string_view Path);
+
+    void Play();
+    void Stop();
+    bool Playing() const;
+    // The root timeline, 0-based frames; GotoFrame clamps and keeps the playing state.
+    void GotoFrame(int Frame);
+    int CurrentFrame() const;
+    int TotalFrames() const;
+
+    int Version() const;
+    double FrameRate() const;   // frames per second
+    Rect Stage() const;         // twips
+    int StageWidth() const;     // pixels
+    int StageHeight() const;
+    Rgb Background() const;
+
+    void SetTraceSink(TraceSink Sink);
+    // Notes from loading (unknown tags, characters that could not be decoded).
+    std::vector<std::string> LoadWarnings() const;
+
+    // For tests and tools: the machinery.
+    Runtime& Internals() { return *FRuntime; }
+
+private:
+    std::unique_ptr<Runtime> FRuntime;
+};
+
+}  // namespace swf::player

@@ -1,0 +1,178 @@
+// The player's machinery: the library, the clip tree, the scene, the script realm and its
+// interpreter, and the script objects of clips and text fields. Player.h is its public face;
+// the script classes (ScriptClips.cpp, ScriptFields.cpp) reach the display list through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DisplayList.h"
+#include "Interpreter.h"
+#include "Player.h"
+#include "Realm.h"
+#include "Scene.h"
+#include "Timeline.h"
+
+namespace swf::player {
+
+class Runtime;
+
+// What clips and text fields share as scripts see them: a placement in a parent clip.
+class PlacedObject {
+public:
+    virtual DisplayObject* Holder() const = 0;  // nullptr once gone
+    virtual Clip* ParentOf() const = 0;         // nullptr for the root
+    virtual Runtime& Owner() const = 0;
+
+protected:
+    ~PlacedObject() = default;
+};
+
+// A movie clip's script object.
+class ClipObject : public avm1::TimelineObject, public ScriptBinding, public PlacedObject {
+public:
+    ClipObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder);
+
+    Clip* GetClip() const { return FClip; }
+    DisplayObject* Holder() const override { return FHolder; }
+    Clip* ParentOf() const override { return FClip ? FClip->Parent() : nullptr; }
+    Runtime& Owner() const override { return FRuntime; }
+
+    // ScriptBinding
+    void Detach() override;
+
+    // TimelineObject
+    bool Alive() const override { return FClip != nullptr; }
+    avm1::TimelineObject* ParentClip() override;
+    void Play() override;
+    void Stop() override;
+    void GotoFrame(int Frame, bool Play) override;
+    bool GotoLabel(std::string_view Label, bool Play) override;
+    int CurrentFrame() const override;
+    int TotalFrames() const override;
+    std::string SlashPath() const override;
+    std::string DotPath() const override;
+    std::vector<const ActionList*> FrameActions(std::string_view Frame) override;
+
+    Object* NamedChild(std::string_view Name) override;
+
+    bool LoadDone = false;  // its load clip event has run
+
+private:
+    Runtime& FRuntime;
+    Clip* FClip;
+    DisplayObject* FHolder;
+};
+
+// A text field's script object; it keeps what scripts set (text, scroll, colours).
+class FieldObject : public avm1::Object, public ScriptBinding, public PlacedObject {
+public:
+    FieldObject(avm1::Heap& H, Runtime& R, Clip& Parent, DisplayObject& Holder, const DefineEditText& Def);
+
+    DisplayObject* Holder() const override { return FHolder; }
+    Clip* ParentOf() const override { return FParent; }
+    Runtime& Owner() const override { return FRuntime; }
+    void Detach() override;
+
+    const DefineEditText& Definition() const { return *FDef; }
+    // The text shown: the bound variable's value when it has one, else the field's own.
+    std::string Text();
+    void SetText(const std::string& Text);
+    const std::string& Variable() const { return FVariable; }
+    void SetVariable(std::string Name) { FVariable = std::move(Name); }
+
+    // What Scene paints, the scroll position clamped to the current text.
+    FieldState State();
+    FieldState& Stored() { return FState; }
+    text::Layout Measure();
+    int MaxHScroll();
+
+private:
+    Runtime& FRuntime;
+    Clip* FParent;
+    DisplayObject* FHolder;
+    const DefineEditText* FDef;
+    std::string FVariable;
+    FieldState FState;
+};
+
+// The script classes of the player, installed by the Runtime: MovieClip (ScriptClips.cpp) and
+// TextField (ScriptFields.cpp). The display properties both share (_x, _alpha, _name, ...) are
+// defined on a prototype by DefinePlacementProperties.
+void InstallMovieClip(Runtime& R);
+void InstallTextField(Runtime& R);
+void DefinePlacementProperties(avm1::Object& Proto);
+
+class Runtime : public avm1::MovieHost {
+public:
+    Runtime(Movie M, PlayerOptions Options);
+    ~Runtime() override;
+
+    void Advance();
+    void Render(render::Canvas& Target);
+
+    const Library& Lib() const { return FLib; }
+    Scene& GetScene() { return FScene; }
+    avm1::Realm& GetRealm() { return FRealm; }
+    avm1::Interpreter& Machine() { return FMachine; }
+    Clip& RootClip() { return *FRootHolder.Sprite; }
+    const Clip& RootClip() const { return *FRootHolder.Sprite; }
+    ClipObject& RootObject() { return *ObjectFor(RootClip()); }
+    PlayerOptions& Options() { return FOptions; }
+
+    // The script objects, made when first asked for.
+    ClipObject* ObjectFor(Clip& C);
+    FieldObject* FieldFor(Clip& Parent, DisplayObject& O);
+    // The object scripts see for a child: a clip's or a text field's; shapes have none.
+    avm1::Object* ObjectOfChild(Clip& Parent, DisplayObject& O);
+
+    // Bounds in the parent's coordinates (twips); nothing for an empty clip.
+    std::optional<Rect> BoundsInParent(const DisplayObject& O) const;
+
+    // MovieHost
+    void Trace(const std::string& Line) override;
+    void Warn(const std::string& Line) override;
+    avm1::TimelineObject* Root() override;
+    double TimerMs() override;
+
+    avm1::Object* MovieClipPrototype() const { return FMovieClipProto; }
+    avm1::Object* TextFieldPrototype() const { return FTextFieldProto; }
+    void SetMovieClipPrototype(avm1::Object* P) { FMovieClipProto = P; }
+    void SetTextFieldPrototype(avm1::Object* P) { FTextFieldProto = P; }
+
+    uint64_t FramesRun() const { return FFrames; }
+    // The scripts of frames entered outside Advance (a host's goto).
+    void RunPendingScripts() { RunScripts(); }
+    void AddLoadWarnings(const std::vector<std::string>& W) { FLoadWarnings.insert(FLoadWarnings.end(), W.begin(), W.end()); }
+    const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
+
+private:
+    void ReportTreeWarnings();
+    void RunScripts();
+    void RunEnterFrame(Clip& C);
+    void BindFields(Clip& C);
+    void Collect();
+    void MarkTree(avm1::Tracer& T, Clip& C);
+    std::optional<Rect> ContentBounds(const Clip& C) const;
+
+    PlayerOptions FOptions;
+    Library FLib;
+    avm1::Realm FRealm;
+    avm1::Interpreter FMachine;
+    Scene FScene;
+    avm1::Object* FMovieClipProto = nullptr;
+    avm1::Object* FTextFieldProto = nullptr;
+    double FStartMs = 0;
+    uint64_t FFrames = 0;
+    size_t FLiveAfterCollect = 0;
+    size_t FSceneWarnings = 0;
+    bool FBindInitialText = false;  // some bound field has text of its own
+    std::vector<std::string> FLoadWarnings;
+    DisplayObject FRootHolder;  // last: the tree goes first and detaches its objects from a live heap
+};
+
+}  // namespace swf::player

@@ -1,0 +1,481 @@
+// MovieClip as scripts see it: the clip object, the display properties clips and text fields
+// share, and MovieClip.prototype's methods.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Operators.h"
+#include "Runtime.h"
+
+namespace swf::player {
+
+using avm1::CallArgs;
+using avm1::NativeAccessor;
+using avm1::Object;
+using avm1::Realm;
+using avm1::Value;
+
+namespace {
+
+constexpr double Twips = 20;
+constexpr int DepthOffset = 16384;  // getDepth of a clip the timeline placed at depth d is d - 16384
+
+// The matrix as scales, rotation and skew-free shear, in Flash's property terms.
+struct Decomposed {
+    double XScale, YScale, Rotation;  // 1 = 100 %, radians
+};
+
+Decomposed Decompose(const Matrix& M)
+{
+    const double A = M.ScaleX / 65536.0, B = M.RotateSkew0 / 65536.0;
+    const double C = M.RotateSkew1 / 65536.0, D = M.ScaleY / 65536.0;
+    const double Sx = std::hypot(A, B);
+    double Sy = std::hypot(C, D);
+    if (A * D - B * C < 0)
+        Sy = -Sy;  // a mirror shows as a negative y scale
+    return {Sx, Sy, std::atan2(B, A)};
+}
+
+int32_t Fixed(double V)
+{
+    return int32_t(std::clamp(std::lround(V * 65536.0), -0x7FFFFFFFL, 0x7FFFFFFFL));
+}
+
+void Compose(Matrix& M, const Decomposed& P)
+{
+    const double Cos = std::cos(P.Rotation), Sin = std::sin(P.Rotation);
+    M.ScaleX = Fixed(P.XScale * Cos);
+    M.RotateSkew0 = Fixed(P.XScale * Sin);
+    M.RotateSkew1 = Fixed(-P.YScale * Sin);
+    M.ScaleY = Fixed(P.YScale * Cos);
+    M.HasScale = M.ScaleX != 0x10000 || M.ScaleY != 0x10000;
+    M.HasRotate = M.RotateSkew0 != 0 || M.RotateSkew1 != 0;
+}
+
+PlacedObject* PlacedOf(Object& O)
+{
+    return dynamic_cast<PlacedObject*>(&O);
+}
+
+DisplayObject* HolderOf(Object& O)
+{
+    PlacedObject* P = PlacedOf(O);
+    return P ? P->Holder() : nullptr;
+}
+
+// A finite number from a script value, or nothing (assignments of NaN are ignored).
+std::optional<double> FiniteNumber(Realm& R, const Value& V)
+{
+    double N = avm1::ToNumber(R, V);
+    if (!std::isfinite(N))
+        return std::nullopt;
+    return std::clamp(N, -1e9, 1e9);
+}
+
+// ---- the shared display properties
+
+Value GetX(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(H->Place.Transform.TranslateX / Twips) : Value();
+}
+void SetX(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    if (auto N = FiniteNumber(R, V); H && N) {
+        H->Place.Transform.TranslateX = int32_t(std::lround(*N * Twips));
+        H->ScriptControlled = true;
+    }
+}
+Value GetY(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(H->Place.Transform.TranslateY / Twips) : Value();
+}
+void SetY(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    if (auto N = FiniteNumber(R, V); H && N) {
+        H->Place.Transform.TranslateY = int32_t(std::lround(*N * Twips));
+        H->ScriptControlled = true;
+    }
+}
+
+template <double Decomposed::*Field, double Unit>
+Value GetPart(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(Decompose(H->Place.Transform).*Field * Unit) : Value();
+}
+
+template <double Decomposed::*Field, double Unit>
+void SetPart(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    auto N = FiniteNumber(R, V);
+    if (!H || !N)
+        return;
+    Decomposed P = Decompose(H->Place.Transform);
+    P.*Field = *N / Unit;
+    Compose(H->Place.Transform, P);
+    H->ScriptControlled = true;
+}
+
+constexpr double Percent = 100;
+constexpr double Degrees = 180 / std::numbers::pi;
+
+void SetRotation(Realm& R, Object& O, const Value& V)
+{
+    auto N = FiniteNumber(R, V);
+    if (!N)
+        return;
+    double D = std::fmod(*N, 360);
+    if (D > 180)
+        D -= 360;
+    else if (D <= -180)
+        D += 360;
+    SetPart<&Decomposed::Rotation, Degrees>(R, O, Value(D));
+}
+
+Value GetAlpha(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(H->Place.ColorTransform.AlphaMult * Percent / 256) : Value();
+}
+void SetAlpha(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    if (auto N = FiniteNumber(R, V); H && N) {
+        H->Place.ColorTransform.AlphaMult = int16_t(std::clamp(std::lround(*N * 256 / Percent), -32768L, 32767L));
+        H->Place.ColorTransform.HasMult = true;
+        H->ScriptControlled = true;
+    }
+}
+
+Value GetVisible(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(H->Visible) : Value();
+}
+void SetVisible(Realm& R, Object& O, const Value& V)
+{
+    if (DisplayObject* H = HolderOf(O))
+        H->Visible = avm1::ToBoolean(R, V);
+}
+
+// _width and _height: the bounds in the parent; setting one scales to it.
+template <bool Width>
+Value GetExtent(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    if (!H)
+        return Value();
+    auto B = PlacedOf(O)->Owner().BoundsInParent(*H);
+    if (!B)
+        return Value(0);
+    return Value((Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips);
+}
+template <bool Width>
+void SetExtent(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    auto N = FiniteNumber(R, V);
+    if (!H || !N || *N < 0)
+        return;
+    auto B = PlacedOf(O)->Owner().BoundsInParent(*H);
+    const double Now = B ? (Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips : 0;
+    if (Now <= 0)
+        return;
+    Decomposed P = Decompose(H->Place.Transform);
+    (Width ? P.XScale : P.YScale) *= *N / Now;
+    Compose(H->Place.Transform, P);
+    H->ScriptControlled = true;
+}
+
+Value GetName(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(H->Place.Name) : Value();
+}
+void SetName(Realm& R, Object& O, const Value& V)
+{
+    if (DisplayObject* H = HolderOf(O))
+        H->Place.Name = avm1::ToString(R, V);
+}
+
+Value GetParent(Realm&, Object& O)
+{
+    PlacedObject* P = PlacedOf(O);
+    Clip* Parent = P && P->Holder() ? P->ParentOf() : nullptr;
+    return Parent ? Value(P->Owner().ObjectFor(*Parent)) : Value();
+}
+
+Value GetTarget(Realm&, Object& O)
+{
+    PlacedObject* P = PlacedOf(O);
+    if (!P || !P->Holder())
+        return Value();
+    if (auto* C = dynamic_cast<ClipObject*>(&O))
+        return Value(C->SlashPath());
+    Clip* Parent = P->ParentOf();
+    std::string Base = Parent ? P->Owner().ObjectFor(*Parent)->SlashPath() : "";
+    return Value((Base == "/" ? "" : Base) + "/" + P->Holder()->Place.Name);
+}
+
+const NativeAccessor XProp{GetX, SetX}, YProp{GetY, SetY};
+const NativeAccessor XScaleProp{GetPart<&Decomposed::XScale, Percent>, SetPart<&Decomposed::XScale, Percent>};
+const NativeAccessor YScaleProp{GetPart<&Decomposed::YScale, Percent>, SetPart<&Decomposed::YScale, Percent>};
+const NativeAccessor RotationProp{GetPart<&Decomposed::Rotation, Degrees>, SetRotation};
+const NativeAccessor AlphaProp{GetAlpha, SetAlpha}, VisibleProp{GetVisible, SetVisible};
+const NativeAccessor WidthProp{GetExtent<true>, SetExtent<true>}, HeightProp{GetExtent<false>, SetExtent<false>};
+const NativeAccessor NameProp{GetName, SetName}, ParentProp{GetParent, nullptr}, TargetProp{GetTarget, nullptr};
+
+// ---- clip-only properties and methods
+
+ClipObject* ClipOf(Object& O)
+{
+    auto* C = dynamic_cast<ClipObject*>(&O);
+    return C && C->Alive() ? C : nullptr;
+}
+
+ClipObject* ClipOf(const Value& V)
+{
+    Object* O = V.ObjectOrNull();
+    return O ? ClipOf(*O) : nullptr;
+}
+
+Value GetCurrentFrame(Realm&, Object& O)
+{
+    ClipObject* C = ClipOf(O);
+    return C ? Value(C->CurrentFrame()) : Value();
+}
+Value GetTotalFrames(Realm&, Object& O)
+{
+    ClipObject* C = ClipOf(O);
+    return C ? Value(C->TotalFrames()) : Value();
+}
+
+const NativeAccessor CurrentFrameProp{GetCurrentFrame, nullptr}, TotalFramesProp{GetTotalFrames, nullptr},
+    FramesLoadedProp{GetTotalFrames, nullptr};
+
+// gotoAndPlay(frame) / gotoAndStop(frame): a 1-based number or a label.
+void Goto(CallArgs& A, bool Play)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || A.Count() == 0)
+        return;
+    const Value F = A[0];
+    if (F.IsString()) {
+        if (C->GotoLabel(F.AsString(), Play))
+            return;
+        double N = avm1::StringToNumber(F.AsString());
+        if (std::isfinite(N))
+            C->GotoFrame(int(std::clamp(N, -1e9, 1e9)) - 1, Play);
+        return;
+    }
+    double N = avm1::ToNumber(A.R, F);
+    if (std::isfinite(N))
+        C->GotoFrame(int(std::clamp(std::trunc(N), -1e9, 1e9)) - 1, Play);
+}
+
+Value GotoAndPlay(CallArgs& A)
+{
+    Goto(A, true);
+    return Value();
+}
+Value GotoAndStop(CallArgs& A)
+{
+    Goto(A, false);
+    return Value();
+}
+Value PlayMethod(CallArgs& A)
+{
+    if (ClipObject* C = ClipOf(A.This))
+        C->Play();
+    return Value();
+}
+Value StopMethod(CallArgs& A)
+{
+    if (ClipObject* C = ClipOf(A.This))
+        C->Stop();
+    return Value();
+}
+Value NextFrame(CallArgs& A)
+{
+    if (ClipObject* C = ClipOf(A.This))
+        C->GotoFrame(C->CurrentFrame(), false);
+    return Value();
+}
+Value PrevFrame(CallArgs& A)
+{
+    if (ClipObject* C = ClipOf(A.This))
+        C->GotoFrame(std::max(C->CurrentFrame() - 2, 0), false);
+    return Value();
+}
+Value GetDepth(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C)
+        return Value();
+    if (!C->GetClip()->Parent())
+        return Value(0);
+    return Value(int(C->Holder()->Depth) - DepthOffset);
+}
+Value ClipToString(CallArgs& A)
+{
+    auto* C = dynamic_cast<ClipObject*>(A.This.ObjectOrNull());
+    return C ? Value(C->DotPath()) : Value("[object Object]");
+}
+
+}  // namespace
+
+void DefinePlacementProperties(Object& Proto)
+{
+    Proto.DefineNative("_x", &XProp);
+    Proto.DefineNative("_y", &YProp);
+    Proto.DefineNative("_xscale", &XScaleProp);
+    Proto.DefineNative("_yscale", &YScaleProp);
+    Proto.DefineNative("_rotation", &RotationProp);
+    Proto.DefineNative("_alpha", &AlphaProp);
+    Proto.DefineNative("_visible", &VisibleProp);
+    Proto.DefineNative("_width", &WidthProp);
+    Proto.DefineNative("_height", &HeightProp);
+    Proto.DefineNative("_name", &NameProp);
+    Proto.DefineNative("_parent", &ParentProp);
+    Proto.DefineNative("_target", &TargetProp);
+}
+
+void InstallMovieClip(Runtime& Rt)
+{
+    Realm& R = Rt.GetRealm();
+    Object* Proto = R.NewObject();
+    DefinePlacementProperties(*Proto);
+    Proto->DefineNative("_currentframe", &CurrentFrameProp);
+    Proto->DefineNative("_totalframes", &TotalFramesProp);
+    Proto->DefineNative("_framesloaded", &FramesLoadedProp);
+    R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
+    R.DefineMethod(*Proto, "gotoAndStop", GotoAndStop);
+    R.DefineMethod(*Proto, "play", PlayMethod);
+    R.DefineMethod(*Proto, "stop", StopMethod);
+    R.DefineMethod(*Proto, "nextFrame", NextFrame);
+    R.DefineMethod(*Proto, "prevFrame", PrevFrame);
+    R.DefineMethod(*Proto, "getDepth", GetDepth);
+    R.DefineMethod(*Proto, "toString", ClipToString);
+    // MovieClip itself: a class scripts may extend; it makes no clips.
+    avm1::FunctionObject* Ctor = R.NewNative([](CallArgs&) { return Value(); });
+    Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);
+    Proto->Define("constructor", Value(Ctor), avm1::PropFlag::DontEnum);
+    R.Global()->Define("MovieClip", Value(Ctor), avm1::PropFlag::DontEnum);
+    Rt.SetMovieClipPrototype(Proto);
+}
+
+// ---- ClipObject
+
+ClipObject::ClipObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder)
+    : TimelineObject(H), FRuntime(R), FClip(&C), FHolder(&Holder)
+{
+}
+
+void ClipObject::Detach()
+{
+    FClip = nullptr;
+    FHolder = nullptr;
+}
+
+avm1::TimelineObject* ClipObject::ParentClip()
+{
+    Clip* P = FClip ? FClip->Parent() : nullptr;
+    return P ? FRuntime.ObjectFor(*P) : nullptr;
+}
+
+void ClipObject::Play()
+{
+    if (FClip)
+        FClip->Play();
+}
+
+void ClipObject::Stop()
+{
+    if (FClip)
+        FClip->Stop();
+}
+
+void ClipObject::GotoFrame(int Frame, bool Play)
+{
+    if (!FClip)
+        return;
+    Clip* C = FClip;  // the goto may remove this clip's children, never the clip itself
+    C->GotoFrame(Frame);
+    if (Play)
+        C->Play();
+    else
+        C->Stop();
+}
+
+bool ClipObject::GotoLabel(std::string_view Label, bool Play)
+{
+    if (!FClip)
+        return false;
+    auto F = FClip->Definition().FindLabel(std::string(Label));
+    if (!F)
+        return false;
+    GotoFrame(*F, Play);
+    return true;
+}
+
+int ClipObject::CurrentFrame() const
+{
+    return FClip ? std::max(FClip->CurrentFrame(), 1) : 0;
+}
+
+int ClipObject::TotalFrames() const
+{
+    return FClip ? FClip->TotalFrames() : 0;
+}
+
+std::string ClipObject::SlashPath() const
+{
+    if (!FClip)
+        return "";
+    if (!FClip->Parent())
+        return "/";
+    std::string Base = FRuntime.ObjectFor(*FClip->Parent())->SlashPath();
+    return (Base == "/" ? "" : Base) + "/" + FHolder->Place.Name;
+}
+
+std::string ClipObject::DotPath() const
+{
+    if (!FClip)
+        return "";
+    if (!FClip->Parent())
+        return "_level0";
+    return FRuntime.ObjectFor(*FClip->Parent())->DotPath() + "." + FHolder->Place.Name;
+}
+
+std::vector<const ActionList*> ClipObject::FrameActions(std::string_view Frame)
+{
+    std::vector<const ActionList*> Out;
+    if (!FClip)
+        return Out;
+    const TimelineDef& Def = FClip->Definition();
+    std::optional<int> F = Def.FindLabel(std::string(Frame));
+    if (!F) {
+        double N = avm1::StringToNumber(Frame);
+        if (std::isfinite(N) && N >= 1 && N <= Def.Frames.size())
+            F = int(N) - 1;
+    }
+    if (F)
+        for (const ActionBlock* B : Def.Frames[size_t(*F)].Actions)
+            Out.push_back(&B->Actions);
+    return Out;
+}
+
+Object* ClipObject::NamedChild(std::string_view Name)
+{
+    if (!FClip || Name.empty())
+        return nullptr;
+    DisplayObject* D = FClip->ChildNamed(std::string(Name), FRuntime.GetRealm().Version() >= 7);
+    return D ? FRuntime.ObjectOfChild(*FClip, *D) : nullptr;
+}
+
+}  // namespace swf::player
