@@ -359,6 +359,15 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
     ASSERT_EQ(M.H.Warnings.size(), 1u);
     EXPECT_NE(M.H.Warnings[0].find("50 levels of recursion"), std::string::npos) << M.H.Warnings[0];
 
+    // At the default limit of 256 the machine's own stack holds out (a Windows thread has 1 MB).
+    Machine Deep(7);
+    ActionList Again = Asm().DefineFunction("g", {"n"}, Asm().Push("n").GetVariable().Push(1).Add2().Push(1, "g")
+                                                          .CallFunction().Return().Take())
+                           .Push(0, 1, "g").CallFunction().Pop().Take();
+    Deep.Run(std::move(Again));
+    ASSERT_EQ(Deep.H.Warnings.size(), 1u);
+    EXPECT_NE(Deep.H.Warnings[0].find("256 levels of recursion"), std::string::npos) << Deep.H.Warnings[0];
+
     // Doubling a string until it passes the cap.
     Limits Small;
     Small.MaxStringLength = 1 << 16;

@@ -10,6 +10,7 @@ constexpr Installer All[] = {
     InstallObject,
     InstallFunction,
     InstallMath,
+    InstallTimers,
 };
 
 }  // namespace

@@ -11,6 +11,7 @@ class Realm;
 void InstallObject(Realm& R);    // ObjectBuiltins.cpp: Object, Object.prototype
 void InstallFunction(Realm& R);  // ObjectBuiltins.cpp: Function.prototype
 void InstallMath(Realm& R);      // Math.cpp
+void InstallTimers(Realm& R);    // Timers.cpp: setInterval, clearInterval, getTimer
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);

@@ -32,7 +32,8 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
       FLib(std::move(M)),
       FRealm(FLib.Source().Header.Version, FOptions.Heap),
       FMachine(FRealm, *this, LimitsFor(FLib, FOptions.Scripts)),
-      FScene(FLib, FOptions.Fonts)
+      FFonts(FOptions.Fonts),
+      FScene(FLib, FOptions.Fonts ? &FFonts : nullptr)
 {
     if (FOptions.Clock)
         FRealm.SetClock(FOptions.Clock);

@@ -98,6 +98,8 @@ private:
     const DefineEditText* FDef;
     std::string FVariable;
     FieldState FState;
+    std::string FMeasuredText;  // the text FMeasured was laid out for
+    std::optional<text::Layout> FMeasured;
 };
 
 // The script classes of the player, installed by the Runtime: MovieClip (ScriptClips.cpp) and
@@ -163,6 +165,7 @@ private:
     Library FLib;
     avm1::Realm FRealm;
     avm1::Interpreter FMachine;
+    text::CachingFontSource FFonts;
     Scene FScene;
     avm1::Object* FMovieClipProto = nullptr;
     avm1::Object* FTextFieldProto = nullptr;

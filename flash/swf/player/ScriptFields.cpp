@@ -246,7 +246,12 @@ void FieldObject::SetText(const std::string& Text)
 
 text::Layout FieldObject::Measure()
 {
-    return FRuntime.GetScene().Measure(*FDef, Text());
+    std::string T = Text();
+    if (!FMeasured || T != FMeasuredText) {
+        FMeasured = FRuntime.GetScene().Measure(*FDef, T);
+        FMeasuredText = std::move(T);
+    }
+    return *FMeasured;
 }
 
 int FieldObject::MaxHScroll()

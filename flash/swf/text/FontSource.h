@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace swf::text {
@@ -25,6 +27,21 @@ public:
     virtual std::optional<FontData> Find(const std::string& Family, bool Bold, bool Italic) = 0;
     // A font with the character, for text the requested family cannot show (CJK above all).
     virtual std::optional<FontData> Fallback(char32_t Ch, bool Bold, bool Italic) = 0;
+};
+
+// Asks another source once for each family and style and each fallback character, and answers
+// from memory after that (sources may read files or ask the system each time).
+class CachingFontSource : public FontSource {
+public:
+    explicit CachingFontSource(FontSource* Inner) : FInner(Inner) {}
+    std::optional<FontData> Find(const std::string& Family, bool Bold, bool Italic) override;
+    std::optional<FontData> Fallback(char32_t Ch, bool Bold, bool Italic) override;
+
+private:
+    static constexpr size_t MaxFallbacks = 8192;  // characters remembered
+    FontSource* FInner;
+    std::map<std::tuple<std::string, bool, bool>, std::optional<FontData>> FFamilies;
+    std::map<std::tuple<char32_t, bool, bool>, std::optional<FontData>> FFallbacks;
 };
 
 // fontconfig's choice, as fc-match makes it; nullptr where the build has no fontconfig.

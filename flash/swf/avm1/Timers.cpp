@@ -1,0 +1,67 @@
+// setInterval, clearInterval and getTimer: the movie's timers, kept by the interpreter.
+#include <cmath>
+
+#include "Builtins.h"
+#include "Interpreter.h"
+#include "Operators.h"
+
+namespace swf::avm1 {
+
+namespace {
+
+Interpreter* MachineOf(Realm& R)
+{
+    return dynamic_cast<Interpreter*>(R.GetScriptHost());
+}
+
+// setInterval(function, ms, args...) or setInterval(object, "method", ms, args...): an id from
+// 1, or undefined when the arguments name nothing to call.
+Value SetInterval(CallArgs& A)
+{
+    Interpreter* M = MachineOf(A.R);
+    if (!M || A.Count() < 2)
+        return Value();
+    size_t Next = 0;
+    Value Target, Callee;
+    if (dynamic_cast<FunctionObject*>(A[0].ObjectOrNull())) {
+        Callee = A[0];
+        Next = 1;
+    } else if (A[0].IsObject() && A.Count() >= 3) {
+        Target = A[0];
+        Callee = Value(ToString(A.R, A[1]));
+        Next = 2;
+    } else {
+        return Value();
+    }
+    const double Period = ToNumber(A.R, A[Next]);
+    std::vector<Value> Args(A.Args.begin() + std::ptrdiff_t(Next + 1), A.Args.end());
+    int Id = M->AddInterval(Target, Callee, Period, std::move(Args));
+    return Id ? Value(Id) : Value();
+}
+
+Value ClearInterval(CallArgs& A)
+{
+    Interpreter* M = MachineOf(A.R);
+    const double Id = ToNumber(A.R, A[0]);
+    if (M && std::isfinite(Id) && Id >= 1 && Id <= 2147483647.0)
+        M->RemoveInterval(int(Id));
+    return Value();
+}
+
+Value GetTimer(CallArgs& A)
+{
+    Interpreter* M = MachineOf(A.R);
+    return M ? Value(std::floor(M->TimerMs())) : Value();
+}
+
+}  // namespace
+
+void InstallTimers(Realm& R)
+{
+    Object& G = *R.Global();
+    R.DefineMethod(G, "setInterval", SetInterval);
+    R.DefineMethod(G, "clearInterval", ClearInterval);
+    R.DefineMethod(G, "getTimer", GetTimer);
+}
+
+}  // namespace swf::avm1

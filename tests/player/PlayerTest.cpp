@@ -1,0 +1,384 @@
+// The player end to end: small movies built with the swf API, checked by what they trace and by
+// the state scripts leave; then the built-in movie as the library relies on it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Actions.h"
+#include "DebianFonts.h"
+#include "Player.h"
+#include "Runtime.h"
+#include "Tags.h"
+
+using namespace swf;
+using namespace swf::player;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+DoAction Script(ActionList L)
+{
+    DoAction D;
+    D.Actions.Actions = std::move(L);
+    D.Actions.Actions.push_back(Action{});
+    return D;
+}
+
+// trace(Text)
+DoAction Says(const std::string& Text)
+{
+    return Script(Asm().Push(Text).Trace().Take());
+}
+
+PlaceObject2 Place(uint16_t Depth, uint16_t Id, const char* Name = nullptr)
+{
+    PlaceObject2 P;
+    P.Depth = Depth;
+    P.CharacterId = Id;
+    P.Transform = Matrix{};
+    if (Name)
+        P.Name = Name;
+    return P;
+}
+
+DefineSprite Sprite(uint16_t Id, std::vector<TagValue> Tags)
+{
+    DefineSprite S;
+    S.Id = Id;
+    for (TagValue& V : Tags) {
+        if (std::holds_alternative<ShowFrame>(V))
+            ++S.FrameCount;
+        S.Tags.emplace_back(std::move(V));
+    }
+    S.Tags.emplace_back(EndTag{});
+    return S;
+}
+
+DefineShape Box(uint16_t Id, int32_t W, int32_t H)
+{
+    DefineShape S;
+    S.Version = 3;
+    S.Id = Id;
+    S.Bounds = Rect{0, W, 0, H};
+    FillStyle F;
+    F.Color = Rgba{255, 0, 0, 255};
+    S.Geometry.Styles.Fills = {F};
+    ShapeRecord Start = ShapeRecord::MoveTo(0, 0);
+    Start.HasFill0 = true;
+    Start.Fill0 = 1;
+    S.Geometry.Records = {Start, ShapeRecord::LineTo(W, 0), ShapeRecord::LineTo(0, H), ShapeRecord::LineTo(-W, 0),
+                          ShapeRecord::LineTo(0, -H)};
+    return S;
+}
+
+std::vector<uint8_t> Encode(std::vector<TagValue> Tags, int Version = 8)
+{
+    Movie M;
+    M.Header.Version = uint8_t(Version);
+    M.Header.FrameSize = Rect{0, 4000, 0, 2000};
+    M.Header.FrameRate = 12 << 8;
+    for (TagValue& V : Tags) {
+        if (std::holds_alternative<ShowFrame>(V))
+            ++M.Header.FrameCount;
+        M.Tags.emplace_back(std::move(V));
+    }
+    M.Tags.emplace_back(EndTag{});
+    return EncodeMovie(M);
+}
+
+// A player on a movie with a clock standing at 2026-12-11 08:05:09 UTC, collecting its output.
+struct Session {
+    explicit Session(const std::vector<uint8_t>& Swf, avm1::ScriptLimits L = {})
+        : Clock(std::make_shared<avm1::ManualClock>(1796976309000.0, 0))
+    {
+        PlayerOptions O;
+        O.Fonts = &Fonts;
+        O.Clock = Clock;
+        O.Scripts = L;
+        O.Sink = [this](MessageKind K, const std::string& S) { (K == MessageKind::Trace ? Traced : Warnings).push_back(S); };
+        P = std::make_unique<Player>(Swf, std::move(O));
+    }
+    Lines Frames(int N)
+    {
+        Traced.clear();
+        for (int I = 0; I < N; ++I) {
+            P->Advance();
+            Clock->Advance(1000.0 / 12);
+        }
+        return Traced;
+    }
+
+    testfonts::DebianFonts Fonts;
+    std::shared_ptr<avm1::ManualClock> Clock;
+    std::unique_ptr<Player> P;
+    Lines Traced, Warnings;
+};
+
+TEST(Player, ScriptsRunInFrameOrderParentsFirst)
+{
+    // Root: frame 1 places sprite "kid" (frames "k1", "k2") and says "r1"; frame 2 says "r2" and stops.
+    auto Swf = Encode({Sprite(10, {Says("k1"), ShowFrame{}, Says("k2"), ShowFrame{}}), Place(1, 10, "kid"), Says("r1"),
+                       ShowFrame{}, Script(Asm().Push("r2").Trace().Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"r1", "k1"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"r2", "k2"}));
+    EXPECT_EQ(R.Frames(2), (Lines{"k1", "k2"})) << "the root rests, the sprite loops";
+    EXPECT_FALSE(R.P->Playing());
+    EXPECT_EQ(R.P->CurrentFrame(), 1);
+}
+
+TEST(Player, GotoBackRecreatesRemovedChildrenAndRunsTheirScripts)
+{
+    // Frame 1 places "kid" (its frame 1 says "born"); frame 2 removes it; frame 3 goes back to 1.
+    RemoveObject Gone;
+    Gone.Depth = 1;
+    auto Swf = Encode({Sprite(10, {Says("born"), ShowFrame{}}), Place(1, 10, "kid"), ShowFrame{}, Gone,
+                       Script(Asm().Push("kid").GetVariable().TypeOf().Trace().Take()), ShowFrame{},
+                       Script(Asm().GotoFrame(0).Play().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(2), (Lines{"born", "undefined"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"born"})) << "the goto re-creates the kid at once";
+    EXPECT_EQ(R.P->CurrentFrame(), 0);
+}
+
+TEST(Player, VariablesByPathAndAsText)
+{
+    auto Swf = Encode({Sprite(10, {ShowFrame{}}), Place(1, 10, "kid"),
+                       Script(Asm().Push("n", 1024).SetVariable().Push("half", 0.5).SetVariable()
+                                  .Push("kid").GetVariable().Push("deep", "yes").SetMember()
+                                  .Push("big", 1e21).SetVariable().Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    R.Frames(1);
+    struct Case {
+        const char* Path;
+        std::optional<std::string> Want;
+    } Cases[] = {{"n", "1024"}, {"half", "0.5"}, {"big", "1e+21"}, {"_root.n", "1024"}, {"/:n", "1024"},
+                 {"kid.deep", "yes"}, {"/kid:deep", "yes"}, {"_root.kid.deep", "yes"}, {"kid:deep", "yes"},
+                 {"missing", std::nullopt}, {"kid", "_level0.kid"}};
+    for (const Case& C : Cases)
+        EXPECT_EQ(R.P->GetVariable(C.Path), C.Want) << C.Path;
+
+    R.P->SetVariable("kid.fromHost", "42");
+    R.P->SetVariable("/kid:other", "x");
+    EXPECT_EQ(R.P->GetVariable("_root.kid.fromHost"), "42");
+    EXPECT_EQ(R.P->GetVariable("kid.other"), "x");
+}
+
+TEST(Player, ClipPropertiesAndMethods)
+{
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}, ShowFrame{}, ShowFrame{}}),
+                       Place(3, 10, "kid"),
+                       Script(Asm()
+                                  .Push("kid").GetVariable().Push("_x", 12.5).SetMember()
+                                  .Push("kid").GetVariable().Push("_xscale", 200).SetMember()
+                                  .Push("kid").GetVariable().Push("_alpha", 50).SetMember()
+                                  .Push("kid").GetVariable().Push("_width").GetMember().Trace()
+                                  .Push("kid").GetVariable().Push("_height").GetMember().Trace()
+                                  .Push("kid").GetVariable().Push("_target").GetMember().Trace()
+                                  .Push(0, "kid").GetVariable().Push("getDepth").CallMethod().Trace()
+                                  .Push(3, 1, "kid").GetVariable().Push("gotoAndStop").CallMethod().Pop()
+                                  .Push("kid").GetVariable().Push("_currentframe").GetMember().Trace()
+                                  .Push("kid").GetVariable().Push("_totalframes").GetMember().Trace()
+                                  .Push("kid").GetVariable().Push("_rotation", 90).SetMember()
+                                  .Push("kid").GetVariable().Push("_rotation").GetMember().Trace()
+                                  .Push("kid").GetVariable().Push("_parent").GetMember().Push("_name").GetMember()
+                                  .Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"40", "10", "/kid", "-16381", "3", "3", "90", ""}));
+    Clip& Root = R.P->Internals().RootClip();
+    DisplayObject* Kid = Root.ChildAt(3);
+    ASSERT_TRUE(Kid);
+    EXPECT_EQ(Kid->Place.Transform.TranslateX, 250);
+    EXPECT_EQ(Kid->Place.ColorTransform.AlphaMult, 128);
+    EXPECT_TRUE(Kid->ScriptControlled);
+    R.Frames(2);
+    EXPECT_EQ(Kid->Sprite->CurrentFrame(), 3) << "gotoAndStop stopped it";
+}
+
+TEST(Player, BoundTextFieldsFollowTheirVariable)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 2000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.VariableName = "msg";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Swf = Encode({Font, Field, Place(1, 20, "f"),
+                       Script(Asm().Push("msg", "from the variable").SetVariable()
+                                  .Push("f").GetVariable().Push("text").GetMember().Trace()
+                                  .Push("f").GetVariable().Push("text", "from the field").SetMember()
+                                  .Push("msg").GetVariable().Trace()
+                                  .Push("f").GetVariable().Push("textWidth").GetMember().Push(0).Greater().Trace()
+                                  .Push("f").GetVariable().Push("maxhscroll").GetMember().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"from the variable", "from the field", "true", "0"}));
+    R.P->SetVariable("msg", "host text");
+    EXPECT_EQ(R.P->GetVariable("f.text"), "host text");
+}
+
+TEST(Player, EnterFrameEventsAndIntervals)
+{
+    // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third frame.
+    ActionList Count = Asm().Push("frames", "frames").GetVariable().Increment().SetVariable().Take();
+    ActionList Tick = Asm().Push("ticks", "ticks").GetVariable().Increment().SetVariable().Take();
+    auto Swf = Encode({Script(Asm()
+                                  .Push("frames", 0).SetVariable().Push("ticks", 0).SetVariable()
+                                  .Push("this").GetVariable().Push("onEnterFrame")
+                                  .DefineFunction("", {}, std::move(Count)).SetMember()
+                                  .Push("id", 240).DefineFunction("", {}, std::move(Tick)).Push(2, "setInterval")
+                                  .CallFunction().SetVariable()
+                                  .Stop()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    R.Frames(13);
+    EXPECT_EQ(R.P->GetVariable("frames"), "12") << "from the second frame on";
+    EXPECT_EQ(R.P->GetVariable("ticks"), "4");
+    EXPECT_EQ(R.P->GetVariable("id"), "1");
+}
+
+TEST(Player, HostileScriptsAreStoppedAndReported)
+{
+    avm1::ScriptLimits L;
+    L.ActionsPerFrame = 50000;
+    auto Swf = Encode({Script(Asm().Push("frame").Trace().Label("top").Jump("top").Take()), ShowFrame{},
+                       Script(Asm().Push("next").Trace().Stop().Take()), ShowFrame{}});
+    Session R(Swf, L);
+    EXPECT_EQ(R.Frames(2), (Lines{"frame", "next"}));
+    ASSERT_EQ(R.Warnings.size(), 1u);
+    EXPECT_NE(R.Warnings[0].find("50000 actions"), std::string::npos) << R.Warnings[0];
+
+    // A sprite that places itself cannot nest without end.
+    auto Self = Encode({Sprite(10, {Place(1, 10), ShowFrame{}}), Place(1, 10), ShowFrame{}});
+    Session S(Self);
+    S.Frames(2);
+    ASSERT_FALSE(S.Warnings.empty());
+    EXPECT_NE(S.Warnings[0].find("nested"), std::string::npos) << S.Warnings[0];
+    EXPECT_EQ(S.P->Internals().RootClip().ObjectCountInTree(), size_t(Clip::MaxNesting - 1));
+}
+
+// ---- the built-in movie
+
+std::vector<uint8_t> ReadFile(const std::string& Name)
+{
+    std::ifstream In(Name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+std::string Spaces(size_t N)
+{
+    return std::string(N, ' ');
+}
+
+avm1::Object& Ticker(Player& P)
+{
+    Runtime& R = P.Internals();
+    return *R.ObjectFor(*R.RootClip().ChildAt(7)->Sprite);
+}
+
+avm1::Value TickerGet(Player& P, const char* Name)
+{
+    return P.Internals().GetRealm().Get(Ticker(P), Name);
+}
+
+double Scroll(Player& P)
+{
+    avm1::Realm& Realm = P.Internals().GetRealm();
+    avm1::Object* Field = TickerGet(P, "str1").ObjectOrNull();
+    return Field ? avm1::ToNumber(Realm.Get(*Field, "hscroll"), 8) : -1;
+}
+
+TEST(BuiltInMovie, ReportsItsSizeAndShowsItsDefaultText)
+{
+    Session R(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf"));
+    EXPECT_EQ(R.P->StageWidth(), 1024);
+    EXPECT_EQ(R.P->StageHeight(), 100);
+    EXPECT_EQ(R.P->FrameRate(), 12);
+    R.Frames(1);
+    EXPECT_EQ(R.P->GetVariable("w"), "1024");
+    EXPECT_EQ(R.P->GetVariable("h"), "100");
+    EXPECT_EQ(R.P->GetVariable("osdstr"), "ovix工作室硬解控件");
+    R.Frames(1);
+    EXPECT_EQ(TickerGet(*R.P, "msginf1"), avm1::Value(Spaces(51) + "ovix工作室硬解控件" + Spaces(51)));
+    EXPECT_EQ(R.P->CurrentFrame(), 1) << "the root rests on frame 2";
+    EXPECT_FALSE(R.P->Playing());
+    EXPECT_TRUE(R.Warnings.empty()) << R.Warnings.front();
+}
+
+TEST(BuiltInMovie, NewTextArrivesAtTheNextPassKeepingTheScroll)
+{
+    Session R(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf"));
+    // Frame 3 goes back to frame 2, whose script runs at once: 2 units each frame after the first.
+    R.Frames(2);
+    EXPECT_EQ(Scroll(*R.P), 2);
+    R.Frames(2);
+    EXPECT_EQ(Scroll(*R.P), 6);
+    R.P->SetVariable("osdstr", "新字幕 new text");
+    EXPECT_EQ(TickerGet(*R.P, "msginf1"), avm1::Value(Spaces(51) + "ovix工作室硬解控件" + Spaces(51)));
+    R.Frames(1);
+    EXPECT_EQ(TickerGet(*R.P, "msginf1"), avm1::Value(Spaces(51) + "新字幕 new text" + Spaces(51)));
+    EXPECT_EQ(Scroll(*R.P), 8) << "the scroll position carries over";
+
+    // It wraps to 0 once it is not less than maxhscroll.
+    avm1::Object* Field = TickerGet(*R.P, "str1").ObjectOrNull();
+    ASSERT_TRUE(Field);
+    const double Max = avm1::ToNumber(R.P->Internals().GetRealm().Get(*Field, "maxhscroll"), 8);
+    ASSERT_GT(Max, 100) << "51 spaces each side of the text scroll far";
+    double Last = Scroll(*R.P);
+    bool Wrapped = false;
+    for (int I = 0; I < int(Max) && !Wrapped; ++I) {
+        R.Frames(1);
+        const double Now = Scroll(*R.P);
+        if (Now < Last) {
+            Wrapped = true;
+            EXPECT_EQ(Now, 0);
+            EXPECT_GE(Last + 2, Max) << "it wrapped before reaching the end";
+        } else {
+            EXPECT_EQ(Now, Last + 2);
+        }
+        Last = Now;
+    }
+    EXPECT_TRUE(Wrapped);
+}
+
+TEST(BuiltInMovie, TheEmblemLoopsOver110Frames)
+{
+    Session R(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf"));
+    R.Frames(1);
+    DisplayObject* Emblem = R.P->Internals().RootClip().ChildAt(1);
+    ASSERT_TRUE(Emblem && Emblem->Sprite);
+    EXPECT_EQ(Emblem->Sprite->TotalFrames(), 110);
+    EXPECT_NEAR(Emblem->Place.Transform.ScaleX / 65536.0, 0.34, 1e-4);
+    EXPECT_EQ(Emblem->Place.ColorTransform.AlphaMult, 205);
+    R.Frames(109);
+    EXPECT_EQ(Emblem->Sprite->CurrentFrame(), 110);
+    R.Frames(1);
+    EXPECT_EQ(Emblem->Sprite->CurrentFrame(), 1);
+}
+
+TEST(TestMovie, ShowsItsFixedTextAndReportsNoSize)
+{
+    Session R(ReadFile(SOURCE_DIR "/setup/resources/ovixosd-test.swf"));
+    R.Frames(2);
+    EXPECT_EQ(R.P->GetVariable("w"), std::nullopt);
+    EXPECT_EQ(R.P->GetVariable("osdstr"), std::nullopt);
+    R.P->SetVariable("osdstr", "ignored");
+    R.Frames(2);
+    EXPECT_EQ(TickerGet(*R.P, "msginf1"), avm1::Value(Spaces(51) + "ovix工作室硬解控件" + Spaces(51)));
+}
+
+}  // namespace
