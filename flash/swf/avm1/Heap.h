@@ -21,7 +21,7 @@ struct Limits {
     uint32_t MaxArrayLength = 1u << 22;
 };
 
-enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong };
+enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong, CallsTooDeep };
 
 struct Fault {
     FaultKind Kind;

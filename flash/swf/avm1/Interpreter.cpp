@@ -810,6 +810,16 @@ Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A
 
 Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
 {
+    // The machine's own stack bounds how deep action lists may nest.
+    if (FBlocks >= FLimits.MaxBlockNesting) {
+        Stop("script stopped: blocks and calls nested more than " + std::to_string(FLimits.MaxBlockNesting) + " deep");
+        return {Completion::Stopped, Value(), nullptr};
+    }
+    struct Nest {
+        int& N;
+        explicit Nest(int& C) : N(++C) {}
+        ~Nest() { --N; }
+    } Guard(FBlocks);
     const int Version = FRealm.Version();
     size_t Pc = 0;
     size_t Skip = 0;  // WaitForFrame: actions to skip

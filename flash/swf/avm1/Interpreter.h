@@ -63,6 +63,7 @@ public:
 struct ScriptLimits {
     uint32_t ActionsPerFrame = 1000000;  // actions all scripts of one frame may run
     int MaxCallDepth = 256;              // nested function calls
+    int MaxBlockNesting = 768;           // action lists running inside each other: calls, with and try bodies
     size_t MaxStack = 1u << 20;          // values on the operand stack
 };
 
@@ -167,6 +168,7 @@ private:
     std::vector<Value> FStack;
     std::vector<Activation*> FActive;
     int FDepth = 0;
+    int FBlocks = 0;  // Execute calls in progress
     uint32_t FBudget = 0;
     bool FBudgetReported = false;
     bool FStopping = false;

@@ -111,6 +111,15 @@ Value Realm::Call(const Value& F, const Value& This, std::span<const Value> Args
     auto* Fn = dynamic_cast<FunctionObject*>(F.ObjectOrNull());
     if (!Fn)
         return Value();
+    if (FCallNesting >= MaxCallNesting) {
+        FHeap.Report(FaultKind::CallsTooDeep, "calls nested more than " + std::to_string(MaxCallNesting) + " deep");
+        return Value();
+    }
+    struct Nest {
+        int& N;
+        explicit Nest(int& C) : N(++C) {}
+        ~Nest() { --N; }
+    } Guard(FCallNesting);
     if (Fn->Native()) {
         CallArgs A{*this, This, Args, *Fn};
         return Fn->Native()(A);

@@ -62,6 +62,9 @@ public:
     ScriptHost* GetScriptHost() const { return FHost; }
 
     // Calls F (undefined when F is not a function, or is a script function and no host is set).
+    // Calls nest at most MaxCallNesting deep, natives included; beyond that a CallsTooDeep fault
+    // is reported and the call gives undefined.
+    static constexpr int MaxCallNesting = 1024;
     Value Call(const Value& F, const Value& This, std::span<const Value> Args = {});
     // new F(Args): a fresh object whose __proto__ is F.prototype is passed to F as this; the result
     // is what F returns when that is an object, else the fresh object. Undefined when F is not a
@@ -113,6 +116,7 @@ private:
     ScriptHost* FHost = nullptr;
     std::function<double()> FRandom;
     std::shared_ptr<const Clock> FClock;
+    int FCallNesting = 0;
 };
 
 }  // namespace swf::avm1

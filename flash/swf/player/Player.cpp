@@ -13,7 +13,7 @@ namespace swf::player {
 namespace {
 
 constexpr int ScriptRounds = 32;   // gotos in scripts entering frames, run within one frame
-constexpr int MaxCallDepthCap = 1024;
+constexpr int MaxCallDepthCap = 512;  // what the machine stack of a Windows thread holds with room to spare
 
 avm1::ScriptLimits LimitsFor(const Library& Lib, avm1::ScriptLimits L)
 {
