@@ -41,6 +41,7 @@ struct DisplayObject {
     uint16_t Depth = 0;
     Placement Place;
     bool ScriptControlled = false;  // a script moved it: the timeline no longer sets its transform
+    bool Visible = true;            // scripts' _visible: hidden, it and its subtree neither paint nor mask
     std::unique_ptr<Clip> Sprite;   // when the character is a sprite
 };
 
