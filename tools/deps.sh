@@ -124,11 +124,17 @@ cross_build() {  # arch toolchain-file
     else
         say "libjpeg-turbo for $arch: present"
     fi
-    if [ ! -f "$prefix/lib/libfreetype.a" ]; then
+    # FreeType links the system zlib, the one the project links. Without it FreeType compiles its
+    # own copy, built for FreeType alone yet exporting some entry points (inflateInit_ among
+    # them) that then take the place of zlib's in the programs. The stamp records the options,
+    # so a FreeType built with other options is built again.
+    local ft_options=(-DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+                      -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+    local ft_stamp=$prefix/lib/freetype-options
+    if [ ! -f "$prefix/lib/libfreetype.a" ] || [ "$(cat "$ft_stamp" 2>/dev/null)" != "${ft_options[*]}" ]; then
         dir=$(fetch_source freetype)  # Debian's source package carries the library at its top level
-        cmake_install "FreeType for $arch" "$dir" "$CACHE/build-freetype-$arch" "${args[@]}" \
-            -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-            -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+        cmake_install "FreeType for $arch" "$dir" "$CACHE/build-freetype-$arch" "${args[@]}" "${ft_options[@]}"
+        echo "${ft_options[*]}" >"$ft_stamp"
     else
         say "FreeType for $arch: present"
     fi

@@ -375,7 +375,9 @@ void NameLabels(ActionList& L, NameMap& Names, int& Next)
     for (Action& A : L) {
         if (A.Code == ActionCode::Label) {
             std::string& N = A.Get<NameArg>()->Name;
-            N = Names[N] = "L" + std::to_string(++Next);
+            std::string Label(1, 'L');
+            Label += std::to_string(++Next);
+            N = Names[N] = Label;
         } else if (auto* W = A.Get<WithArgs>()) {
             NameLabels(W->Body, Names, Next);
         } else if (auto* T = A.Get<TryBlock>()) {
@@ -752,11 +754,16 @@ std::string FlagNames(unsigned Flags, std::initializer_list<std::pair<unsigned, 
     std::string Out;
     for (const auto& [Bit, N] : Names)
         if (Flags & Bit) {
-            Out += (Out.empty() ? "" : "|") + std::string(N);
+            if (!Out.empty())
+                Out += '|';
+            Out += N;
             Flags &= ~Bit;
         }
-    if (Flags)
-        Out += (Out.empty() ? "" : "|") + Hex(Flags, Digits);
+    if (Flags) {
+        if (!Out.empty())
+            Out += '|';
+        Out += Hex(Flags, Digits);
+    }
     return Out;
 }
 

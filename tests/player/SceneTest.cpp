@@ -1,9 +1,12 @@
 // Painting clip trees: the built-in movie's first frame with its fields filled as its scripts
-// fill them, the show-all mapping, static text and a field's clipping and scrolling.
+// fill them, the show-all mapping, static text and a field's clipping and scrolling, mask layers
+// and the state scripts set on display objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "DebianFonts.h"
@@ -56,6 +59,162 @@ void Dump(const render::Canvas& C, const std::string& Name)
             const Rgb3 P = At(C, X, Y);
             Out.put(char(P.R)).put(char(P.G)).put(char(P.B));
         }
+}
+
+// Small movies for the mask and script-state cases: a 100 x 100 px stage on a white background,
+// drawn onto a 100 x 100 canvas (20 twips a pixel), one frame.
+constexpr Rgba Red{255, 0, 0, 255}, Blue{0, 0, 255, 255}, Green{0, 160, 0, 255}, Black{0, 0, 0, 255};
+
+int32_t Tw(double Px) { return static_cast<int32_t>(std::lround(Px * 20)); }
+
+// A closed outline of lines and quadratic curves in pixels, filled on the right of its edges
+// (clockwise on screen).
+struct Outline {
+    DefineShape S;
+    int32_t X = 0, Y = 0;
+
+    Outline(uint16_t Id, Rgba Color, double X0, double Y0)
+    {
+        S.Id = Id;
+        FillStyle F;
+        F.Color = Color;
+        S.Geometry.Styles.Fills = {F};
+        ShapeRecord Start = ShapeRecord::Styles(0, 1, 0);
+        Start.HasMove = true;
+        Start.X = X = Tw(X0);
+        Start.Y = Y = Tw(Y0);
+        S.Geometry.Records.push_back(Start);
+    }
+    Outline& To(double Px, double Py)
+    {
+        S.Geometry.Records.push_back(ShapeRecord::LineTo(Tw(Px) - X, Tw(Py) - Y));
+        X = Tw(Px);
+        Y = Tw(Py);
+        return *this;
+    }
+    Outline& Curve(double Cx, double Cy, double Px, double Py)
+    {
+        S.Geometry.Records.push_back(ShapeRecord::CurveTo(Tw(Cx) - X, Tw(Cy) - Y, Tw(Px) - Tw(Cx), Tw(Py) - Tw(Cy)));
+        X = Tw(Px);
+        Y = Tw(Py);
+        return *this;
+    }
+};
+
+DefineShape Box(uint16_t Id, Rgba Color, double X0, double Y0, double X1, double Y1)
+{
+    return Outline(Id, Color, X0, Y0).To(X1, Y0).To(X1, Y1).To(X0, Y1).To(X0, Y0).S;
+}
+
+// Eight quadratic arcs.
+DefineShape Disc(uint16_t Id, Rgba Color, double Cx, double Cy, double R)
+{
+    const double Step = std::acos(-1.0) / 4, Reach = R / std::cos(Step / 2);
+    Outline O(Id, Color, Cx + R, Cy);
+    for (int K = 0; K < 8; ++K)
+        O.Curve(Cx + Reach * std::cos((K + 0.5) * Step), Cy + Reach * std::sin((K + 0.5) * Step),
+                Cx + R * std::cos((K + 1) * Step), Cy + R * std::sin((K + 1) * Step));
+    return O.S;
+}
+
+PlaceObject2 Put(uint16_t Depth, uint16_t Id, uint16_t ClipDepth = 0, double Dx = 0, double Dy = 0)
+{
+    PlaceObject2 P;
+    P.Depth = Depth;
+    P.CharacterId = Id;
+    Matrix M;
+    M.TranslateX = Tw(Dx);
+    M.TranslateY = Tw(Dy);
+    P.Transform = M;
+    if (ClipDepth)
+        P.ClipDepth = ClipDepth;
+    return P;
+}
+
+DefineSprite Sprite(uint16_t Id, std::vector<TypedTag> Tags)
+{
+    DefineSprite S;
+    S.Id = Id;
+    S.FrameCount = 1;
+    S.Tags = std::move(Tags);
+    S.Tags.emplace_back(ShowFrame{});
+    S.Tags.emplace_back(EndTag{});
+    return S;
+}
+
+Movie Stage(std::vector<TypedTag> Tags)
+{
+    Movie M;
+    M.Header.FrameSize = Rect{0, 2000, 0, 2000};
+    M.Header.FrameCount = 1;
+    M.Tags = std::move(Tags);
+    M.Tags.emplace_back(ShowFrame{});
+    M.Tags.emplace_back(EndTag{});
+    return M;
+}
+
+// A DefineFont with one glyph, a 1024-unit square standing on the baseline.
+DefineFont SquareFont(uint16_t Id)
+{
+    DefineFont F;
+    F.Id = Id;
+    Shape Square;
+    ShapeRecord Start = ShapeRecord::MoveTo(0, -1024);
+    Start.HasFill1 = true;
+    Start.Fill1 = 1;
+    Square.Records = {Start, ShapeRecord::LineTo(1024, 0), ShapeRecord::LineTo(0, 1024), ShapeRecord::LineTo(-1024, 0),
+                      ShapeRecord::LineTo(0, -1024)};
+    F.Glyphs = {Square};
+    return F;
+}
+
+// Two green squares of that font, 10 px each, at x 10..20 and 30..40, y 10..20 px.
+DefineText TwoSquares(uint16_t Id, uint16_t FontId)
+{
+    DefineText T;
+    T.Id = Id;
+    TextRecord R;
+    R.FontId = FontId;
+    R.Height = 200;
+    R.Color = Rgba{0, 255, 0, 255};
+    R.XOffset = 200;
+    R.YOffset = 400;
+    R.Glyphs = {{0, 400}, {0, 400}};
+    T.Records = {R};
+    return T;
+}
+
+// Renders the movie's first frame after Change has had its way with the display list.
+render::Canvas RenderFrame(Movie M, const std::function<void(Clip&)>& Change = {}, text::FontSource* Fonts = nullptr)
+{
+    Library Lib(std::move(M));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Root.Advance();
+    if (Change)
+        Change(Root);
+    Scene S(Lib, Fonts);
+    render::Canvas C(100, 100);
+    S.Render(Root, C);
+    EXPECT_TRUE(S.Warnings().empty()) << S.Warnings().front();
+    return C;
+}
+
+// A pixel and the straight colour expected there, each channel within 3.
+struct Probe {
+    int X, Y;
+    Rgb3 Want;
+    const char* What;
+};
+constexpr Rgb3 WhitePx{255, 255, 255}, RedPx{255, 0, 0}, BluePx{0, 0, 255}, GreenPx{0, 160, 0};
+
+void ExpectProbes(const render::Canvas& C, const std::vector<Probe>& Probes, const std::string& Case = {})
+{
+    for (const Probe& P : Probes) {
+        const Rgb3 Got = At(C, P.X, P.Y);
+        EXPECT_TRUE(std::abs(Got.R - P.Want.R) <= 3 && std::abs(Got.G - P.Want.G) <= 3 && std::abs(Got.B - P.Want.B) <= 3)
+            << Case << (Case.empty() ? "" : ": ") << P.What << " at (" << P.X << ", " << P.Y << ") is " << Got.R << ","
+            << Got.G << "," << Got.B << ", not " << P.Want.R << "," << P.Want.G << "," << P.Want.B;
+    }
 }
 
 }  // namespace
@@ -134,34 +293,11 @@ TEST(Scene, ShowAllScalesUniformlyAndCentres)
 
 TEST(Scene, StaticTextDrawsItsGlyphs)
 {
-    // A DefineFont with one square glyph, and a DefineText of two of them in green.
     Movie M;
     M.Header.FrameSize = Rect{0, 2000, 0, 1000};
     M.Header.FrameCount = 1;
-    DefineFont F;
-    F.Id = 1;
-    Shape Square;
-    ShapeRecord Start = ShapeRecord::MoveTo(0, -1024);
-    Start.HasFill1 = true;
-    Start.Fill1 = 1;
-    Square.Records = {Start, ShapeRecord::LineTo(1024, 0), ShapeRecord::LineTo(0, 1024), ShapeRecord::LineTo(-1024, 0),
-                      ShapeRecord::LineTo(0, -1024)};
-    F.Glyphs = {Square};
-    DefineText T;
-    T.Id = 2;
-    TextRecord R;
-    R.FontId = 1;
-    R.Height = 200;  // 10 px squares
-    R.Color = Rgba{0, 255, 0, 255};
-    R.XOffset = 200;
-    R.YOffset = 400;
-    R.Glyphs = {{0, 400}, {0, 400}};
-    T.Records = {R};
-    PlaceObject2 P;
-    P.Depth = 1;
-    P.CharacterId = 2;
-    P.Transform = Matrix{};
-    M.Tags = {TypedTag(F), TypedTag(T), TypedTag(P), TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    M.Tags = {TypedTag(SquareFont(1)), TypedTag(TwoSquares(2, 1)), TypedTag(Put(1, 2)), TypedTag(ShowFrame{}),
+              TypedTag(EndTag{})};
     Library Lib(std::move(M));
     Clip Root(Lib, Lib.Root(), nullptr);
     Root.Advance();
@@ -173,4 +309,169 @@ TEST(Scene, StaticTextDrawsItsGlyphs)
     EXPECT_TRUE(Green(35, 15));  // second: x 30..40
     EXPECT_TRUE(White(At(C, 25, 15)));
     EXPECT_TRUE(White(At(C, 15, 25)));
+}
+
+TEST(Scene, MaskLayerClipsTheDepthsUpToItsClipDepth)
+{
+    // Depth 1: a black disc (centre 50,50, radius 25) masking depths 2..3. Red covers the top
+    // (y < 40), blue the bottom (y >= 60); green at depth 4, the left strip, is beyond the mask.
+    const render::Canvas C = RenderFrame(Stage({TypedTag(Disc(1, Black, 50, 50, 25)), TypedTag(Box(2, Red, 0, 0, 100, 40)),
+                                                TypedTag(Box(3, Blue, 0, 60, 100, 100)), TypedTag(Box(4, Green, 0, 0, 10, 100)),
+                                                TypedTag(Put(1, 1, 3)), TypedTag(Put(2, 2)), TypedTag(Put(3, 3)),
+                                                TypedTag(Put(4, 4))}));
+    Dump(C, "mask-disc");
+    ExpectProbes(C, {
+        {50, 30, RedPx, "inside the disc"},
+        {50, 70, BluePx, "inside the disc at the clip depth"},
+        {50, 50, WhitePx, "the mask itself"},
+        {70, 30, WhitePx, "outside the disc"},
+        {50, 20, WhitePx, "outside the disc above"},
+        {30, 70, WhitePx, "outside the disc"},
+        {90, 90, WhitePx, "outside the disc"},
+        {5, 50, GreenPx, "beyond the clip depth"},
+        {5, 95, GreenPx, "beyond the clip depth"},
+    });
+    // The disc's rim is anti-aliased: along y 30 the red fades out through partial pixels.
+    int Partial = 0;
+    for (int X = 0; X < 100; ++X) {
+        const Rgb3 P = At(C, X, 30);
+        Partial += P.R == 255 && P.G > 20 && P.G < 235;
+    }
+    EXPECT_GE(Partial, 2);
+}
+
+TEST(Scene, MaskCoverageIsAntiAliased)
+{
+    // A rectangle mask with half-pixel edges at x 60.5 and y 50.5 over a red square.
+    const render::Canvas C = RenderFrame(Stage({TypedTag(Box(1, Black, 20, 10, 60.5, 50.5)), TypedTag(Box(2, Red, 0, 0, 100, 100)),
+                                                TypedTag(Put(1, 1, 2)), TypedTag(Put(2, 2))}));
+    ExpectProbes(C, {
+        {40, 30, RedPx, "inside"},
+        {60, 30, {255, 128, 128}, "half covered column"},
+        {40, 50, {255, 128, 128}, "half covered row"},
+        {60, 50, {255, 191, 191}, "quarter covered corner"},
+        {61, 30, WhitePx, "outside"},
+        {19, 30, WhitePx, "outside"},
+    });
+}
+
+TEST(Scene, SpriteSubtreeAsMaskWithItsTransform)
+{
+    // Sprite 10 holds two bars (x 10..30 and 60..80) and is placed 10 px to the right as the mask of
+    // depth 2, a red square.
+    const render::Canvas C = RenderFrame(Stage({TypedTag(Box(1, Black, 10, 10, 30, 90)), TypedTag(Box(2, Black, 60, 10, 80, 90)),
+                                                TypedTag(Sprite(10, {TypedTag(Put(1, 1)), TypedTag(Put(2, 2))})),
+                                                TypedTag(Box(3, Red, 0, 0, 100, 100)), TypedTag(Put(1, 10, 2, 10)),
+                                                TypedTag(Put(2, 3))}));
+    Dump(C, "mask-sprite");
+    ExpectProbes(C, {
+        {25, 50, RedPx, "first bar, moved"},
+        {85, 50, RedPx, "second bar, moved"},
+        {15, 50, WhitePx, "where the first bar was before the move"},
+        {50, 50, WhitePx, "between the bars"},
+        {25, 5, WhitePx, "above the bars"},
+    });
+}
+
+TEST(Scene, NestedMasksIntersect)
+{
+    // Outer mask: x 0..60.5 on depth 1. Inside it the inner mask, x 40..100 and y 0..50.5 (on the
+    // same timeline or in a sprite), then red everywhere; the outer mask alone then reaches blue.
+    struct Case {
+        const char* Name;
+        std::vector<TypedTag> Tags;
+    } Cases[] = {
+        {"one timeline",
+         {TypedTag(Put(1, 1, 10)), TypedTag(Put(2, 2, 5)), TypedTag(Put(3, 3)), TypedTag(Put(6, 4))}},
+        {"inner mask in a masked sprite",
+         {TypedTag(Sprite(10, {TypedTag(Put(1, 2, 2)), TypedTag(Put(2, 3))})), TypedTag(Put(1, 1, 10)),
+          TypedTag(Put(2, 10)), TypedTag(Put(6, 4))}},
+    };
+    for (Case& K : Cases) {
+        std::vector<TypedTag> Tags = {TypedTag(Box(1, Black, 0, 0, 60.5, 100)), TypedTag(Box(2, Black, 40, 0, 100, 50.5)),
+                                      TypedTag(Box(3, Red, 0, 0, 100, 100)), TypedTag(Box(4, Blue, 0, 70, 100, 100))};
+        Tags.insert(Tags.end(), K.Tags.begin(), K.Tags.end());
+        const render::Canvas C = RenderFrame(Stage(std::move(Tags)));
+        ExpectProbes(C, {
+            {50, 30, RedPx, "inside both"},
+            {20, 30, WhitePx, "inside the outer mask only"},
+            {80, 30, WhitePx, "inside the inner mask only"},
+            {50, 60, WhitePx, "below the inner mask"},
+            {60, 30, {255, 128, 128}, "the outer mask's half column"},
+            {50, 50, {255, 128, 128}, "the inner mask's half row"},
+            {60, 50, {255, 191, 191}, "both halves"},
+            {20, 80, BluePx, "the outer mask alone"},
+            {80, 80, WhitePx, "outside the outer mask"},
+        }, K.Name);
+    }
+}
+
+TEST(Scene, ScriptSetStateOfDisplayObjects)
+{
+    // Depth 1 masks depth 2 (red, x 0..100, y 0..40) to x 0..50; blue at depth 3 (x 70..90,
+    // y 60..80); sprite 10 at depth 4 holds green (x 10..30, y 60..80).
+    auto Movie = [] {
+        return Stage({TypedTag(Box(1, Black, 0, 0, 50, 100)), TypedTag(Box(2, Red, 0, 0, 100, 40)),
+                      TypedTag(Box(3, Blue, 70, 60, 90, 80)), TypedTag(Box(4, Green, 10, 60, 30, 80)),
+                      TypedTag(Sprite(10, {TypedTag(Put(1, 4))})), TypedTag(Put(1, 1, 2)), TypedTag(Put(2, 2)),
+                      TypedTag(Put(3, 3)), TypedTag(Put(4, 10))});
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(Clip&)> Change;
+        std::vector<Probe> Probes;
+    } Cases[] = {
+        {"as placed", nullptr,
+         {{25, 20, RedPx, "masked red"}, {75, 20, WhitePx, "red outside the mask"}, {80, 70, BluePx, "blue"},
+          {20, 70, GreenPx, "the sprite's green"}}},
+        {"hidden shape", [](Clip& R) { R.ChildAt(3)->Visible = false; },
+         {{80, 70, WhitePx, "hidden blue"}, {20, 70, GreenPx, "green"}}},
+        {"hidden sprite", [](Clip& R) { R.ChildAt(4)->Visible = false; },
+         {{20, 70, WhitePx, "the hidden sprite's green"}, {80, 70, BluePx, "blue"}}},
+        {"hidden mask", [](Clip& R) { R.ChildAt(1)->Visible = false; },
+         {{25, 20, RedPx, "red"}, {75, 20, RedPx, "red, no longer masked"}, {25, 50, WhitePx, "the hidden mask"}}},
+        {"moved by a script",
+         [](Clip& R) {
+             R.ChildAt(3)->ScriptControlled = true;
+             R.ChildAt(3)->Place.Transform.TranslateX = Tw(-30);
+         },
+         {{80, 70, WhitePx, "where blue was"}, {50, 70, BluePx, "blue, moved"}}},
+        {"colour transform set by a script",
+         [](Clip& R) {
+             CxForm& Cx = R.ChildAt(3)->Place.ColorTransform;
+             Cx.HasAdd = true;
+             Cx.RedAdd = 255;
+         },
+         {{80, 70, {255, 0, 255}, "blue plus red"}}},
+    };
+    for (const Case& K : Cases)
+        ExpectProbes(RenderFrame(Movie(), K.Change), K.Probes, K.Name);
+}
+
+TEST(Scene, TextMasksAndIsMasked)
+{
+    // Static text as the mask of a red square: red only in its two glyph squares.
+    const render::Canvas Squares = RenderFrame(Stage({TypedTag(SquareFont(1)), TypedTag(TwoSquares(2, 1)),
+                                                      TypedTag(Box(3, Red, 0, 0, 100, 100)), TypedTag(Put(1, 2, 2)),
+                                                      TypedTag(Put(2, 3))}));
+    ExpectProbes(Squares, {
+        {15, 15, RedPx, "first glyph"},
+        {35, 15, RedPx, "second glyph"},
+        {25, 15, WhitePx, "between the glyphs"},
+        {15, 25, WhitePx, "below them"},
+    });
+
+    // A device-font field under a mask of its left half: its glyphs stay inside the mask too.
+    DefineEditText Field;
+    Field.Id = 2;
+    Field.Bounds = Rect{0, 2000, 0, 2000};
+    Field.FontHeight = 800;  // 40 px
+    Field.InitialText = "MMMMMMMMMM";
+    testfonts::DebianFonts Fonts;
+    const render::Canvas Text = RenderFrame(Stage({TypedTag(Box(1, Black, 0, 0, 50, 100)), TypedTag(Field),
+                                                   TypedTag(Put(1, 1, 2)), TypedTag(Put(2, 2))}),
+                                            {}, &Fonts);
+    Dump(Text, "mask-field");
+    EXPECT_GT(Count(Text, 0, 0, 50, 100, [](Rgb3 P) { return P.R < 128; }), 100) << "glyphs inside the mask";
+    EXPECT_EQ(Count(Text, 50, 0, 100, 100, [](Rgb3 P) { return !White(P); }), 0) << "none outside it";
 }

@@ -188,8 +188,10 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Tick(Root), (std::vector<std::string>{"init"}));
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 10);
+    Root.ChildAt(3)->Visible = false;
     Tick(Root);
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 2);
+    EXPECT_FALSE(Root.ChildAt(3)->Visible) << "the replacement keeps what the script set";
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 20);
     EXPECT_TRUE(Tick(Root).empty()) << "init scripts run once, also when the loop comes back";
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);

@@ -646,3 +646,33 @@ TEST(Mask, ShapeCoverageClipsLaterDrawing)
     EXPECT_EQ(C.Pixel(8, 3), 0u);
     EXPECT_NEAR(int(AlphaOf(C.Pixel(6, 3))), 128, 2);
 }
+
+TEST(Mask, ClipMaskMultipliesAddedCoverage)
+{
+    ShapeBuilder Outer;
+    Outer.Rect(2, 0, 6.5, 10, 0, Outer.Fill(Solid(Red)));
+    Mask Clip(10, 10);
+    DrawShape(Clip, Outer.S, TwipsToPixels);
+
+    ShapeBuilder Inner;
+    Inner.Rect(0, 2, 10, 8.5, 0, Inner.Fill(Solid(Red)));
+    Mask M(10, 10);
+    M.SetClipMask(&Clip);
+    DrawShape(M, Inner.S, TwipsToPixels);
+    struct Case {
+        int X, Y, Want;
+    } Cases[] = {
+        {3, 3, 255},  // inside both
+        {1, 3, 0},    // outside the clip
+        {3, 1, 0},    // outside the shape
+        {6, 3, 128},  // the clip's half-covered column
+        {3, 8, 128},  // the shape's half-covered row
+        {6, 8, 64},   // both halves: the product
+    };
+    for (const Case& K : Cases)
+        EXPECT_NEAR(M.At(K.X, K.Y), K.Want, 2) << K.X << "," << K.Y;
+
+    M.SetClipMask(nullptr);
+    DrawShape(M, Inner.S, TwipsToPixels);
+    EXPECT_EQ(M.At(1, 3), 255) << "unclipped again";
+}

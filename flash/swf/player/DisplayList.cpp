@@ -99,10 +99,11 @@ void Clip::Apply(const Control& C, int Frame)
             P.Transform = Child->Place.Transform;
         if (C.Type == Control::Replace && C.CharacterId != P.CharacterId) {
             P.CharacterId = C.CharacterId;
-            const bool ScriptControlled = Child->ScriptControlled;
+            const bool ScriptControlled = Child->ScriptControlled, Visible = Child->Visible;
             FChildren.erase(C.Depth);
             Create(C.Depth, P);
             ChildAt(C.Depth)->ScriptControlled = ScriptControlled;
+            ChildAt(C.Depth)->Visible = Visible;
         } else {
             Child->Place = P;
         }

@@ -107,7 +107,7 @@ struct DisplayObject {
     uint16_t Depth = 0;
     Placement Place;
     bool ScriptControlled = false;  // a script moved it: the timeline no longer sets its transform
-    bool Visible = true;            // _visible: hidden objects are not painted
+    bool Visible = true;            // scripts' _visible: hidden, it and its subtree neither paint nor mask
     BindingRef Binding;             // a text field's script object
     std::unique_ptr<Clip> Sprite;   // when the character is a sprite
     ObjectCount Counted;

@@ -108,6 +108,58 @@ const JpegTables* FindTables(const Movie& M)
 
 }  // namespace
 
+// Where painting goes: colours onto the canvas or, while a mask layer is drawn, coverage into its
+// mask, where colours do not matter. Either way through the current clip mask.
+class Scene::Surface {
+public:
+    explicit Surface(render::Canvas& C) : FCanvas(&C), FWidth(C.Width()), FHeight(C.Height()) {}
+    explicit Surface(render::Mask& M) : FMask(&M), FWidth(M.Width()), FHeight(M.Height()) {}
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    const render::Mask* Clip() const { return FCanvas ? FCanvas->ClipMask() : FMask->ClipMask(); }
+    void SetClip(const render::Mask* M)
+    {
+        if (FCanvas)
+            FCanvas->SetClipMask(M);
+        else
+            FMask->SetClipMask(M);
+    }
+
+    void Fill(const render::Path& P, render::FillRule Rule, render::Argb Color)
+    {
+        if (FCanvas) {
+            SolidSink Ink(*FCanvas, Color);
+            render::FillPath(P, Rule, FWidth, FHeight, Ink);
+        } else {
+            MaskSink Ink(*FMask);
+            render::FillPath(P, Rule, FWidth, FHeight, Ink);
+        }
+    }
+    void Stroke(const render::Path& P, const render::StrokeStyle& Style, render::Argb Color)
+    {
+        if (FCanvas) {
+            SolidSink Ink(*FCanvas, Color);
+            render::StrokePath(P, Style, FWidth, FHeight, Ink);
+        } else {
+            MaskSink Ink(*FMask);
+            render::StrokePath(P, Style, FWidth, FHeight, Ink);
+        }
+    }
+    void Draw(const render::CompiledShape& S, const Transform2D& M, const ColorXform& Cx, const render::BitmapSource* B)
+    {
+        if (FCanvas)
+            render::DrawShape(*FCanvas, S, M, Cx, B);
+        else
+            render::DrawShape(*FMask, S, M);
+    }
+
+private:
+    render::Canvas* FCanvas = nullptr;
+    render::Mask* FMask = nullptr;
+    int FWidth, FHeight;
+};
+
 // Bitmap characters decoded on first use.
 class Scene::Bitmaps : public render::BitmapSource {
 public:
@@ -172,22 +224,44 @@ void Scene::Render(const Clip& Root, render::Canvas& Target)
             break;
         }
     Target.Clear(Background);
-    Paint(Root, Target, StageTransform(Target.Width(), Target.Height()), ColorXform{});
+    Surface Onto(Target);
+    Paint(Root, Onto, StageTransform(Target.Width(), Target.Height()), ColorXform{});
 }
 
-void Scene::Paint(const Clip& C, render::Canvas& Target, const Transform2D& M, const ColorXform& Cx)
+void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const ColorXform& Cx)
 {
+    // The mask layers in force, innermost last; each mask holds its coverage times the clip it
+    // was drawn under, so the last one is the whole clip.
+    struct Layer {
+        uint16_t LastDepth;
+        std::unique_ptr<render::Mask> Coverage;
+    };
+    std::vector<Layer> Layers;
+    const render::Mask* const Outer = Target.Clip();
     for (const auto& [Depth, Child] : C.Children()) {
+        while (!Layers.empty() && Layers.back().LastDepth < Depth)
+            Layers.pop_back();
+        Target.SetClip(Layers.empty() ? Outer : Layers.back().Coverage.get());
+        if (!Child.Visible)
+            continue;
+        const Transform2D ToChild = M * Transform2D::FromMatrix(Child.Place.Transform);
         if (Child.Place.ClipDepth) {
-            Warn("masks (clip depth) are not applied yet; the mask at depth " + std::to_string(Depth) + " is not drawn");
+            if (Child.Place.ClipDepth <= Depth)
+                continue;  // masks nothing
+            auto Coverage = std::make_unique<render::Mask>(Target.Width(), Target.Height());
+            Coverage->SetClipMask(Target.Clip());
+            Surface Into(*Coverage);
+            PaintObject(C, Child, Into, ToChild, ColorXform{});
+            Coverage->SetClipMask(nullptr);
+            Layers.push_back({Child.Place.ClipDepth, std::move(Coverage)});
             continue;
         }
-        PaintObject(C, Child, Target, M * Transform2D::FromMatrix(Child.Place.Transform),
-                    Cx * ColorXform::FromCxForm(Child.Place.ColorTransform));
+        PaintObject(C, Child, Target, ToChild, Cx * ColorXform::FromCxForm(Child.Place.ColorTransform));
     }
+    Target.SetClip(Outer);
 }
 
-void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, render::Canvas& Target, const Transform2D& M,
+void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Target, const Transform2D& M,
                         const ColorXform& Cx)
 {
     if (O.Sprite) {
@@ -198,7 +272,7 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, render::Canv
     if (!V)
         return;
     if (auto* S = std::get_if<DefineShape>(V))
-        render::DrawShape(Target, Compiled(*S), M, Cx, FBitmaps.get());
+        Target.Draw(Compiled(*S), M, Cx, FBitmaps.get());
     else if (auto* E = std::get_if<DefineEditText>(V))
         PaintField(Parent, O, *E, Target, M, Cx);
     else if (auto* T = std::get_if<DefineText>(V))
@@ -247,7 +321,7 @@ text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text)
     return text::LayOut(FFaces, *FFonts, Text, StyleOf(Def));
 }
 
-void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, render::Canvas& Target,
+void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
                        const Transform2D& M, const ColorXform& Cx)
 {
     FieldState St;
@@ -255,16 +329,12 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     St.Background = St.Border = Def.Has(EditFlag::Border);
     if (FContent)
         St = FContent(Parent, O, Def);
-    const int W = Target.Width(), H = Target.Height();
-    if (St.Background) {
-        SolidSink Fill(Target, render::Premultiply(Cx.Apply(St.BackgroundColor)));
-        render::FillPath(RectPath(Def.Bounds, M), render::FillRule::NonZero, W, H, Fill);
-    }
+    if (St.Background)
+        Target.Fill(RectPath(Def.Bounds, M), render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BackgroundColor)));
     if (St.Border) {
-        SolidSink Line(Target, render::Premultiply(Cx.Apply(St.BorderColor)));
         render::StrokeStyle Hairline;
         Hairline.Joins = render::Join::Miter;
-        render::StrokePath(RectPath(Def.Bounds, M), Hairline, W, H, Line);
+        Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
     }
     if (St.Text.empty() || !FFonts)
         return;
@@ -273,12 +343,14 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     for (char32_t C : L.Missing)
         Warn("no font has the character U+" + std::to_string(uint32_t(C)));
 
-    // Text stays inside the field.
-    render::Mask Inside(W, H);
+    // Text stays inside the field, and inside the clip already in force.
+    const render::Mask* Outer = Target.Clip();
+    render::Mask Inside(Target.Width(), Target.Height());
+    Inside.SetClipMask(Outer);
     MaskSink ToMask(Inside);
-    render::FillPath(RectPath(Def.Bounds, M), render::FillRule::NonZero, W, H, ToMask);
-    const render::Mask* Outer = Target.ClipMask();
-    Target.SetClipMask(&Inside);
+    render::FillPath(RectPath(Def.Bounds, M), render::FillRule::NonZero, Target.Width(), Target.Height(), ToMask);
+    Inside.SetClipMask(nullptr);
+    Target.SetClip(&Inside);
 
     const double Shift = Style.Multiline ? 0 : St.HScroll;
     render::Path Glyphs;
@@ -295,13 +367,12 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         FT_Outline_Decompose(&G.Face->glyph->outline, &Funcs, &T);
     }
     const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
-    SolidSink Ink(Target, render::Premultiply(Cx.Apply(Color)));
     if (!Glyphs.Empty())
-        render::FillPath(Glyphs, render::FillRule::NonZero, W, H, Ink);
-    Target.SetClipMask(Outer);
+        Target.Fill(Glyphs, render::FillRule::NonZero, render::Premultiply(Cx.Apply(Color)));
+    Target.SetClip(Outer);
 }
 
-void Scene::PaintStaticText(const DefineText& T, render::Canvas& Target, const Transform2D& M, const ColorXform& Cx)
+void Scene::PaintStaticText(const DefineText& T, Surface& Target, const Transform2D& M, const ColorXform& Cx)
 {
     const Transform2D ToText = M * Transform2D::FromMatrix(T.Transform);
     const std::vector<Shape>* Glyphs = nullptr;
@@ -352,10 +423,8 @@ void Scene::PaintStaticText(const DefineText& T, render::Canvas& Target, const T
             }
             X += G.Advance;
         }
-        if (!P.Empty()) {
-            SolidSink Ink(Target, render::Premultiply(Cx.Apply(Color)));
-            render::FillPath(P, render::FillRule::EvenOdd, Target.Width(), Target.Height(), Ink);
-        }
+        if (!P.Empty())
+            Target.Fill(P, render::FillRule::EvenOdd, render::Premultiply(Cx.Apply(Color)));
     }
 }
 

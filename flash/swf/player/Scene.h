@@ -2,6 +2,11 @@
 // transforms and colour transforms down the tree, in Flash's default scale mode (show all:
 // uniformly scaled to fit, centred) on the movie's background colour.
 //
+// An object placed with a clip depth is a mask layer: it is not painted, its anti-aliased
+// coverage (of its whole subtree, colours aside) clips its parent's objects above it up to the
+// clip depth. Masks nest: a mask layer drawn under other masks covers only where they do.
+// Invisible objects are skipped with their subtrees, as paint and as masks.
+//
 // What a text field shows comes from a FieldContent (the script side binds it to variables);
 // without one a field shows its initial text.
 #pragma once
@@ -51,12 +56,13 @@ public:
 
 private:
     class Bitmaps;
-    void Paint(const Clip& C, render::Canvas& Target, const render::Transform2D& M, const render::ColorXform& Cx);
-    void PaintObject(const Clip& Parent, const DisplayObject& O, render::Canvas& Target, const render::Transform2D& M,
+    class Surface;
+    void Paint(const Clip& C, Surface& Target, const render::Transform2D& M, const render::ColorXform& Cx);
+    void PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Target, const render::Transform2D& M,
                      const render::ColorXform& Cx);
-    void PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, render::Canvas& Target,
+    void PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
                     const render::Transform2D& M, const render::ColorXform& Cx);
-    void PaintStaticText(const DefineText& T, render::Canvas& Target, const render::Transform2D& M,
+    void PaintStaticText(const DefineText& T, Surface& Target, const render::Transform2D& M,
                          const render::ColorXform& Cx);
     const render::CompiledShape& Compiled(const DefineShape& S);
     text::TextStyle StyleOf(const DefineEditText& Def) const;

@@ -19,8 +19,11 @@ void Mask::Clear(uint8_t Value) { std::fill(Cov.begin(), Cov.end(), Value); }
 void Mask::AddSpan(int X, int Y, int Len, uint8_t Coverage)
 {
     uint8_t* P = Cov.data() + static_cast<size_t>(Y) * W + X;
-    for (int I = 0; I < Len; ++I)
-        P[I] = static_cast<uint8_t>(P[I] + Div255((255u - P[I]) * Coverage));
+    const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
+    for (int I = 0; I < Len; ++I) {
+        const uint32_t C = M ? Div255(uint32_t(Coverage) * M[I]) : Coverage;
+        P[I] = static_cast<uint8_t>(P[I] + Div255((255u - P[I]) * C));
+    }
 }
 
 Canvas::Canvas(int Width, int Height) : W(Width), H(Height), Bytes(CheckedArea(Width, Height) * 4, 0) {}

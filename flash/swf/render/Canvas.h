@@ -10,7 +10,7 @@
 namespace swf::render {
 
 // Coverage 0..255 per pixel, rows top-down. Shapes drawn into it add coverage (union); a Canvas
-// can multiply what it draws by it.
+// can multiply what it draws by it, and so can another Mask (intersection).
 class Mask {
 public:
     Mask(int Width, int Height);
@@ -19,12 +19,19 @@ public:
     uint8_t At(int X, int Y) const { return Cov[static_cast<size_t>(Y) * W + X]; }
     const uint8_t* Row(int Y) const { return Cov.data() + static_cast<size_t>(Y) * W; }
     void Clear(uint8_t Value = 0);
-    // m = m + c - m*c over Len pixels; the run must lie inside the mask.
+    // m = m + c - m*c over Len pixels, c being Coverage times the clip mask if there is one; the
+    // run must lie inside the mask.
     void AddSpan(int X, int Y, int Len, uint8_t Coverage);
+
+    // From now on added coverage is multiplied by M (nullptr: none). It must have this mask's
+    // size, be a different mask and outlive its use.
+    void SetClipMask(const Mask* M) { Clip = M; }
+    const Mask* ClipMask() const { return Clip; }
 
 private:
     int W, H;
     std::vector<uint8_t> Cov;
+    const Mask* Clip = nullptr;
 };
 
 // Bytes B, G, R, A per pixel, premultiplied, rows top-down, stride 4 * Width.
