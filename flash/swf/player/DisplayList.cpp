@@ -124,8 +124,7 @@ void Clip::Create(uint16_t Depth, const Placement& P)
     const TimelineDef* Def = FLib.Sprite(P.CharacterId);
     if (Def && FNesting + 1 >= MaxNesting) {
         if (!std::exchange(FTree->DeepReported, true))
-            FTree->Warnings.push_back("clips nested " + std::to_string(MaxNesting) +
-                                      " levels deep; deeper ones are not created");
+            FTree->Warnings.push_back(std::to_string(MaxNesting) + " levels of clips nested in clips; deeper ones are not created");
         return;
     }
     DisplayObject& O = FChildren[Depth];
