@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Actions.h"
+#include "Canvas.h"
 #include "DebianFonts.h"
 #include "Player.h"
 #include "Runtime.h"
@@ -228,6 +229,38 @@ TEST(Player, BoundTextFieldsFollowTheirVariable)
     EXPECT_EQ(R.Frames(1), (Lines{"from the variable", "from the field", "true", "0"}));
     R.P->SetVariable("msg", "host text");
     EXPECT_EQ(R.P->GetVariable("f.text"), "host text");
+}
+
+TEST(Player, MultilineFieldsScrollByLines)
+{
+    // A field one line high (12 px text in 20 px) holding three lines.
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 2000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::Multiline | EditFlag::HasText;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.InitialText = "first\nsecond\nthird";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Swf = Encode({Font, Field, Place(1, 20, "f"),
+                       Script(Asm().Push("f").GetVariable().Push("maxscroll").GetMember().Trace()
+                                  .Push("f").GetVariable().Push("scroll", 9).SetMember()
+                                  .Push("f").GetVariable().Push("scroll").GetMember().Trace()
+                                  .Push("f").GetVariable().Push("maxhscroll").GetMember().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"3", "3", "0"}));
+
+    // What shows changes with the scroll position.
+    render::Canvas Last(200, 100), First(200, 100);
+    R.P->Render(Last);
+    R.P->SetVariable("f.scroll", "1");
+    R.P->Render(First);
+    EXPECT_NE(std::vector<uint8_t>(Last.Data(), Last.Data() + 200 * 100 * 4),
+              std::vector<uint8_t>(First.Data(), First.Data() + 200 * 100 * 4));
 }
 
 TEST(Player, EnterFrameEventsAndIntervals)

@@ -352,7 +352,11 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     Inside.SetClipMask(nullptr);
     Target.SetClip(&Inside);
 
+    // Single-line fields scroll by pixels, multiline ones by lines (the first shown is Scroll).
     const double Shift = Style.Multiline ? 0 : St.HScroll;
+    double Rise = 0;
+    if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
+        Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
     render::Path Glyphs;
     for (const text::PlacedGlyph& G : L.Glyphs) {
         FT_Set_Char_Size(G.Face, 0, static_cast<FT_F26Dot6>(std::lround(Style.Size * 64)), 72, 72);
@@ -360,7 +364,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
             G.Face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             continue;
         OutlineTarget T{&Glyphs, [&](double X, double Y) {
-                            const double FX = G.X - Shift + X, FY = G.Y - Y;  // field pixels, y down
+                            const double FX = G.X - Shift + X, FY = G.Y - Rise - Y;  // field pixels, y down
                             return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
                         }, {}};
         FT_Outline_Funcs Funcs{MoveCb, LineCb, ConicCb, CubicCb, 0, 0};
