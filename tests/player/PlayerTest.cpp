@@ -284,6 +284,27 @@ TEST(Player, EnterFrameEventsAndIntervals)
     EXPECT_EQ(R.P->GetVariable("id"), "1");
 }
 
+TEST(Player, ClipEventsLoadOnceThenEnterFrame)
+{
+    auto Event = [](uint32_t Kind, const char* Text) {
+        ClipActionRecord E;
+        E.Events = Kind;
+        E.Actions.Actions = Asm().Push(std::string(Text) + " ").Push("this").GetVariable().Push("_name").GetMember()
+                                .Add2().Trace().Take();
+        return E;
+    };
+    PlaceObject2 P = Place(1, 10, "kid");
+    ClipActions A;
+    A.Records = {Event(ClipEvent::Load, "load"), Event(ClipEvent::EnterFrame, "enter")};
+    for (const ClipActionRecord& E : A.Records)
+        A.AllEvents |= E.Events;
+    P.Actions = A;
+    auto Swf = Encode({Sprite(10, {ShowFrame{}}), P, ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"load kid"}));
+    EXPECT_EQ(R.Frames(2), (Lines{"enter kid", "enter kid"}));
+}
+
 TEST(Player, HostileScriptsAreStoppedAndReported)
 {
     avm1::ScriptLimits L;
