@@ -773,17 +773,29 @@ void Interpreter::RunIntervals(double NowMs)
 
 // ---- execution
 
-const Interpreter::Labels& Interpreter::LabelsOf(const ActionList& L)
+// Label positions are cached by list. A list may be gone and another made at its address (lists
+// outside a movie's library), so a hit is checked and a miss or a stale entry builds afresh.
+std::optional<size_t> Interpreter::FindLabel(const ActionList& L, const std::string& Name)
 {
+    auto Valid = [&](size_t I) {
+        const NameArg* N = I < L.size() && L[I].Code == ActionCode::Label ? L[I].Get<NameArg>() : nullptr;
+        return N && N->Name == Name;
+    };
     auto& Slot = FLabels[&L];
-    if (!Slot) {
-        Slot = std::make_unique<Labels>();
-        for (size_t I = 0; I < L.size(); ++I)
-            if (L[I].Code == ActionCode::Label)
-                if (const auto* N = L[I].Get<NameArg>())
-                    Slot->At.emplace(N->Name, I);
+    if (Slot) {
+        auto It = Slot->At.find(Name);
+        if (It != Slot->At.end() && Valid(It->second))
+            return It->second;
     }
-    return *Slot;
+    Slot = std::make_unique<Labels>();
+    for (size_t I = 0; I < L.size(); ++I)
+        if (L[I].Code == ActionCode::Label)
+            if (const auto* N = L[I].Get<NameArg>())
+                Slot->At.emplace(N->Name, I);
+    auto It = Slot->At.find(Name);
+    if (It == Slot->At.end())
+        return std::nullopt;
+    return It->second;
 }
 
 Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A)
@@ -824,14 +836,13 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
     size_t Pc = 0;
     size_t Skip = 0;  // WaitForFrame: actions to skip
     auto Branch = [&](const std::string& Target, Completion& Out) -> bool {
-        const Labels& Ls = LabelsOf(L);
-        auto It = Ls.At.find(Target);
-        if (It == Ls.At.end()) {
+        std::optional<size_t> At = FindLabel(L, Target);
+        if (!At) {
             Out.Type = Completion::Branch;
             Out.Label = &Target;
             return false;
         }
-        Pc = It->second;
+        Pc = *At;
         return true;
     };
 

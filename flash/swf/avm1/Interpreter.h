@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,7 +126,7 @@ private:
     Object* SuperOf(Activation& A);
     Completion ExecuteTry(const TryBlock& T, Activation& A);
     Value CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct);
-    const Labels& LabelsOf(const ActionList& L);
+    std::optional<size_t> FindLabel(const ActionList& L, const std::string& Name);
 
     // Stops the running scripts with a warning; true when stopping.
     void Stop(const std::string& Why);
