@@ -9,6 +9,9 @@ using Installer = void (*)(Realm&);
 constexpr Installer All[] = {
     InstallObject,
     InstallFunction,
+    InstallBoolean,
+    InstallNumber,
+    InstallString,
     InstallMath,
 };
 

@@ -10,6 +10,9 @@ class Realm;
 
 void InstallObject(Realm& R);    // ObjectBuiltins.cpp: Object, Object.prototype
 void InstallFunction(Realm& R);  // ObjectBuiltins.cpp: Function.prototype
+void InstallBoolean(Realm& R);   // Boolean.cpp
+void InstallNumber(Realm& R);    // Number.cpp
+void InstallString(Realm& R);    // String.cpp
 void InstallMath(Realm& R);      // Math.cpp
 
 // Every built-in, in order; the Realm constructor runs it.

@@ -260,6 +260,9 @@ size_t Realm::Collect(const std::function<void(Tracer&)>& Extra)
         T.Mark(FObjectProto);
         T.Mark(FFunctionProto);
         T.Mark(FArrayProto);
+        T.Mark(FBooleanProto);
+        T.Mark(FNumberProto);
+        T.Mark(FStringProto);
         if (FHost)
             FHost->TraceRoots(T);
         if (Extra)

@@ -47,6 +47,13 @@ public:
     Object* FunctionPrototype() const { return FFunctionProto; }
     Object* ArrayPrototype() const { return FArrayProto; }
     void SetArrayPrototype(Object* P) { FArrayProto = P; }
+    // The prototypes of the wrappers ToObject makes; set by the Boolean, Number and String built-ins.
+    Object* BooleanPrototype() const { return FBooleanProto; }
+    Object* NumberPrototype() const { return FNumberProto; }
+    Object* StringPrototype() const { return FStringProto; }
+    void SetBooleanPrototype(Object* P) { FBooleanProto = P; }
+    void SetNumberPrototype(Object* P) { FNumberProto = P; }
+    void SetStringPrototype(Object* P) { FStringProto = P; }
 
     // New objects with their prototypes set; nullptr when the heap is full (a fault is reported).
     Object* NewObject();
@@ -110,6 +117,9 @@ private:
     Object* FObjectProto = nullptr;
     Object* FFunctionProto = nullptr;
     Object* FArrayProto = nullptr;
+    Object* FBooleanProto = nullptr;
+    Object* FNumberProto = nullptr;
+    Object* FStringProto = nullptr;
     ScriptHost* FHost = nullptr;
     std::function<double()> FRandom;
     std::shared_ptr<const Clock> FClock;
