@@ -38,6 +38,7 @@ TEST(Avm1String, ConvertsAndWraps)
         EXPECT_EQ(Method(R, W, "valueOf"), Value(C.Want));
     }
     Realm R(7);
+    EXPECT_EQ(CallGlobal(R, "String", {ArrayOf(R, {Value(1.0), Value(2.0)})}), Value("1,2"));
     // length counts characters and cannot be assigned or deleted.
     Value W = New(R, "String", {Value("a\u00FC\u20AC\U0001F600")});
     EXPECT_EQ(Prop(R, W, "length"), Value(4.0));
@@ -201,7 +202,9 @@ TEST(Avm1String, InvalidUtf8BytesAreCharacters)
     EXPECT_EQ(Method(R, S, "toUpperCase"), Value("A\xFF" "B\xC3"));
     Value Pieces = Method(R, S, "split", {Value("")});
     EXPECT_EQ(Strings(R, Pieces), (Texts{"a", "\xFF", "b", "\xC3"}));
-    // A continuation byte alone does not match inside a valid character.
+    // Splitting and joining gives the bytes back; a continuation byte alone does not match inside
+    // a valid character.
+    EXPECT_EQ(Method(R, Pieces, "join", {Value("")}), S);
     EXPECT_EQ(Method(R, Value("\u00FC"), "indexOf", {Value("\xBC")}), Value(-1.0));
     // Overlong forms and encoded surrogates are a character per byte.
     EXPECT_EQ(Prop(R, Value("\xC0\xAF"), "length"), Value(2.0));

@@ -12,6 +12,7 @@ constexpr Installer All[] = {
     InstallBoolean,
     InstallNumber,
     InstallString,
+    InstallArray,
     InstallMath,
 };
 

@@ -13,6 +13,7 @@ void InstallFunction(Realm& R);  // ObjectBuiltins.cpp: Function.prototype
 void InstallBoolean(Realm& R);   // Boolean.cpp
 void InstallNumber(Realm& R);    // Number.cpp
 void InstallString(Realm& R);    // String.cpp
+void InstallArray(Realm& R);     // Array.cpp
 void InstallMath(Realm& R);      // Math.cpp
 
 // Every built-in, in order; the Realm constructor runs it.
