@@ -13,6 +13,7 @@ constexpr Installer All[] = {
     InstallNumber,
     InstallString,
     InstallArray,
+    InstallDate,
     InstallMath,
 };
 

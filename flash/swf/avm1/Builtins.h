@@ -14,6 +14,7 @@ void InstallBoolean(Realm& R);   // Boolean.cpp
 void InstallNumber(Realm& R);    // Number.cpp
 void InstallString(Realm& R);    // String.cpp
 void InstallArray(Realm& R);     // Array.cpp
+void InstallDate(Realm& R);      // Date.cpp
 void InstallMath(Realm& R);      // Math.cpp
 
 // Every built-in, in order; the Realm constructor runs it.
