@@ -15,6 +15,7 @@ constexpr Installer All[] = {
     InstallArray,
     InstallDate,
     InstallMath,
+    InstallGlobals,
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ void InstallString(Realm& R);    // String.cpp
 void InstallArray(Realm& R);     // Array.cpp
 void InstallDate(Realm& R);      // Date.cpp
 void InstallMath(Realm& R);      // Math.cpp
+void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);
