@@ -211,6 +211,17 @@ Value Meddling(CallArgs& A)
     return ByNumber(A);
 }
 
+// Compares the fields v while dropping the array's elements and collecting; adds what the
+// collections freed to the global "freed".
+Value Collecting(CallArgs& A)
+{
+    Object* G = A.R.Global();
+    A.R.Put(*A.R.Get(*G, "victim").AsObject(), "length", Value(0.0));
+    const double Freed = double(A.R.Collect());
+    A.R.Put(*G, "freed", Value(ToNumber(A.R, A.R.Get(*G, "freed")) + Freed));
+    return Value(ToNumber(A.R, A.R.Get(*A[0].AsObject(), "v")) - ToNumber(A.R, A.R.Get(*A[1].AsObject(), "v")));
+}
+
 TEST(Avm1Array, Sort)
 {
     Realm R(7);
@@ -283,6 +294,25 @@ TEST(Avm1Array, SortSurvivesBadComparators)
     R.Put(*R.Global(), "victim", V);
     EXPECT_EQ(Method(R, V, "sort", {Value(R.NewNative(Meddling))}), V);
     EXPECT_EQ(ToString(R, V), "1,2,3,4,5");
+
+    // Collections during the sort keep the elements it holds.
+    Values Records;
+    for (double N : {3.0, 1.0, 2.0}) {
+        Object* O = R.NewObject();
+        R.Put(*O, "v", Value(N));
+        Records.emplace_back(O);
+    }
+    Value W = ArrayOf(R, Records);
+    R.Put(*R.Global(), "victim", W);
+    Value Cmp(R.NewNative(Collecting));
+    R.Put(*R.Global(), "cmp", Cmp);
+    R.Put(*R.Global(), "freed", Value(0.0));
+    R.Collect();
+    Method(R, W, "sort", {Cmp});
+    EXPECT_EQ(R.Get(*R.Global(), "freed"), Value(0.0));
+    ASSERT_EQ(R.Get(*W.AsObject(), "length"), Value(3.0));
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(R.Get(*R.Get(*W.AsObject(), std::to_string(I)).AsObject(), "v"), Value(I + 1.0));
 }
 
 TEST(Avm1Array, SortOn)
@@ -306,8 +336,11 @@ TEST(Avm1Array, SortOn)
     };
     auto Names = [&](const Value& A) {
         std::string Out;
-        for (uint32_t I = 0; I < ToUint32(R, R.Get(*A.AsObject(), "length")); ++I)
-            Out += (I ? "," : "") + ToString(R, R.Get(*R.Get(*A.AsObject(), std::to_string(I)).AsObject(), "name"));
+        for (uint32_t I = 0; I < ToUint32(R, R.Get(*A.AsObject(), "length")); ++I) {
+            if (I)
+                Out += ',';
+            Out += ToString(R, R.Get(*R.Get(*A.AsObject(), std::to_string(I)).AsObject(), "name"));
+        }
         return Out;
     };
     struct Case {

@@ -23,6 +23,17 @@ enum : uint32_t { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnInd
 
 using Item = std::pair<uint32_t, Value>;  // index and element
 
+// Keeps Items alive while script may run and collect.
+struct ItemsRoot : Realm::TemporaryRoot {
+    ItemsRoot(Realm& R, const std::vector<Item>& Items)
+        : TemporaryRoot(R, [&Items](Tracer& T) {
+              for (const Item& It : Items)
+                  T.Mark(It.second);
+          })
+    {
+    }
+};
+
 uint32_t MaxLength(Realm& R) { return R.GetHeap().GetLimits().MaxArrayLength; }
 
 void ReportLength(Realm& R, double N)
@@ -267,10 +278,10 @@ Value ArrayConcat(CallArgs& A)
     Object* O = ThisObject(A);
     if (!O)
         return Value();
-    std::vector<Value> Parts{A.This};
-    Parts.insert(Parts.end(), A.Args.begin(), A.Args.end());
+    std::vector<Value> Sources{A.This};
+    Sources.insert(Sources.end(), A.Args.begin(), A.Args.end());
     double Total = 0;
-    for (const Value& P : Parts) {
+    for (const Value& P : Sources) {
         auto* Arr = dynamic_cast<ArrayObject*>(P.ObjectOrNull());
         Total += Arr ? Arr->Length() : 1;
     }
@@ -280,7 +291,7 @@ Value ArrayConcat(CallArgs& A)
     }
     std::vector<Item> Items;
     uint32_t Offset = 0;
-    for (const Value& P : Parts) {
+    for (const Value& P : Sources) {
         if (auto* Arr = dynamic_cast<ArrayObject*>(P.ObjectOrNull())) {
             const uint32_t Len = Arr->Length();
             for (Item& It : Present(A.R, *Arr, Len))
@@ -308,6 +319,7 @@ std::string Join(Realm& R, Object& O, const std::string& Sep)
     Joining.Active.push_back(&O);
     const uint32_t Len = LengthOf(R, O);
     const std::vector<Item> Items = Present(R, O, Len);
+    const ItemsRoot Held(R, Items);
     const std::string Hole = ToString(Value(), R.Version());
     const size_t Max = R.GetHeap().GetLimits().MaxStringLength;
     std::string Out;
@@ -470,6 +482,7 @@ Value ArraySort(CallArgs& A)
     const uint32_t Flags = OptionArg.IsUndefined() ? 0 : ToUint32(A.R, OptionArg);
     const uint32_t Len = LengthOf(A.R, *O);
     const std::vector<Item> Items = Present(A.R, *O, Len);
+    const ItemsRoot Held(A.R, Items);
 
     std::vector<uint32_t> Order, Undefined;
     for (uint32_t P = 0; P < Items.size(); ++P)
@@ -523,6 +536,7 @@ Value ArraySortOn(CallArgs& A)
 
     const uint32_t Len = LengthOf(A.R, *O);
     const std::vector<Item> Items = Present(A.R, *O, Len);
+    const ItemsRoot Held(A.R, Items);
     std::vector<std::vector<Key>> Keys(Items.size());
     std::vector<uint32_t> Order;
     for (uint32_t P = 0; P < Items.size(); ++P) {

@@ -107,8 +107,24 @@ public:
     void SetClock(std::shared_ptr<const Clock> C) { FClock = std::move(C); }
     const Clock& GetClock() const { return *FClock; }
 
-    // Collects from the realm's roots, the host's and those Extra marks; the number freed.
+    // Collects from the realm's roots, the host's, the temporary roots and those Extra marks; the
+    // number freed.
     size_t Collect(const std::function<void(Tracer&)>& Extra = {});
+
+    // While it exists, Mark runs in every collection: for values a native function holds across
+    // calls into script (the elements being sorted), which may collect.
+    class TemporaryRoot {
+    public:
+        TemporaryRoot(Realm& R, std::function<void(Tracer&)> Mark);
+        ~TemporaryRoot();
+        TemporaryRoot(const TemporaryRoot&) = delete;
+        TemporaryRoot& operator=(const TemporaryRoot&) = delete;
+
+    private:
+        friend class Realm;
+        Realm& FRealm;
+        std::function<void(Tracer&)> FMark;
+    };
 
 private:
     int FVersion;
@@ -123,6 +139,7 @@ private:
     ScriptHost* FHost = nullptr;
     std::function<double()> FRandom;
     std::shared_ptr<const Clock> FClock;
+    std::vector<TemporaryRoot*> FTemporaryRoots;
 };
 
 }  // namespace swf::avm1
