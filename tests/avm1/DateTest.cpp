@@ -220,8 +220,10 @@ TEST(Avm1Date, ConversionsAndOtherThis)
     EXPECT_EQ(TypeOf(D), "object");
     EXPECT_EQ(R->Get(*D.AsObject(), "constructor"), GlobalValue(*R, "Date"));
     EXPECT_EQ(R->ForInNames(*D.AsObject()), std::vector<std::string>{});
-    // The methods need a Date.
+    // The methods need a Date; Date.prototype is an invalid one.
     Object* Proto = R->Get(*GlobalValue(*R, "Date").AsObject(), "prototype").AsObject();
+    EXPECT_EQ(ToString(*R, Value(Proto)), "Invalid Date");
+    EXPECT_TRUE(std::isnan(ToNumber(*R, Value(Proto))));
     for (const char* Name : {"getTime", "getHours", "setHours", "toString", "setYear", "getTimezoneOffset"})
         EXPECT_EQ(R->Call(R->Get(*Proto, Name), Value(R->NewObject()), Values{Value(1.0)}), Value()) << Name;
     // SWF 6: a missing argument is 0.

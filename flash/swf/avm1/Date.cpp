@@ -301,10 +301,11 @@ Value DateSetTime(CallArgs& A)
 
 void InstallDate(Realm& R)
 {
-    Object* P = R.NewObject();
+    DateObject* P = R.GetHeap().New<DateObject>(NaN);  // an invalid date, as ECMA-262 has it
     FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Date", DateConstruct);
     if (!P || !Ctor)
         return;
+    P->SetProto(R.ObjectPrototype());
     Ctor->Define("prototype", Value(P), PropFlag::All);
     P->Define("constructor", Value(Ctor), PropFlag::DontEnum);
     R.DefineMethod(*Ctor, "UTC", DateUTC);
