@@ -55,7 +55,7 @@ std::string IntegerDigits(double X, unsigned Radix)
     return std::string(Out.rbegin(), Out.rend());
 }
 
-// Radix text: the exact integer part, then fraction digits while they still carry the precision of
+// Radix text: the integer digits exactly, then fraction digits while they still carry the precision of
 // the number (truncated, not rounded).
 std::string ToRadix(double N, unsigned Radix)
 {

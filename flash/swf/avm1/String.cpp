@@ -88,10 +88,10 @@ Value StringConcat(CallArgs& A)
 {
     std::string Out = ThisString(A);
     for (const Value& V : A.Args) {
-        std::string Part = ToString(A.R, V);
-        if (!A.R.CheckStringLength(Out.size() + Part.size()))
+        std::string Piece = ToString(A.R, V);
+        if (!A.R.CheckStringLength(Out.size() + Piece.size()))
             return Value("");
-        Out += Part;
+        Out += Piece;
     }
     return Value(std::move(Out));
 }
