@@ -9,8 +9,14 @@ using Installer = void (*)(Realm&);
 constexpr Installer All[] = {
     InstallObject,
     InstallFunction,
+    InstallBoolean,
+    InstallNumber,
+    InstallString,
+    InstallArray,
+    InstallDate,
     InstallMath,
     InstallTimers,
+    InstallGlobals,
 };
 
 }  // namespace

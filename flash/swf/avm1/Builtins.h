@@ -10,8 +10,14 @@ class Realm;
 
 void InstallObject(Realm& R);    // ObjectBuiltins.cpp: Object, Object.prototype
 void InstallFunction(Realm& R);  // ObjectBuiltins.cpp: Function.prototype
+void InstallBoolean(Realm& R);   // Boolean.cpp
+void InstallNumber(Realm& R);    // Number.cpp
+void InstallString(Realm& R);    // String.cpp
+void InstallArray(Realm& R);     // Array.cpp
+void InstallDate(Realm& R);      // Date.cpp
 void InstallMath(Realm& R);      // Math.cpp
 void InstallTimers(Realm& R);    // Timers.cpp: setInterval, clearInterval, getTimer
+void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);

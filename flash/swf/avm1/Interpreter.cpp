@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Operators.h"
+#include "Utf8.h"
 
 namespace swf::avm1 {
 
@@ -53,74 +54,26 @@ public:
     }
 };
 
-// UTF-8 helpers for the character-counting string actions. A byte that does not start a valid
-// sequence counts as one character.
-size_t CharLength(std::string_view S, size_t I)
-{
-    unsigned char C = static_cast<unsigned char>(S[I]);
-    size_t N = C < 0x80 ? 1 : (C >> 5) == 6 ? 2 : (C >> 4) == 14 ? 3 : (C >> 3) == 30 ? 4 : 1;
-    if (I + N > S.size())
-        return 1;
-    for (size_t K = 1; K < N; ++K)
-        if ((static_cast<unsigned char>(S[I + K]) & 0xC0) != 0x80)
-            return 1;
-    return N;
-}
-
-size_t CountChars(std::string_view S)
-{
-    size_t N = 0;
-    for (size_t I = 0; I < S.size(); I += CharLength(S, I))
-        ++N;
-    return N;
-}
-
 // Characters [Start, Start + Count) of S; Count < 0 means to the end.
 std::string SubChars(std::string_view S, int64_t Start, int64_t Count)
 {
-    size_t I = 0;
-    for (int64_t K = 0; K < Start && I < S.size(); ++K)
-        I += CharLength(S, I);
-    size_t J = I;
-    for (int64_t K = 0; (Count < 0 || K < Count) && J < S.size(); ++K)
-        J += CharLength(S, J);
-    return std::string(S.substr(I, J - I));
+    const std::u32string C = utf8::Decode(S);
+    if (Start >= int64_t(C.size()))
+        return "";
+    return utf8::Encode(std::u32string_view(C).substr(size_t(Start), Count < 0 ? std::u32string::npos : size_t(Count)));
 }
 
 uint32_t FirstCodePoint(std::string_view S)
 {
-    if (S.empty())
-        return 0;
-    size_t N = CharLength(S, 0);
-    unsigned char C = static_cast<unsigned char>(S[0]);
-    if (N == 1)
-        return C;
-    uint32_t V = C & (0xFF >> (N + 1));
-    for (size_t K = 1; K < N; ++K)
-        V = (V << 6) | (static_cast<unsigned char>(S[K]) & 0x3F);
-    return V;
+    const std::u32string C = utf8::Decode(S.substr(0, 4));
+    return C.empty() ? 0 : utf8::CodeOf(C[0]);
 }
 
 std::string EncodeCodePoint(uint32_t V)
 {
     std::string S;
-    if (V == 0)
-        return S;
-    if (V < 0x80) {
-        S += char(V);
-    } else if (V < 0x800) {
-        S += char(0xC0 | (V >> 6));
-        S += char(0x80 | (V & 0x3F));
-    } else if (V < 0x10000) {
-        S += char(0xE0 | (V >> 12));
-        S += char(0x80 | ((V >> 6) & 0x3F));
-        S += char(0x80 | (V & 0x3F));
-    } else if (V < 0x110000) {
-        S += char(0xF0 | (V >> 18));
-        S += char(0x80 | ((V >> 12) & 0x3F));
-        S += char(0x80 | ((V >> 6) & 0x3F));
-        S += char(0x80 | (V & 0x3F));
-    }
+    if (V != 0 && V < 0x110000 && (V < 0xD800 || V > 0xDFFF))
+        utf8::Append(S, char32_t(V));
     return S;
 }
 
@@ -1021,7 +974,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::MBStringLength: {
             std::string S = Str(Pop());
             bool Chars = Act.Code == ActionCode::MBStringLength || Version >= 6;
-            Push(Value(double(Chars ? CountChars(S) : S.size())));
+            Push(Value(double(Chars ? utf8::Length(S) : S.size())));
             break;
         }
         case ActionCode::StringAdd: {

@@ -93,6 +93,13 @@ bool Object::Delete(std::string_view Name)
     return true;
 }
 
+void Object::Reindex()
+{
+    FIndex.clear();
+    for (size_t I = 0; I < FProps.size(); ++I)
+        FIndex.emplace(Key(FProps[I].Name), I);
+}
+
 bool Object::ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear)
 {
     Property* P = FindOwn(Name);
@@ -173,14 +180,8 @@ bool ArrayObject::SetLength(Realm& R, uint32_t N)
         return false;
     }
     if (N < FLength) {
-        std::vector<std::string> Gone;
-        for (const Property& P : OwnProperties()) {
-            int64_t I = IndexOf(P.Name, R.Version());
-            if (I >= int64_t(N))
-                Gone.push_back(P.Name);
-        }
-        for (const std::string& Name : Gone)
-            Delete(Name);
+        const int Version = R.Version();
+        DeleteWhere([&](const Property& P) { return IndexOf(P.Name, Version) >= int64_t(N); });
     }
     FLength = N;
     return true;

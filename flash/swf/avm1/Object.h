@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Value.h"
@@ -95,6 +96,25 @@ public:
                       uint8_t Flags = PropFlag::DontEnum | PropFlag::DontDelete);
     // Removes an own property; false when there is none or it is DontDelete.
     bool Delete(std::string_view Name);
+    // Removes, in one pass, the own properties Pred selects that are not DontDelete; the number removed.
+    template <class Pred>
+    size_t DeleteWhere(Pred P)
+    {
+        size_t Kept = 0;
+        for (size_t I = 0; I < FProps.size(); ++I) {
+            if (!(FProps[I].Flags & PropFlag::DontDelete) && P(std::as_const(FProps[I])))
+                continue;
+            if (Kept != I)
+                FProps[Kept] = std::move(FProps[I]);
+            ++Kept;
+        }
+        const size_t Removed = FProps.size() - Kept;
+        if (Removed) {
+            FProps.resize(Kept);
+            Reindex();
+        }
+        return Removed;
+    }
     // ASSetPropFlags on one property: Flags = (Flags | Set) & ~Clear. False when there is none.
     bool ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear);
 
@@ -117,6 +137,7 @@ private:
     friend class Tracer;
     std::string Key(std::string_view Name) const;
     Property& Slot(std::string_view Name);
+    void Reindex();
 
     std::vector<Property> FProps;
     std::unordered_map<std::string, size_t> FIndex;  // Key(name) -> index in FProps

@@ -44,12 +44,12 @@ Value ObjectAddProperty(CallArgs& A)
     return Value(true);
 }
 
-// Object(value): a new object for undefined and null, objects as they are. Wrapping primitives
-// waits for the Boolean, Number and String classes.
+// Object(value): a new object for undefined and null, a wrapper for booleans, numbers and
+// strings, objects as they are.
 Value ObjectConstruct(CallArgs& A)
 {
-    if (A[0].IsObject())
-        return A[0];
+    if (Object* O = ToObject(A.R, A[0]))
+        return Value(O);
     Object* O = A.R.NewObject();
     return O ? Value(O) : Value();
 }

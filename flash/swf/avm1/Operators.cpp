@@ -50,6 +50,12 @@ std::string ToString(Realm& R, const Value& V)
 
 bool ToBoolean(Realm& R, const Value& V) { return ToBoolean(V, R.Version()); }
 
+double ToInteger(Realm& R, const Value& V)
+{
+    double N = ToNumber(R, V);
+    return std::isnan(N) ? 0.0 : std::trunc(N) + 0.0;
+}
+
 int32_t ToInt32(Realm& R, const Value& V) { return ToInt32(ToNumber(R, V)); }
 
 uint32_t ToUint32(Realm& R, const Value& V) { return ToUint32(ToNumber(R, V)); }
@@ -120,9 +126,5 @@ Value Add2(Realm& R, const Value& A, const Value& B)
     return Value(ToNumber(PA, R.Version()) + ToNumber(PB, R.Version()));
 }
 
-Object* ToObject(Realm& R, const Value& V)
-{
-    return V.ObjectOrNull();  // wrappers come with the String, Number and Boolean classes
-}
 
 }  // namespace swf::avm1

@@ -20,11 +20,14 @@ Value ToPrimitive(Realm& R, const Value& V, Hint H = Hint::None);
 double ToNumber(Realm& R, const Value& V);
 std::string ToString(Realm& R, const Value& V);
 bool ToBoolean(Realm& R, const Value& V);
+// ECMA-262 ToInteger: the number truncated toward zero, NaN as 0, infinities kept.
+double ToInteger(Realm& R, const Value& V);
 int32_t ToInt32(Realm& R, const Value& V);
 uint32_t ToUint32(Realm& R, const Value& V);
 
-// A primitive's wrapper object (strings, numbers, booleans), objects as they are; nullptr for
-// undefined and null.
+// An object for V: booleans, numbers and strings are wrapped (Primitives.h) with Boolean.prototype,
+// Number.prototype or String.prototype as __proto__; objects are returned as they are; undefined and
+// null give nullptr, as does a full heap.
 Object* ToObject(Realm& R, const Value& V);
 
 // typeof: "undefined", "null", "boolean", "number", "string", or the object's TypeOf().

@@ -1,5 +1,6 @@
 #include "Realm.h"
 
+#include <algorithm>
 #include <random>
 #include <unordered_set>
 
@@ -269,11 +270,27 @@ size_t Realm::Collect(const std::function<void(Tracer&)>& Extra)
         T.Mark(FObjectProto);
         T.Mark(FFunctionProto);
         T.Mark(FArrayProto);
+        T.Mark(FBooleanProto);
+        T.Mark(FNumberProto);
+        T.Mark(FStringProto);
         if (FHost)
             FHost->TraceRoots(T);
+        for (TemporaryRoot* Root : FTemporaryRoots)
+            Root->FMark(T);
         if (Extra)
             Extra(T);
     });
+}
+
+Realm::TemporaryRoot::TemporaryRoot(Realm& R, std::function<void(Tracer&)> Mark) : FRealm(R), FMark(std::move(Mark))
+{
+    FRealm.FTemporaryRoots.push_back(this);
+}
+
+Realm::TemporaryRoot::~TemporaryRoot()
+{
+    auto& Roots = FRealm.FTemporaryRoots;
+    Roots.erase(std::find(Roots.begin(), Roots.end(), this));
 }
 
 }  // namespace swf::avm1

@@ -47,6 +47,13 @@ public:
     Object* FunctionPrototype() const { return FFunctionProto; }
     Object* ArrayPrototype() const { return FArrayProto; }
     void SetArrayPrototype(Object* P) { FArrayProto = P; }
+    // The prototypes of the wrappers ToObject makes; set by the Boolean, Number and String built-ins.
+    Object* BooleanPrototype() const { return FBooleanProto; }
+    Object* NumberPrototype() const { return FNumberProto; }
+    Object* StringPrototype() const { return FStringProto; }
+    void SetBooleanPrototype(Object* P) { FBooleanProto = P; }
+    void SetNumberPrototype(Object* P) { FNumberProto = P; }
+    void SetStringPrototype(Object* P) { FStringProto = P; }
 
     // New objects with their prototypes set; nullptr when the heap is full (a fault is reported).
     Object* NewObject();
@@ -103,8 +110,24 @@ public:
     void SetClock(std::shared_ptr<const Clock> C) { FClock = std::move(C); }
     const Clock& GetClock() const { return *FClock; }
 
-    // Collects from the realm's roots, the host's and those Extra marks; the number freed.
+    // Collects from the realm's roots, the host's, the temporary roots and those Extra marks; the
+    // number freed.
     size_t Collect(const std::function<void(Tracer&)>& Extra = {});
+
+    // While it exists, Mark runs in every collection: for values a native function holds across
+    // calls into script (the elements being sorted), which may collect.
+    class TemporaryRoot {
+    public:
+        TemporaryRoot(Realm& R, std::function<void(Tracer&)> Mark);
+        ~TemporaryRoot();
+        TemporaryRoot(const TemporaryRoot&) = delete;
+        TemporaryRoot& operator=(const TemporaryRoot&) = delete;
+
+    private:
+        friend class Realm;
+        Realm& FRealm;
+        std::function<void(Tracer&)> FMark;
+    };
 
 private:
     int FVersion;
@@ -113,10 +136,14 @@ private:
     Object* FObjectProto = nullptr;
     Object* FFunctionProto = nullptr;
     Object* FArrayProto = nullptr;
+    Object* FBooleanProto = nullptr;
+    Object* FNumberProto = nullptr;
+    Object* FStringProto = nullptr;
     ScriptHost* FHost = nullptr;
     std::function<double()> FRandom;
     std::shared_ptr<const Clock> FClock;
     int FCallNesting = 0;
+    std::vector<TemporaryRoot*> FTemporaryRoots;
 };
 
 }  // namespace swf::avm1

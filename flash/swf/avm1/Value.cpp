@@ -132,6 +132,10 @@ double ParseDecimal(std::string_view S)
 
 }  // namespace
 
+size_t LeadingWhiteSpace(std::string_view S) { return S.size() - TrimLeft(S).size(); }
+
+size_t DecimalPrefixLength(std::string_view S) { return DecimalLength(S); }
+
 double StringToNumber(std::string_view S)
 {
     S = Trim(S);

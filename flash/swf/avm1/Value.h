@@ -2,6 +2,7 @@
 // boolean by SWF version, number formatting, integer conversion for bit operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -101,6 +102,12 @@ bool ToBoolean(const Value& V, int SwfVersion);
 //   [+-] Infinity
 // Anything else, the empty string and white space alone included, is NaN.
 double StringToNumber(std::string_view S);
+
+// The length of the white space StringToNumber skips at the start of S (0 when none).
+size_t LeadingWhiteSpace(std::string_view S);
+// The length of the unsigned decimal number at the start of S: digits [. digits] [exponent] or
+// . digits [exponent], an exponent being (e|E) [+-] digits; 0 when there is none.
+size_t DecimalPrefixLength(std::string_view S);
 
 // String to number as SWF 4 reads it: white space, then the longest decimal number prefix; 0 when none.
 double StringToNumberSwf4(std::string_view S);

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Calls.h"
+#include "Operators.h"
+#include "Print.h"
+#include "Realm.h"
+
+using namespace swf::avm1;
+
+namespace {
+
+using Values = std::vector<Value>;
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+void ExpectNumber(const Value& Got, double Want, const std::string& What)
+{
+    ASSERT_TRUE(Got.IsNumber()) << What;
+    if (std::isnan(Want))
+        EXPECT_TRUE(std::isnan(Got.AsNumber())) << What << " gave " << Got.AsNumber();
+    else
+        EXPECT_EQ(Got.AsNumber(), Want) << What;
+}
+
+TEST(Avm1Globals, Escape)
+{
+    struct Case {
+        int Version;
+        Value In;
+        const char* Want;
+    } Cases[] = {
+        {7, Value("a b+\u00FC"), "a%20b%2B%C3%BC"},
+        {7, Value("AZaz09"), "AZaz09"},
+        {7, Value("-_.!~*'()@/"), "%2D%5F%2E%21%7E%2A%27%28%29%40%2F"},
+        {7, Value(""), ""},
+        {7, Value(1.5), "1%2E5"},
+        {7, Value("\xFF"), "%FF"},
+        {7, Value("\u20AC"), "%E2%82%AC"},
+        {6, Value("\u00FC"), "%C3%BC"},
+        {5, Value("\u00FC"), "%FC"},
+        {5, Value("\u20AC"), "%E2%82%AC"},
+        {7, Value(), "undefined"},
+        {6, Value(), ""},
+    };
+    for (const Case& C : Cases) {
+        Realm R(C.Version);
+        EXPECT_EQ(CallGlobal(R, "escape", {C.In}), Value(C.Want)) << C.Version << " " << C.Want;
+    }
+    Limits L;
+    L.MaxStringLength = 8;
+    Realm Small(7, L);
+    EXPECT_EQ(CallGlobal(Small, "escape", {Value("ab c")}), Value("ab%20c"));
+    EXPECT_EQ(CallGlobal(Small, "escape", {Value("a   b")}), Value(""));
+    ASSERT_TRUE(Small.GetHeap().LastFault());
+    EXPECT_EQ(Small.GetHeap().LastFault()->Kind, FaultKind::StringTooLong);
+}
+
+TEST(Avm1Globals, Unescape)
+{
+    struct Case {
+        int Version;
+        const char* In;
+        std::string Want;
+    } Cases[] = {
+        {7, "a%20b%2B%C3%BC", "a b+\u00FC"},
+        {7, "%41%62%7a", "Abz"},
+        {7, "%", "%"},
+        {7, "%4", "%4"},
+        {7, "100%", "100%"},
+        {7, "%zz%4g", "%zz%4g"},
+        {7, "%%41", "%A"},
+        {7, "%u0041", "%u0041"},
+        {7, "a+b", "a+b"},
+        {7, "%FF", "\xFF"},
+        {5, "%FC", "\u00FC"},
+        {5, "%C3%BC", "\u00C3\u00BC"},
+    };
+    for (const Case& C : Cases) {
+        Realm R(C.Version);
+        EXPECT_EQ(CallGlobal(R, "unescape", {Value(C.In)}), Value(C.Want)) << C.Version << " " << C.In;
+    }
+    // unescape undoes escape for any bytes.
+    Realm R(7);
+    uint32_t X = 12345;
+    for (int I = 0; I < 200; ++I) {
+        std::string S;
+        for (int K = 0; K < I % 17; ++K) {
+            X = X * 1664525u + 1013904223u;
+            S += char(X >> 24);
+        }
+        EXPECT_EQ(CallGlobal(R, "unescape", {CallGlobal(R, "escape", {Value(S)})}), Value(S));
+    }
+}
+
+TEST(Avm1Globals, ParseInt)
+{
+    struct Case {
+        Values Args;
+        double Want;
+    } Cases[] = {
+        {{Value("0x1F")}, 31},
+        {{Value("0X1f")}, 31},
+        {{Value("08")}, 0},
+        {{Value("010")}, 8},
+        {{Value("-010")}, -8},
+        {{Value("0")}, 0},
+        {{Value("10"), Value(16.0)}, 16},
+        {{Value("0x10"), Value(16.0)}, 16},
+        {{Value("0x10"), Value(10.0)}, 0},
+        {{Value("010"), Value(10.0)}, 10},
+        {{Value("12"), Value(0.0)}, 12},
+        {{Value("  -12px")}, -12},
+        {{Value("\t\n\r 42")}, 42},
+        {{Value("+7")}, 7},
+        {{Value("z"), Value(36.0)}, 35},
+        {{Value("Zz"), Value(36.0)}, 35 * 36 + 35},
+        {{Value("11"), Value(2.0)}, 3},
+        {{Value("12"), Value(2.0)}, 1},
+        {{Value("9"), Value(8.0)}, NaN},
+        {{Value("12"), Value(1.0)}, NaN},
+        {{Value("12"), Value(37.0)}, NaN},
+        {{Value("")}, NaN},
+        {{Value("abc")}, NaN},
+        {{Value("0x")}, NaN},
+        {{Value("-")}, NaN},
+        {{Value("1e3")}, 1},
+        {{Value("3.9")}, 3},
+        {{Value(-3.9)}, -3},
+        {{Value("-0x1F")}, -31},
+        {{Value("123456789012345678901234567890")}, 1.2345678901234568e29},
+        {{Value(std::string(400, '9'))}, Inf},
+        {{Value("ff"), Value("16")}, 255},
+        {{}, NaN},
+    };
+    Realm R(7);
+    for (const Case& C : Cases)
+        ExpectNumber(CallGlobal(R, "parseInt", C.Args), C.Want,
+                     "parseInt(" + ToString(R, C.Args.empty() ? Value() : C.Args[0]) + ", " + ToString(R, C.Args.size() > 1 ? C.Args[1] : Value()) + ")");
+    // Long decimal digit runs round as the decimal value does.
+    const std::string Digits = "98765432109876543210987654321";
+    EXPECT_EQ(CallGlobal(R, "parseInt", {Value(Digits)}), Value(std::strtod(Digits.c_str(), nullptr)));
+}
+
+TEST(Avm1Globals, ParseFloat)
+{
+    struct Case {
+        const char* In;
+        double Want;
+    } Cases[] = {
+        {"3.14abc", 3.14}, {"  -0.5e2x", -50}, {".5", 0.5},      {"-.5", -0.5},      {"Infinity", Inf},
+        {"-Infinityx", -Inf}, {"+Infinity", Inf}, {"0x10", 0},  {"abc", NaN},       {"", NaN},
+        {"1e", 1},         {"+1e+2", 100},    {"1e400", Inf},  {"1e-400", 0},      {"e5", NaN},
+        {"- 1", NaN},      {".", NaN},        {"\t\n12", 12},  {"12.", 12},        {"infinity", NaN},
+        {"010", 10},
+    };
+    Realm R(7);
+    for (const Case& C : Cases)
+        ExpectNumber(CallGlobal(R, "parseFloat", {Value(C.In)}), C.Want, std::string("parseFloat(\"") + C.In + "\")");
+    ExpectNumber(CallGlobal(R, "parseFloat", {Value(2.5)}), 2.5, "parseFloat(2.5)");
+    ExpectNumber(CallGlobal(R, "parseFloat", {}), NaN, "parseFloat()");
+}
+
+TEST(Avm1Globals, IsNaNAndIsFinite)
+{
+    struct Case {
+        int Version;
+        Value V;
+        bool NaNWanted, FiniteWanted;
+    } Cases[] = {
+        {7, Value("abc"), true, false}, {7, Value("12"), false, true},  {7, Value(), true, false},
+        {6, Value(), false, true},      {7, Value(Inf), false, false}, {7, Value("1e308"), false, true},
+        {7, Value(NaN), true, false},   {7, Value(true), false, true}, {7, Value("-Infinity"), false, false},
+    };
+    for (const Case& C : Cases) {
+        Realm R(C.Version);
+        EXPECT_EQ(CallGlobal(R, "isNaN", {C.V}), Value(C.NaNWanted)) << C.Version << " " << ToString(R, C.V);
+        EXPECT_EQ(CallGlobal(R, "isFinite", {C.V}), Value(C.FiniteWanted)) << C.Version << " " << ToString(R, C.V);
+    }
+    Realm R(7);
+    EXPECT_EQ(CallGlobal(R, "isNaN", {New(R, "Number", {Value(1.0)})}), Value(false));
+    EXPECT_EQ(R.ForInNames(*R.Global()), std::vector<std::string>{});
+}
+
+}  // namespace
