@@ -94,8 +94,8 @@ std::vector<uint8_t> Encode(std::vector<TagValue> Tags, int Version = 8)
 
 // A player on a movie with a clock standing at 2026-12-11 08:05:09 UTC, collecting its output.
 struct Session {
-    explicit Session(const std::vector<uint8_t>& Swf, avm1::ScriptLimits L = {})
-        : Clock(std::make_shared<avm1::ManualClock>(1796976309000.0, 0))
+    explicit Session(const std::vector<uint8_t>& Swf, avm1::ScriptLimits L = {}, double StartMs = 1796976309000.0)
+        : Clock(std::make_shared<avm1::ManualClock>(StartMs, 0))
     {
         PlayerOptions O;
         O.Fonts = &Fonts;
@@ -407,6 +407,24 @@ TEST(BuiltInMovie, NewTextArrivesAtTheNextPassKeepingTheScroll)
         Last = Now;
     }
     EXPECT_TRUE(Wrapped);
+}
+
+TEST(BuiltInMovie, TheClockShowsTwoDigitFields)
+{
+    struct Case {
+        double StartMs;  // UTC, and the clock's zone is UTC
+        const char* Want;
+    } Cases[] = {{1796976309000.0, "08:05:09"}, {1797014730000.0, "18:45:30"}, {1796947200000.0, "00:00:00"}};
+    for (const Case& C : Cases) {
+        Session R(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf"), {}, C.StartMs);
+        R.Frames(1);
+        Runtime& Rt = R.P->Internals();
+        avm1::Object& Clock = *Rt.ObjectFor(*Rt.RootClip().ChildAt(3)->Sprite);
+        EXPECT_EQ(Rt.GetRealm().Get(Clock, "timers"), avm1::Value(C.Want));
+        // A minute later (12 frames a second), the clock has moved on.
+        R.Frames(720);
+        EXPECT_NE(Rt.GetRealm().Get(Clock, "timers"), avm1::Value(C.Want));
+    }
 }
 
 TEST(BuiltInMovie, TheEmblemLoopsOver110Frames)
