@@ -368,6 +368,40 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
     ASSERT_EQ(Deep.H.Warnings.size(), 1u);
     EXPECT_NE(Deep.H.Warnings[0].find("256 levels of recursion"), std::string::npos) << Deep.H.Warnings[0];
 
+    // Filling an object with properties, and keeping ever more strings alive.
+    {
+        Limits Few;
+        Few.MaxProperties = 20000;
+        Realm R(7, Few);
+        Host H;
+        TestClip* Root = R.GetHeap().New<TestClip>(1, nullptr);
+        H.RootClip = Root;
+        Interpreter I(R, H);
+        I.BeginFrame();
+        I.Run(Asm().Push("o", 0).InitObject().SetVariable().Push("i", 0).SetVariable().Label("top")
+                  .Push("o").GetVariable().Push("i").GetVariable().Push("i").GetVariable().SetMember()
+                  .Push("i", "i").GetVariable().Increment().SetVariable().Jump("top").Take(),
+              *Root);
+        ASSERT_EQ(H.Warnings.size(), 1u);
+        EXPECT_NE(H.Warnings[0].find("properties"), std::string::npos) << H.Warnings[0];
+
+        H.Warnings.clear();
+        const size_t Cap = StringMemory::Cap();
+        StringMemory::SetCap(StringMemory::Live() + (1 << 20));
+        I.BeginFrame();
+        I.Run(Asm().Push("s", "0123456789abcdef").SetVariable()
+                  .Push("s", "s").GetVariable().PushDuplicate().Add2().PushDuplicate().Add2().PushDuplicate().Add2()
+                  .PushDuplicate().Add2().PushDuplicate().Add2().PushDuplicate().Add2().SetVariable()  // 1 KB
+                  .Push("a", 0).InitArray().SetVariable().Push("i", 0).SetVariable().Label("top")
+                  .Push("a").GetVariable().Push("i").GetVariable().Push("s").GetVariable().Push("i").GetVariable()
+                  .Add2().SetMember()
+                  .Push("i", "i").GetVariable().Increment().SetVariable().Jump("top").Take(),
+              *Root);
+        StringMemory::SetCap(Cap);
+        ASSERT_EQ(H.Warnings.size(), 1u);
+        EXPECT_NE(H.Warnings[0].find("strings hold"), std::string::npos) << H.Warnings[0];
+    }
+
     // Doubling a string until it passes the cap.
     Limits Small;
     Small.MaxStringLength = 1 << 16;

@@ -19,9 +19,10 @@ struct Limits {
     size_t MaxObjects = 1u << 20;  // besides the built-ins
     size_t MaxStringLength = 1u << 24;  // bytes
     uint32_t MaxArrayLength = 1u << 22;
+    size_t MaxProperties = size_t(1) << 21;  // own properties of all objects together (array elements too)
 };
 
-enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong, CallsTooDeep };
+enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong, CallsTooDeep, TooManyProperties };
 
 struct Fault {
     FaultKind Kind;
@@ -58,6 +59,24 @@ public:
         return Raw;
     }
 
+    // Own properties of all objects, kept by the objects; past MaxProperties a fault is reported
+    // (the property is still made: the interpreter stops the script at its next check).
+    size_t Properties() const { return FProperties; }
+    void PropertiesAdded(size_t N)
+    {
+        FProperties += N;
+        if (FProperties > FLimits.MaxProperties && !FPropertiesReported) {
+            FPropertiesReported = true;
+            Report(FaultKind::TooManyProperties, "more than " + std::to_string(FLimits.MaxProperties) + " properties");
+        }
+    }
+    void PropertiesRemoved(size_t N)
+    {
+        FProperties -= N;
+        if (FProperties <= FLimits.MaxProperties)
+            FPropertiesReported = false;
+    }
+
     size_t Count() const { return FObjects.size(); }
     // N objects do not count against MaxObjects (the realm's built-ins).
     void Exempt(size_t N) { FBuiltIn = N; }
@@ -73,6 +92,8 @@ public:
     void ClearFault() { FFault.reset(); }
 
 private:
+    size_t FProperties = 0;  // before FObjects: the objects give theirs back as they go
+    bool FPropertiesReported = false;
     std::vector<std::unique_ptr<Object>> FObjects;
     Limits FLimits;
     size_t FBuiltIn = 0;

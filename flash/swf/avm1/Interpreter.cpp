@@ -144,6 +144,10 @@ void Interpreter::Stop(const std::string& Why)
 
 bool Interpreter::CheckFault()
 {
+    if (StringMemory::Over()) {
+        Stop("script stopped: strings hold more than " + std::to_string(StringMemory::Cap() >> 20) + " MB");
+        return true;
+    }
     Heap& H = FRealm.GetHeap();
     if (!H.LastFault())
         return false;

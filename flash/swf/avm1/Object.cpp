@@ -6,7 +6,17 @@
 
 namespace swf::avm1 {
 
-Object::Object(Heap& H) : FCaseSensitive(H.CaseSensitive()) {}
+Object::Object(Heap& H) : FHeap(&H), FCaseSensitive(H.CaseSensitive()) {}
+
+Object::~Object()
+{
+    FHeap->PropertiesRemoved(FProps.size());
+}
+
+void Object::GiveBack(size_t N)
+{
+    FHeap->PropertiesRemoved(N);
+}
 
 bool Object::SetProto(Object* P)
 {
@@ -44,6 +54,7 @@ Property& Object::Slot(std::string_view Name)
     if (Added) {
         FProps.emplace_back();
         FProps.back().Name = std::string(Name);
+        FHeap->PropertiesAdded(1);
     }
     return FProps[It->second];
 }
@@ -87,6 +98,7 @@ bool Object::Delete(std::string_view Name)
     size_t I = It->second;
     FIndex.erase(It);
     FProps.erase(FProps.begin() + std::ptrdiff_t(I));
+    FHeap->PropertiesRemoved(1);
     for (auto& [K, Index] : FIndex)
         if (Index > I)
             --Index;

@@ -70,7 +70,7 @@ struct Property {
 class Object {
 public:
     explicit Object(Heap& H);
-    virtual ~Object() = default;
+    virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -112,6 +112,7 @@ public:
         if (Removed) {
             FProps.resize(Kept);
             Reindex();
+            GiveBack(Removed);
         }
         return Removed;
     }
@@ -142,6 +143,8 @@ private:
     std::vector<Property> FProps;
     std::unordered_map<std::string, size_t> FIndex;  // Key(name) -> index in FProps
     Object* FProto = nullptr;
+    void GiveBack(size_t N);
+    Heap* FHeap;
     bool FCaseSensitive;
     bool FMarked = false;
 };

@@ -8,6 +8,33 @@
 namespace swf::avm1 {
 
 namespace {
+thread_local size_t LiveStringBytes = 0;
+thread_local size_t StringCap = StringMemory::DefaultCap;
+}  // namespace
+
+size_t StringMemory::Live() { return LiveStringBytes; }
+size_t StringMemory::Cap() { return StringCap; }
+void StringMemory::SetCap(size_t Bytes) { StringCap = Bytes; }
+
+SharedText::SharedText(std::string S) : FText(std::move(S)) { LiveStringBytes += FText.size(); }
+SharedText::~SharedText() { LiveStringBytes -= FText.size(); }
+
+bool Value::operator==(const Value& O) const
+{
+    if (GetType() != O.GetType())
+        return false;
+    switch (GetType()) {
+    case Type::Undefined:
+    case Type::Null: return true;
+    case Type::Boolean: return AsBoolean() == O.AsBoolean();
+    case Type::Number: return AsNumber() == O.AsNumber();
+    case Type::String: return AsString() == O.AsString();
+    case Type::Object: return AsObject() == O.AsObject();
+    }
+    return false;
+}
+
+namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,30 @@ struct Null {
 
 enum class Type : uint8_t { Undefined, Null, Boolean, Number, String, Object };
 
+// The bytes that the strings of all values on this thread hold. Values share their strings, so a
+// copy costs nothing; a string counts from its making until its last value goes. Past the cap,
+// scripts are stopped (the interpreter checks after every action).
+namespace StringMemory {
+constexpr size_t DefaultCap = size_t(256) << 20;
+size_t Live();
+size_t Cap();
+void SetCap(size_t Bytes);
+inline bool Over() { return Live() > Cap(); }
+}  // namespace StringMemory
+
+// The text of a string value, counted in StringMemory while it lives.
+class SharedText {
+public:
+    explicit SharedText(std::string S);
+    ~SharedText();
+    SharedText(const SharedText&) = delete;
+    SharedText& operator=(const SharedText&) = delete;
+    const std::string& Get() const { return FText; }
+
+private:
+    std::string FText;
+};
+
 // A value: undefined, null, boolean, number (double), string (UTF-8) or an object reference.
 // Object references are not owned: the Heap owns every object and a collection frees those that
 // no root reaches.
@@ -33,9 +59,9 @@ public:
     Value(bool B) : FData(B) {}
     Value(double N) : FData(N) {}
     Value(int N) : FData(double(N)) {}
-    Value(std::string S) : FData(std::move(S)) {}
-    Value(std::string_view S) : FData(std::string(S)) {}
-    Value(const char* S) : FData(std::string(S)) {}
+    Value(std::string S) : FData(std::make_shared<const SharedText>(std::move(S))) {}
+    Value(std::string_view S) : Value(std::string(S)) {}
+    Value(const char* S) : Value(std::string(S)) {}
     Value(Object* O)  // null for nullptr
     {
         if (O)
@@ -56,15 +82,16 @@ public:
     // The payload; only for the matching type.
     bool AsBoolean() const { return std::get<bool>(FData); }
     double AsNumber() const { return std::get<double>(FData); }
-    const std::string& AsString() const { return std::get<std::string>(FData); }
+    const std::string& AsString() const { return std::get<Text>(FData)->Get(); }
     Object* AsObject() const { return std::get<Object*>(FData); }
     Object* ObjectOrNull() const { return IsObject() ? AsObject() : nullptr; }
 
-    // Same type and payload, numbers by ==: NaN differs from itself, 0 equals -0.
-    bool operator==(const Value&) const = default;
+    // Same type and payload, numbers by ==: NaN differs from itself, 0 equals -0; strings by text.
+    bool operator==(const Value& O) const;
 
 private:
-    std::variant<Undefined, Null, bool, double, std::string, Object*> FData;
+    using Text = std::shared_ptr<const SharedText>;
+    std::variant<Undefined, Null, bool, double, Text, Object*> FData;
 };
 
 // Conversions of primitives by SWF version (the version of the movie whose script runs).
