@@ -190,3 +190,21 @@ TEST(Avm1Globals, IsNaNAndIsFinite)
 }
 
 }  // namespace
+
+TEST(Avm1Globals, SetPropFlags)
+{
+    Realm R(8);
+    Object* O = R.NewObject();
+    for (const char* N : {"a", "b", "c"})
+        R.Put(*O, N, Value(1));
+    auto Enumerable = [&] { return R.ForInNames(*O); };
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("a,c"), Value(PropFlag::DontEnum), Value(0)});
+    EXPECT_EQ(Enumerable(), std::vector<std::string>{"b"});
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value(Null{}), Value(PropFlag::ReadOnly), Value(PropFlag::DontEnum)});
+    EXPECT_EQ(Enumerable(), (std::vector<std::string>{"c", "b", "a"}));
+    R.Put(*O, "b", Value(2));
+    EXPECT_EQ(R.Get(*O, "b"), Value(1)) << "read-only now";
+    // Bad arguments do nothing.
+    CallGlobal(R, "ASSetPropFlags", {Value(5), Value("a"), Value(7), Value(0)});
+    CallGlobal(R, "ASSetPropFlags");
+}

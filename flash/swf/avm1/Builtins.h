@@ -17,7 +17,7 @@ void InstallArray(Realm& R);     // Array.cpp
 void InstallDate(Realm& R);      // Date.cpp
 void InstallMath(Realm& R);      // Math.cpp
 void InstallTimers(Realm& R);    // Timers.cpp: setInterval, clearInterval, getTimer
-void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite
+void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);

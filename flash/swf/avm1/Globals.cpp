@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Builtins.h"
 #include "Operators.h"
@@ -154,6 +155,37 @@ Value IsFinite(CallArgs& A) { return Value(std::isfinite(ToNumber(A.R, A[0]))); 
 
 }  // namespace
 
+// ASSetPropFlags(object, names, set, clear): names as an array, a comma-separated string, or null
+// for every own property; flag bits as PropFlag.
+Value SetPropFlags(CallArgs& A)
+{
+    Object* O = A[0].ObjectOrNull();
+    if (!O)
+        return Value();
+    const uint8_t Set = uint8_t(ToUint32(A.R, A[2]) & PropFlag::All);
+    const uint8_t Clear = uint8_t(ToUint32(A.R, A[3]) & PropFlag::All);
+    std::vector<std::string> Names;
+    if (A[1].IsNull() || A[1].IsUndefined()) {
+        for (const Property& P : O->OwnProperties())
+            Names.push_back(P.Name);
+    } else if (auto* List = dynamic_cast<ArrayObject*>(A[1].ObjectOrNull())) {
+        for (uint32_t I = 0; I < List->Length() && I < O->OwnProperties().size() + 1024; ++I)
+            Names.push_back(ToString(A.R, A.R.Get(*List, std::to_string(I))));
+    } else {
+        const std::string S = ToString(A.R, A[1]);
+        for (size_t Start = 0; Start <= S.size();) {
+            size_t Comma = S.find(',', Start);
+            if (Comma == std::string::npos)
+                Comma = S.size();
+            Names.push_back(S.substr(Start, Comma - Start));
+            Start = Comma + 1;
+        }
+    }
+    for (const std::string& N : Names)
+        O->ChangeFlags(N, Set, Clear);
+    return Value();
+}
+
 void InstallGlobals(Realm& R)
 {
     Object& G = *R.Global();
@@ -163,6 +195,7 @@ void InstallGlobals(Realm& R)
     R.DefineMethod(G, "parseFloat", ParseFloat);
     R.DefineMethod(G, "isNaN", IsNaN);
     R.DefineMethod(G, "isFinite", IsFinite);
+    R.DefineMethod(G, "ASSetPropFlags", SetPropFlags);
 }
 
 }  // namespace swf::avm1
