@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "SwfDump.h"
 
 namespace {
@@ -18,22 +19,6 @@ int Fail(const std::string& Where, const std::string& What)
     return 1;
 }
 
-// The whole file; false with errno set when it cannot be read.
-bool Load(const char* Name, std::vector<uint8_t>& Bytes)
-{
-    FILE* F = std::fopen(Name, "rb");
-    if (!F)
-        return false;
-    uint8_t Buf[65536];
-    size_t N;
-    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + N);
-    const bool Ok = !std::ferror(F);
-    const int Error = errno;
-    std::fclose(F);
-    errno = Error;
-    return Ok;
-}
 
 }  // namespace
 
@@ -50,7 +35,7 @@ int main(int argc, char** argv)
     const char* Name = argv[1];
     try {
         std::vector<uint8_t> Bytes;
-        if (!Load(Name, Bytes))
+        if (!ReadFileBytes(Name, Bytes))
             return Fail(Name, std::strerror(errno));
         const std::string Text = DumpMovie(swf::DecodeMovie(Bytes));
         std::fwrite(Text.data(), 1, Text.size(), stdout);

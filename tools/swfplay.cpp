@@ -16,6 +16,7 @@
 #include "ByteIO.h"
 #include "Canvas.h"
 #include "Clock.h"
+#include "FileBytes.h"
 #include "FontSource.h"
 #include "Player.h"
 #include "Png.h"
@@ -42,21 +43,6 @@ int BadUsage(const std::string& What)
     return 2;
 }
 
-bool Load(const char* Name, std::vector<uint8_t>& Bytes)
-{
-    FILE* F = std::fopen(Name, "rb");
-    if (!F)
-        return false;
-    uint8_t Buf[65536];
-    size_t N;
-    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + N);
-    const bool Ok = !std::ferror(F);
-    const int Error = errno;
-    std::fclose(F);
-    errno = Error;
-    return Ok;
-}
 
 // Days from 1970-01-01 of a proleptic Gregorian date.
 double DaysFromCivil(int Y, int M, int D)
@@ -176,7 +162,7 @@ int main(int argc, char** argv)
         return BadUsage("no movie given");
 
     std::vector<uint8_t> Bytes;
-    if (!Load(MovieName, Bytes))
+    if (!ReadFileBytes(MovieName, Bytes))
         return Fail(std::string(MovieName) + ": " + std::strerror(errno));
 
     try {

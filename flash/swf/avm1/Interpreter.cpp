@@ -803,6 +803,20 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         return true;
     };
 
+    // Operators taking two operands, the second popped first.
+    auto Binary = [&](auto Op) {
+        Value B = Pop(), X = Pop();
+        Push(Op(X, B));
+    };
+    auto Numeric = [&](auto Op) {
+        double B = Num(Pop()), X = Num(Pop());
+        Push(Value(Op(X, B)));
+    };
+    auto Strings = [&](auto Op) {
+        std::string B = Str(Pop()), X = Str(Pop());
+        Push(Op(X, B));
+    };
+
     while (Pc < L.size()) {
         const Action& Act = L[Pc++];
         if (Act.Code == ActionCode::Label)
@@ -908,21 +922,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::Pop:
             Pop();
             break;
-        case ActionCode::Add: {
-            double B = Num(Pop()), X = Num(Pop());
-            Push(Value(X + B));
+        case ActionCode::Add:
+            Numeric([](double X, double B) { return X + B; });
             break;
-        }
-        case ActionCode::Subtract: {
-            double B = Num(Pop()), X = Num(Pop());
-            Push(Value(X - B));
+        case ActionCode::Subtract:
+            Numeric([](double X, double B) { return X - B; });
             break;
-        }
-        case ActionCode::Multiply: {
-            double B = Num(Pop()), X = Num(Pop());
-            Push(Value(X * B));
+        case ActionCode::Multiply:
+            Numeric([](double X, double B) { return X * B; });
             break;
-        }
         case ActionCode::Divide: {
             double B = Num(Pop()), X = Num(Pop());
             if (B == 0 && Version < 5)
@@ -931,49 +939,33 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
                 Push(Value(X / B));
             break;
         }
-        case ActionCode::Modulo: {
-            double B = Num(Pop()), X = Num(Pop());
-            Push(Value(std::fmod(X, B)));
+        case ActionCode::Modulo:
+            Numeric([](double X, double B) { return std::fmod(X, B); });
             break;
-        }
-        case ActionCode::Equals: {
-            Value B = Pop(), X = Pop();
-            Push(Bool(Equals(FRealm, X, B)));
+        case ActionCode::Equals:
+            Binary([&](const Value& X, const Value& B) { return Bool(Equals(FRealm, X, B)); });
             break;
-        }
-        case ActionCode::Less: {
-            Value B = Pop(), X = Pop();
-            Push(Bool(Less(FRealm, X, B)));
+        case ActionCode::Less:
+            Binary([&](const Value& X, const Value& B) { return Bool(Less(FRealm, X, B)); });
             break;
-        }
-        case ActionCode::And: {
-            Value B = Pop(), X = Pop();
-            Push(Bool(ToBoolean(FRealm, X) && ToBoolean(FRealm, B)));
+        case ActionCode::And:
+            Binary([&](const Value& X, const Value& B) { return Bool(ToBoolean(FRealm, X) && ToBoolean(FRealm, B)); });
             break;
-        }
-        case ActionCode::Or: {
-            Value B = Pop(), X = Pop();
-            Push(Bool(ToBoolean(FRealm, X) || ToBoolean(FRealm, B)));
+        case ActionCode::Or:
+            Binary([&](const Value& X, const Value& B) { return Bool(ToBoolean(FRealm, X) || ToBoolean(FRealm, B)); });
             break;
-        }
         case ActionCode::Not:
             Push(Bool(!ToBoolean(FRealm, Pop())));
             break;
-        case ActionCode::StringEquals: {
-            std::string B = Str(Pop()), X = Str(Pop());
-            Push(Bool(X == B));
+        case ActionCode::StringEquals:
+            Strings([&](const std::string& X, const std::string& B) { return Bool(X == B); });
             break;
-        }
-        case ActionCode::StringLess: {
-            std::string B = Str(Pop()), X = Str(Pop());
-            Push(Bool(X < B));
+        case ActionCode::StringLess:
+            Strings([&](const std::string& X, const std::string& B) { return Bool(X < B); });
             break;
-        }
-        case ActionCode::StringGreater: {
-            std::string B = Str(Pop()), X = Str(Pop());
-            Push(Bool(X > B));
+        case ActionCode::StringGreater:
+            Strings([&](const std::string& X, const std::string& B) { return Bool(X > B); });
             break;
-        }
         case ActionCode::StringLength:
         case ActionCode::MBStringLength: {
             std::string S = Str(Pop());
@@ -1228,31 +1220,21 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             }
             break;
         }
-        case ActionCode::Equals2: {
-            Value B = Pop(), X = Pop();
-            Push(Value(Equals2(FRealm, X, B)));
+        case ActionCode::Equals2:
+            Binary([&](const Value& X, const Value& B) { return Value(Equals2(FRealm, X, B)); });
             break;
-        }
-        case ActionCode::StrictEquals: {
-            Value B = Pop(), X = Pop();
-            Push(Value(StrictEquals(X, B)));
+        case ActionCode::StrictEquals:
+            Binary([&](const Value& X, const Value& B) { return Value(StrictEquals(X, B)); });
             break;
-        }
-        case ActionCode::Less2: {
-            Value B = Pop(), X = Pop();
-            Push(Less2(FRealm, X, B));
+        case ActionCode::Less2:
+            Binary([&](const Value& X, const Value& B) { return Less2(FRealm, X, B); });
             break;
-        }
-        case ActionCode::Greater: {
-            Value B = Pop(), X = Pop();
-            Push(Less2(FRealm, B, X));
+        case ActionCode::Greater:
+            Binary([&](const Value& X, const Value& B) { return Less2(FRealm, B, X); });
             break;
-        }
-        case ActionCode::Add2: {
-            Value B = Pop(), X = Pop();
-            Push(Add2(FRealm, X, B));
+        case ActionCode::Add2:
+            Binary([&](const Value& X, const Value& B) { return Add2(FRealm, X, B); });
             break;
-        }
         case ActionCode::GetMember: {
             Value NameV = Pop();
             Value ObjV = Pop();
