@@ -1,0 +1,11 @@
+# Framework pieces only the setup program and its uninstaller use; included from the top level.
+#   vclvariant  TVariant (portable)
+#   vclsetup    TRegistry and the wizard's controls (Windows)
+add_library(vclvariant STATIC ${CMAKE_CURRENT_LIST_DIR}/Variants.cpp)
+target_include_directories(vclvariant PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+if(TARNEL_WIN32)
+    add_library(vclsetup STATIC ${CMAKE_CURRENT_LIST_DIR}/Registry.cpp)
+    target_include_directories(vclsetup PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+    target_link_libraries(vclsetup PUBLIC vclvariant advapi32)
+endif()
