@@ -5,7 +5,7 @@
 #include <shobjidl.h>
 
 #include "Registry.h"
-#include "WinText.h"
+#include "WinUtils.h"
 
 std::wstring ProgramsFolderPath;
 

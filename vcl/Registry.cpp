@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "WinText.h"
+#include "WinUtils.h"
 
 namespace {
 

@@ -203,6 +203,62 @@ inline LinkInfo ReadLink(const std::wstring& File)
     return Info;
 }
 
+// A string value read with the W function; nullopt-like "found" flag.
+struct TextValue {
+    bool Found = false;
+    DWORD Type = 0;
+    std::wstring Text;
+};
+
+inline TextValue ReadText(HKEY Root, const std::wstring& Key, const wchar_t* Name)
+{
+    TextValue V;
+    HKEY K = nullptr;
+    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
+        return V;
+    wchar_t Buf[2048] = {};
+    DWORD Size = sizeof Buf - sizeof(wchar_t);
+    V.Found = RegQueryValueExW(K, Name, nullptr, &V.Type, reinterpret_cast<BYTE*>(Buf), &Size) == ERROR_SUCCESS;
+    V.Text = Buf;
+    RegCloseKey(K);
+    return V;
+}
+
+inline bool RegKeyExists(HKEY Root, const std::wstring& Key)
+{
+    HKEY K = nullptr;
+    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(K);
+    return true;
+}
+
+inline DWORD RegValueCount(HKEY Root, const std::wstring& Key)
+{
+    HKEY K = nullptr;
+    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
+        return DWORD(-1);
+    DWORD Values = 0;
+    RegQueryInfoKeyW(K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(K);
+    return Values;
+}
+
+// A path of the build tree (a Unix path) as Wine's Z: drive shows it.
+inline std::wstring WinPath(const char* UnixPath)
+{
+    std::wstring P = L"Z:";
+    for (const char* C = UnixPath; *C; ++C)
+        P += *C == '/' ? L'\\' : wchar_t(static_cast<unsigned char>(*C));
+    return P;
+}
+
+inline bool SameText(const std::wstring& A, const std::wstring& B)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, A.c_str(), -1, B.c_str(), -1) == CSTR_EQUAL;
+}
+
 // COM for the test thread, as the setup program has it.
 class ComApartment {
 public:
