@@ -20,7 +20,15 @@ using namespace setuptest;
 
 
 inline const std::wstring ProductKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TarnelOSD字幕控件";
-inline const std::wstring FakeClassKey = std::wstring(L"CLSID\\") + FakeServerClsid;
+// The class id that the control's payload registers: the stand-in server's, or with the real
+// payloads the control's own (the build defines REGISTERED_CLSID then).
+#ifdef REGISTERED_CLSID
+inline const std::wstring ControlClassKey = std::wstring(L"CLSID\\") + REGISTERED_CLSID;
+inline constexpr bool StandInPayloads = false;
+#else
+inline const std::wstring ControlClassKey = std::wstring(L"CLSID\\") + FakeServerClsid;
+inline constexpr bool StandInPayloads = true;
+#endif
 
 // Records what the run asks of the wizard, in order.
 class TRecordingView : public TInstallView {
@@ -68,16 +76,12 @@ inline std::vector<std::wstring> SuccessfulRun(const std::wstring& FolderSet)
     return E;
 }
 
-// The build outputs the payload resources were made from, by row.
+// The build outputs the payload resources were made from, by row (the build defines PAYLOAD_0
+// to PAYLOAD_4).
 inline std::vector<uint8_t> PayloadSource(int Row)
 {
-    switch (Row) {
-    case 0: return ReadBytes(WinPath(SOURCE_DIR "/setup/resources/ovixosd-test.swf"));
-    case 1: return ReadBytes(WinPath(FAKE_SERVER));
-    case 2: return ReadBytes(WinPath(TEST_PAYLOADS "/OSD.dll"));
-    case 3: return ReadBytes(WinPath(TEST_PAYLOADS "/osdtest.exe"));
-    default: return ReadBytes(WinPath(UNINST));
-    }
+    const char* Files[] = {PAYLOAD_0, PAYLOAD_1, PAYLOAD_2, PAYLOAD_3, PAYLOAD_4};
+    return ReadBytes(WinPath(Files[Row]));
 }
 
 inline std::vector<std::string> LogLines(const std::wstring& File)
@@ -133,7 +137,8 @@ protected:
     static void Clean()
     {
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, ProductKey.c_str());
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, FakeClassKey.c_str());
+        if (StandInPayloads)
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, ControlClassKey.c_str());
     }
 
     // What the run leaves in folder T (ending in "\"), checked in full.
@@ -182,11 +187,11 @@ protected:
         EXPECT_EQ(FolderEntries(Programs + L"\\Ovix软件").size(), 2u);
     }
 
-    // Waits until the stand-in server's class id leads to Path.
+    // Waits until the control's class id leads to Path.
     bool RegisteredAs(const std::wstring& Path)
     {
         return WaitFor([&] {
-            const TextValue V = ReadText(HKEY_CLASSES_ROOT, FakeClassKey + L"\\InprocServer32", nullptr);
+            const TextValue V = ReadText(HKEY_CLASSES_ROOT, ControlClassKey + L"\\InprocServer32", nullptr);
             return V.Found && SameText(V.Text, Path);
         });
     }

@@ -61,7 +61,7 @@ TEST_F(Uninstaller, LeavesNoFileShortcutKeyOrRegistrationBehind)
     EXPECT_TRUE(FolderEntries(Programs).empty()) << "shortcuts and group folder gone";
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey));
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
-    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, FakeClassKey)) << "the control is unregistered";
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ControlClassKey)) << "the control is unregistered";
     const auto Log = LogLines(ServerLog);
     EXPECT_EQ(std::vector<std::string>(Log.begin() + std::ptrdiff_t(LogBefore), Log.end()),
               (std::vector<std::string>{"unregister begins", "unregister ends"}));
@@ -77,7 +77,7 @@ TEST_F(Uninstaller, NoKeepsEverything)
     ASSERT_TRUE(U.Ended());
     EXPECT_EQ(U.ExitCode(), 1u);
     ExpectInstalled(T);
-    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, FakeClassKey));
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ControlClassKey));
     EXPECT_TRUE(Leftovers().empty());
 }
 

@@ -150,7 +150,7 @@ protected:
     // Starts the wizard, finds its windows and hooks its thread.
     void Start()
     {
-        Setup = std::make_unique<Program>(WinPath(TARNEL_SETUP_TEST), Root.Path());
+        Setup = std::make_unique<Program>(WinPath(SETUP_PROGRAM), Root.Path());
         ASSERT_TRUE(Setup->Started());
         ASSERT_TRUE(W.Find(Setup->Id())) << "the wizard's window and its controls";
         HookModule = LoadLibraryW(WinPath(TEXT_HOOK).c_str());
@@ -368,7 +368,7 @@ TEST_F(WizardWindow, AFullRunThenTheUninstallerLeavesNothing)
     ASSERT_TRUE(U.Ended());
     EXPECT_TRUE(Until([&] { return !IsFolder(T.substr(0, T.size() - 1)); }));
     ExpectNothingInstalled();
-    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, FakeClassKey));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ControlClassKey));
 }
 
 TEST_F(WizardWindow, ALockedFileIsSkippedAndTheClosingPageShows)
