@@ -148,9 +148,9 @@ protected:
     }
 
     // Starts the wizard, finds its windows and hooks its thread.
-    void Start()
+    void Start(const char* Path = SETUP_PROGRAM)
     {
-        Setup = std::make_unique<Program>(WinPath(SETUP_PROGRAM), Root.Path());
+        Setup = std::make_unique<Program>(WinPath(Path), Root.Path());
         ASSERT_TRUE(Setup->Started());
         ASSERT_TRUE(W.Find(Setup->Id())) << "the wizard's window and its controls";
         HookModule = LoadLibraryW(WinPath(TEXT_HOOK).c_str());
@@ -404,3 +404,28 @@ TEST_F(WizardWindow, TheExitHotSpotDuringTheRunEndsTheProgramOnceTheRunIsDone)
     ExpectInstalled(T);
     EXPECT_EQ(TextsOf("Button"), std::vector<std::string>{"完成"});
 }
+
+#ifdef PARTIAL_SETUP_PROGRAM
+TEST_F(WizardWindow, AnErrorInTheRunLeavesTheProgressPageWithOnlyTheExitHotSpot)
+{
+    Start(PARTIAL_SETUP_PROGRAM);  // carries payloads 0 to 2 only
+    ToFolderPage();
+    const std::wstring T = Root.Path() + L"\\partial\\";
+    W.SetFolder(T);
+    ClickLater(W.Next);
+    const MessageBoxSeen Box = WaitForMessageBox(Setup->Id(), L"TarnelOSD字幕控件");
+    ASSERT_TRUE(Box.Box);
+    EXPECT_EQ(Box.Text, L"Resource sFileName3 not found.") << "the framework's full stop after a letter";
+    ASSERT_TRUE(Answer(Box, IDOK));
+    ASSERT_TRUE(Until([&] { return !TopWindow(Setup->Id(), L"#32770", nullptr); }));
+    EXPECT_EQ(W.Page(), "progress");
+    EXPECT_EQ(W.Buttons(), "---");
+    EXPECT_EQ(TextOf(W.Percent), L"60%");
+    EXPECT_TRUE(IsFile(T + L"OSD.dll"));
+    EXPECT_FALSE(IsFile(T + L"osdtest.exe"));
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey));
+    W.ClickExitHotSpot();
+    ASSERT_TRUE(Setup->Ended());
+    EXPECT_EQ(Setup->ExitCode(), 0u);
+}
+#endif
