@@ -50,8 +50,11 @@ struct Wizard {
             {Licence, "licence"}, {Folder, "folder"}, {Progress, "progress"}, {Closing, "closing"}};
         std::string Shown;
         for (const auto& [W, Name] : Pages)
-            if (IsWindowVisible(W))
-                Shown += Shown.empty() ? Name : "+" + std::string(Name);
+            if (IsWindowVisible(W)) {
+                if (!Shown.empty())
+                    Shown += '+';
+                Shown += Name;
+            }
         return Shown;
     }
 
