@@ -362,7 +362,7 @@ std::vector<TPersistentClass>& ClassList()
 
 }  // namespace
 
-void RegisterClass(TPersistentClass AClass)
+void RegisterPersistentClass(TPersistentClass AClass)
 {
     if (!AClass || !AClass->ClassName)
         throw EFilerError("RegisterClass: no class given");

@@ -204,7 +204,16 @@ using TPersistentClass = const TClassInfo*;
 
 // Register by name; the same class again does nothing, another class of the same name (ASCII
 // case ignored) raises EFilerError.
-void RegisterClass(TPersistentClass AClass);
+void RegisterPersistentClass(TPersistentClass AClass);
+// RegisterClass is a macro of <windows.h> (RegisterClassA or RegisterClassW, for window
+// classes): the framework's RegisterClass answers under all three names, so it works whether
+// or not that header came first.
+#pragma push_macro("RegisterClass")
+#undef RegisterClass
+inline void RegisterClass(TPersistentClass AClass) { RegisterPersistentClass(AClass); }
+#pragma pop_macro("RegisterClass")
+inline void RegisterClassA(TPersistentClass AClass) { RegisterPersistentClass(AClass); }
+inline void RegisterClassW(TPersistentClass AClass) { RegisterPersistentClass(AClass); }
 void UnRegisterClass(TPersistentClass AClass);
 // The registered class of that name, or null.
 TPersistentClass GetClass(const std::string& ClassName);

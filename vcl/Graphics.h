@@ -1,4 +1,5 @@
-// Colours, fonts and (further down) the drawing surface and bitmaps of the framework layer.
+// Colours, fonts, brushes and pens, the drawing surface (TCanvas) and the 8-bit halftone bitmap
+// (TBitmap) of the framework layer.
 #pragma once
 
 #include <windows.h>
@@ -91,3 +92,101 @@ private:
 
 // Pixels per inch of the screen.
 int ScreenPixelsPerInch();
+
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum TBrushStyle { bsSolid, bsClear };
+
+class TBrush {
+public:
+    TColor Color = clWhite;
+    TBrushStyle Style = bsSolid;
+};
+
+class TPen {
+public:
+    TColor Color = clBlack;
+    int Width = 1;
+};
+
+// A drawing surface over a device context the canvas does not own. Each operation selects the
+// canvas's brush, pen and font into the context for its own duration.
+class TCanvas {
+public:
+    explicit TCanvas(HDC DC = nullptr) : FHandle(DC) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    HDC Handle() const { return FHandle; }
+    void SetHandle(HDC DC) { FHandle = DC; }
+
+    void FillRect(const RECT& Rect);  // with Brush
+    void Rectangle(int X1, int Y1, int X2, int Y2);  // outline with Pen, inside with Brush
+    void MoveTo(int X, int Y);
+    void LineTo(int X, int Y);  // with Pen
+    void TextOut(int X, int Y, const std::wstring& Text);  // with Font, transparent background
+    COLORREF Pixel(int X, int Y) const;
+
+    TBrush Brush;
+    TPen Pen;
+    TFont Font;
+
+private:
+    void RequireHandle(const char* Operation) const;
+
+    HDC FHandle;
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+// The platform's 256-colour halftone palette (CreateHalftonePalette) as a DIB colour table:
+// entry 0 black, entry 255 white.
+const RGBQUAD* HalftoneColorTable();
+
+// An 8-bit bitmap with the halftone colour table, in a DIB section. A new or enlarged area
+// is white (index 255). Drawing goes through Canvas; pixels can be read and written through
+// ScanLine. An empty bitmap (no width or no height) has no pixels and a canvas that draws
+// nothing.
+class TBitmap : public TPersistent {
+public:
+    TBitmap();
+    ~TBitmap() override;
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    TPixelFormat PixelFormat() const { return pf8bit; }
+    // Only pf8bit is made; any other format raises EInvalidGraphic.
+    void SetPixelFormat(TPixelFormat Value);
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetWidth(int Value) { SetSize(Value, FHeight); }
+    void SetHeight(int Value) { SetSize(FWidth, Value); }
+    // The picture keeps its top-left part; new area is white.
+    void SetSize(int AWidth, int AHeight);
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+
+    TCanvas& Canvas() { return FCanvas; }
+    HBITMAP Handle() const { return FBitmap; }
+    // Row Row (0 = top) of Width index bytes; GDI drawing is flushed first.
+    uint8_t* ScanLine(int Row);
+    // Bytes per stored row: Width rounded up to a multiple of 4.
+    int RowStride() const { return (FWidth + 3) & ~3; }
+
+    // The BMP file image: 14-byte file header, 40-byte info header (8 bits, colours used 256),
+    // the 1024-byte colour table, then the rows bottom row first, each filled with zero bytes
+    // to a multiple of 4. An empty bitmap writes nothing.
+    void SaveToStream(TStream& Stream);
+
+private:
+    HDC FDC = nullptr;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOldBitmap = nullptr;
+    uint8_t* FBits = nullptr;
+    int FWidth = 0;
+    int FHeight = 0;
+    TCanvas FCanvas;
+};
