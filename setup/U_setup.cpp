@@ -1,6 +1,7 @@
 #include "U_setup.h"
 
 #include "Publisher.h"
+#include "ResourceStream.h"
 #include "WinUtils.h"
 
 namespace {
@@ -8,13 +9,9 @@ namespace {
 // The licence agreement, kept in the program as UTF-8 text, with the edit control's line breaks.
 std::wstring LicenceText()
 {
-    HMODULE Module = GetModuleHandleW(nullptr);
-    HRSRC Resource = FindResourceW(Module, L"LICENCE", reinterpret_cast<LPCWSTR>(RT_RCDATA));
-    HGLOBAL Loaded = Resource ? LoadResource(Module, Resource) : nullptr;
-    const char* Data = Loaded ? static_cast<const char*>(LockResource(Loaded)) : nullptr;
-    if (!Data)
-        throw Exception("Resource LICENCE not found");
-    const std::wstring Text = Utf8ToWide(std::string(Data, SizeofResource(Module, Resource)));
+    TResourceStream Stream(GetModuleHandleW(nullptr), "LICENCE");
+    const std::wstring Text =
+        Utf8ToWide(std::string(reinterpret_cast<const char*>(Stream.Memory()), static_cast<size_t>(Stream.Size())));
     std::wstring Lines;
     for (wchar_t C : Text) {
         if (C == L'\r')
@@ -58,7 +55,8 @@ TForm1::TForm1(TComponent* AOwner) : TGraphicForm(AOwner)
 
     Image1 = Place<TImage>("Image1", this, 0, 0, 800, 600);
     Image1->SetStretch(true);
-    Image1->Picture().LoadFromResourceName(GetModuleHandleW(nullptr), L"BACKGROUND");
+    TResourceStream Background(GetModuleHandleW(nullptr), "BACKGROUND");
+    Image1->Picture().LoadFromStream(Background);
 
     Image2 = Place<TImage>("Image2", this, 672, 24, 97, 57);
     Image2->OnClick = [this](TObject* Sender) { Image2Click(Sender); };

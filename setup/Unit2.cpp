@@ -5,18 +5,13 @@
 #include <string_view>
 
 #include "Publisher.h"
+#include "ResourceStream.h"
 #include "U_setupShell.h"
 #include "WinUtils.h"
 
 EInstallError::EInstallError(const std::wstring& Message) : Exception(WideToUtf8(Message)) {}
 
 namespace {
-
-// The framework's error for a resource the program does not carry.
-class EResNotFound : public Exception {
-public:
-    using Exception::Exception;
-};
 
 bool FolderExists(const std::wstring& Path)
 {
@@ -181,18 +176,13 @@ bool ExtractPayloadFiles(TInstallView& View, const std::wstring& Folder, HMODULE
     int Done = 0;
     for (int I = 0; I < PayloadCount; ++I) {
         const std::wstring Name = PayloadResourcePrefix + std::to_wstring(I);
-        HRSRC Resource = FindResourceW(Module, Name.c_str(), PayloadResourceType);
-        HGLOBAL Loaded = Resource ? LoadResource(Module, Resource) : nullptr;
-        const void* Data = Loaded ? LockResource(Loaded) : nullptr;
-        if (!Data)
-            throw EResNotFound("Resource " + WideToUtf8(Name) + " not found");
-        const DWORD Size = SizeofResource(Module, Resource);
+        TResourceStream Payload(Module, WideToUtf8(Name), PayloadResourceType);
         try {
             const std::wstring FileName = Folder + PayloadTable.FileName[I];
             const std::wstring Dir = ExtractFilePath(FileName);
             if (!FolderExists(Dir) && !CreateDirectoryW(Dir.c_str(), nullptr))
                 throw EInstallError(L"创建" + Dir + L"目录失败!");
-            WriteFileReplacing(FileName, Data, Size);
+            WriteFileReplacing(FileName, Payload.Memory(), static_cast<DWORD>(Payload.Size()));
         } catch (...) {
             // A file that cannot be written is skipped; the run goes on.
         }

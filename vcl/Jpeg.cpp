@@ -1,6 +1,7 @@
 #include "Jpeg.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -103,18 +104,14 @@ void TJPEGImage::LoadFromMemory(const void* Data, size_t Size)
     FHeight = H;
 }
 
-void TJPEGImage::LoadFromResourceName(HINSTANCE Instance, const wchar_t* Name)
+void TJPEGImage::LoadFromStream(TStream& Stream)
 {
-    HRSRC Resource = FindResourceW(Instance, Name, reinterpret_cast<LPCWSTR>(RT_RCDATA));
-    HGLOBAL Loaded = Resource ? LoadResource(Instance, Resource) : nullptr;
-    const void* Data = Loaded ? LockResource(Loaded) : nullptr;
-    if (!Data) {
-        std::string N;
-        for (const wchar_t* C = Name; *C; ++C)
-            N += static_cast<char>(*C < 0x80 ? *C : '?');
-        throw EInvalidGraphic("Resource " + N + " not found");
-    }
-    LoadFromMemory(Data, SizeofResource(Instance, Resource));
+    const int64_t Size = Stream.Size() - Stream.Position();
+    if (Size <= 0 || Size > INT32_MAX)
+        throw EInvalidGraphic("JPEG error: " + std::string(Size <= 0 ? "no data" : "more data than supported"));
+    std::vector<uint8_t> Data(static_cast<size_t>(Size));
+    Stream.ReadBuffer(Data.data(), static_cast<int32_t>(Size));
+    LoadFromMemory(Data.data(), Data.size());
 }
 
 uint32_t TJPEGImage::Pixel(int X, int Y) const

@@ -7,12 +7,8 @@
 
 #include <windows.h>
 
-#include "SysUtils.h"
-
-class EInvalidGraphic : public Exception {
-public:
-    using Exception::Exception;
-};
+#include "Classes.h"
+#include "Graphics.h"  // EInvalidGraphic
 
 class TJPEGImage {
 public:
@@ -24,8 +20,8 @@ public:
     // Decodes the JPEG data (baseline or progressive, grey or colour); raises EInvalidGraphic
     // with libjpeg's reason and keeps the previous picture when the data is no JPEG it can read.
     void LoadFromMemory(const void* Data, size_t Size);
-    // The same from a resource of the module (type RT_RCDATA).
-    void LoadFromResourceName(HINSTANCE Instance, const wchar_t* Name);
+    // The same from the rest of a stream, from its position.
+    void LoadFromStream(TStream& Stream);
 
     bool Empty() const { return FBitmap == nullptr; }
     int Width() const { return FWidth; }

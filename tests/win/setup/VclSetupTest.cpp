@@ -100,7 +100,13 @@ TEST(JpegImage, DecodesTheBackgroundAndRefusesWhatIsNoJpeg)
     EXPECT_THROW(Image.LoadFromMemory(nullptr, 0), EInvalidGraphic);
     EXPECT_EQ(Image.Width(), 800);
     EXPECT_EQ(Image.Pixel(500, 440), Panel);
-    EXPECT_THROW(Image.LoadFromResourceName(GetModuleHandleW(nullptr), L"NOSUCHPICTURE"), EInvalidGraphic);
+    TMemoryStream Stream;
+    Stream.WriteBuffer(Data.data(), int32_t(Data.size()));
+    Stream.SetPosition(0);
+    TJPEGImage FromStream;
+    FromStream.LoadFromStream(Stream);
+    EXPECT_EQ(FromStream.Pixel(740, 52), Exit);
+    EXPECT_THROW(FromStream.LoadFromStream(Stream), EInvalidGraphic) << "nothing left to read";
 
     // Drawn at half size.
     HDC Screen = GetDC(nullptr);
