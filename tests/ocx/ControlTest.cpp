@@ -164,7 +164,8 @@ TEST_F(Control, TheContainersReleaseFreesEverything)
         H.Object = nullptr;
         EXPECT_EQ(H.TheSite->Refs, 1) << "the control let go of its sites";
     }
-    auto CanUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(Module, "DllCanUnloadNow"));
+    auto CanUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(Module, "DllCanUnloadNow")));
     ASSERT_TRUE(CanUnload);
     EXPECT_EQ(CanUnload(), S_OK) << "no object of the module is left";
 }
