@@ -162,10 +162,20 @@ inline MessageBoxSeen WaitForMessageBox(DWORD ProcessId, const wchar_t* Title, D
     return M;
 }
 
-inline bool Answer(const MessageBoxSeen& M, int ButtonId)
+// Presses the box's button and waits until the box is gone, so that the next box looked for is
+// not this one.
+inline bool Answer(const MessageBoxSeen& M, int ButtonId, DWORD GuardMs = 20000)
 {
     HWND Button = GetDlgItem(M.Box, ButtonId);
-    return Button && Click(Button);
+    if (!Button || !Click(Button))
+        return false;
+    const DWORD Start = GetTickCount();
+    while (IsWindow(M.Box) && IsWindowVisible(M.Box)) {
+        if (GetTickCount() - Start > GuardMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
 }
 
 }  // namespace setuptest
