@@ -6,11 +6,12 @@
 #   make fuzz    run the libFuzzer targets under ASan/UBSan (FUZZ_SECONDS each, default 60)
 #   make bench   run the benchmarks (bench_osd, bench_swf, then bench_shockwave and bench_flashhost under Wine)
 #   make movies  rewrite the two subtitle movies from tools/movie (the build checks they are current)
+#   make background  rewrite the setup wizard's background picture from tools/setupart (checked likewise)
 #   make clean   remove build/ trees and dist/ (keeps build/cache, the fetched dependencies)
 SHELL := /bin/bash
 WINARCH = $(shell tools/winrun.sh arch 2>/dev/null || echo win32)
 
-.PHONY: all deps native win32 win64 fuzz test demo bench movies clean
+.PHONY: all deps native win32 win64 fuzz test demo bench movies background clean
 
 all: deps
 	@$(MAKE) --no-print-directory native win32 $(if $(filter win64,$(WINARCH)),win64)
@@ -46,6 +47,11 @@ movies: deps
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native --target makemovies
 	@build/native/tools/makemovies --write osd/resources/ovixosd.swf setup/resources/ovixosd-test.swf
+
+background: deps
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native --target makebackground
+	@build/native/tools/makebackground --write setup/resources/background.jpg
 
 clean:
 	rm -rf build/native build/win32 build/win64 build/wine build/demo dist

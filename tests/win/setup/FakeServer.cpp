@@ -1,0 +1,63 @@
+// A minimal in-process COM server for the setup tests: regsvr32 registers it under FakeServerClsid
+// with its own path, and unregisters it again. It stands in for the control in test payloads.
+#include <windows.h>
+
+#include "FakeServer.h"
+
+namespace {
+
+HMODULE Self = nullptr;
+
+// Appends a line to the file FAKESERVER_LOG names, if it is set.
+void Log(const char* Line)
+{
+    wchar_t File[MAX_PATH];
+    const DWORD N = GetEnvironmentVariableW(L"FAKESERVER_LOG", File, MAX_PATH);
+    if (!N || N >= MAX_PATH)
+        return;
+    HANDLE F = CreateFileW(File, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (F == INVALID_HANDLE_VALUE)
+        return;
+    DWORD Put = 0;
+    WriteFile(F, Line, DWORD(lstrlenA(Line)), &Put, nullptr);
+    WriteFile(F, "\n", 1, &Put, nullptr);
+    CloseHandle(F);
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE Instance, DWORD Reason, LPVOID)
+{
+    if (Reason == DLL_PROCESS_ATTACH)
+        Self = Instance;
+    return TRUE;
+}
+
+extern "C" HRESULT WINAPI DllRegisterServer()
+{
+    Log("register");
+    wchar_t Path[MAX_PATH];
+    const DWORD N = GetModuleFileNameW(Self, Path, MAX_PATH);
+    if (!N || N >= MAX_PATH)
+        return E_FAIL;
+    HKEY Key = nullptr;
+    const std::wstring Sub = std::wstring(L"CLSID\\") + FakeServerClsid + L"\\InprocServer32";
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, Sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr))
+        return SELFREG_E_CLASS;
+    LONG R = RegSetValueExW(Key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(Path), (N + 1) * sizeof(wchar_t));
+    RegSetValueExW(Key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Apartment"), 10 * sizeof(wchar_t));
+    RegCloseKey(Key);
+    return R ? SELFREG_E_CLASS : S_OK;
+}
+
+// Slow on purpose: an unregistration that overlapped the registration would show in the log
+// and leave the class unregistered.
+extern "C" HRESULT WINAPI DllUnregisterServer()
+{
+    Log("unregister begins");
+    Sleep(400);
+    const std::wstring Sub = std::wstring(L"CLSID\\") + FakeServerClsid;
+    const LONG R = RegDeleteTreeW(HKEY_CLASSES_ROOT, Sub.c_str());
+    Log("unregister ends");
+    return R == ERROR_SUCCESS || R == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+}
