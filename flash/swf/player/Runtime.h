@@ -88,7 +88,7 @@ public:
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();
     FieldState& Stored() { return FState; }
-    text::Layout Measure();
+    const text::Layout& Measure();  // kept until the text changes
     int MaxHScroll();
 
 private:
