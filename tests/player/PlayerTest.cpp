@@ -209,6 +209,40 @@ TEST(Player, ClipPropertiesAndMethods)
     EXPECT_EQ(Kid->Sprite->CurrentFrame(), 3) << "gotoAndStop stopped it";
 }
 
+TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
+{
+    // "kid": 3 frames, the last labelled "end"; it stops in each.
+    auto Swf = Encode({Box(5, 400, 200),
+                       Sprite(10, {Place(1, 5), Script(Asm().Stop().Take()), ShowFrame{}, ShowFrame{},
+                                   FrameLabel{"end", std::nullopt}, ShowFrame{}}),
+                       Place(3, 10, "kid"),
+                       Script(Asm()
+                                  // _x (0) and _alpha (6) set by number, _name (13) and _target (11) read so.
+                                  .Push("kid", 0, 15).SetProperty().Push("kid", 6, 40).SetProperty()
+                                  .Push("kid").GetVariable().Push("_x").GetMember().Trace()
+                                  .Push("kid", 6).GetProperty().Trace()
+                                  .Push("kid", 13).GetProperty().Trace().Push("kid", 11).GetProperty().Trace()
+                                  // duplicateMovieClip, then removeMovieClip of the copy.
+                                  .Push("kid", "copy", 7).CloneSprite()
+                                  .Push("copy").GetVariable().Push("_name").GetMember().Trace()
+                                  .Push(0, "copy").GetVariable().Push("getDepth").CallMethod().Trace()
+                                  .Push("copy").RemoveSprite().Push("copy").GetVariable().TypeOf().Trace()
+                                  // A clip the timeline placed stays.
+                                  .Push("kid").RemoveSprite().Push("kid").GetVariable().Push("_name").GetMember().Trace()
+                                  // A frame label and the next frame, on the kid.
+                                  .SetTarget("kid").GotoLabel("end").SetTarget("")
+                                  .Push("kid").GetVariable().Push("_currentframe").GetMember().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    // _alpha keeps 8.8 fixed point, as Flash does: 40 reads back as 39.84375.
+    EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "copy", "7", "undefined", "kid", "3"}));
+    Clip& Root = R.P->Internals().RootClip();
+    EXPECT_EQ(Root.ChildAt(7), nullptr) << "the copy is gone from the display list";
+    ASSERT_TRUE(Root.ChildAt(3));
+    EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 300);
+}
+
 TEST(Player, BoundTextFieldsFollowTheirVariable)
 {
     DefineEditText Field;

@@ -527,6 +527,41 @@ TEST(Shape, LinesHaveTheirWidthCapsAndHairlines)
     }
 }
 
+TEST(Shape, LineJoinsShapeTheOuterCorner)
+{
+    // An 8 px line from (4, 20) to (20, 20) then down to (20, 36): a right-angle corner whose outer
+    // square is (20..24, 16..20). A miter fills its tip at (23.5, 16.5) unless its limit cuts it off
+    // (which keeps the pixel beside it); a bevel cuts the corner
+    // off (the tip and the pixel beside it stay empty), a round join covers the square's inner part.
+    struct Case {
+        uint8_t Join;
+        uint16_t MiterLimit;
+        int Tip, NearTip;  // alpha at (23, 16) and (22, 17)
+    } Cases[] = {
+        {2, 3 << 8, 255, 255},  // miter
+        {2, 1 << 8, 0, 255},    // a miter over its limit is cut off short of the tip
+        {1, 0, 0, 0},           // bevel
+        {0, 0, 0, 255},         // round: the tip is outside the arc, the pixel beside it inside
+    };
+    for (const Case& K : Cases) {
+        ShapeBuilder B(4);
+        LineStyle L;
+        L.Width = 160;
+        L.Color = Red;
+        L.StartCap = L.EndCap = 1;
+        L.Join = K.Join;
+        L.MiterLimit = K.MiterLimit;
+        B.Move(4, 20, 0, 0, B.Line(L));
+        B.To(20, 20);
+        B.To(20, 36);
+        const Canvas C = Draw(B, 40, 40);
+        EXPECT_NEAR(int(AlphaOf(C.Pixel(23, 16))), K.Tip, 40) << int(K.Join) << " limit " << K.MiterLimit;
+        EXPECT_NEAR(int(AlphaOf(C.Pixel(22, 17))), K.NearTip, 40) << int(K.Join) << " limit " << K.MiterLimit;
+        EXPECT_EQ(AlphaOf(C.Pixel(12, 20)), 255u) << "the line itself";
+        EXPECT_EQ(AlphaOf(C.Pixel(12, 25)), 0u) << "below the line";
+    }
+}
+
 TEST(Shape, LinesAreDrawnAfterFills)
 {
     ShapeBuilder B;

@@ -51,6 +51,8 @@ public:
     void Play() override;
     void Stop() override;
     void GotoFrame(int Frame, bool Play) override;
+    bool Duplicate(std::string_view NewName, int Depth) override;
+    bool RemoveClip() override;
     bool GotoLabel(std::string_view Label, bool Play) override;
     int CurrentFrame() const override;
     int TotalFrames() const override;

@@ -406,6 +406,24 @@ void ClipObject::Stop()
         FClip->Stop();
 }
 
+bool ClipObject::Duplicate(std::string_view NewName, int Depth)
+{
+    Clip* Parent = ParentOf();
+    if (!FHolder || !Parent || Depth < -DepthOffset || Depth + DepthOffset > 0xFFFF)
+        return false;
+    return Parent->DuplicateChild(FHolder->Depth, uint16_t(Depth + DepthOffset), std::string(NewName));
+}
+
+// removeMovieClip: only what scripts made, or moved to a depth of their own (0 and up), goes.
+bool ClipObject::RemoveClip()
+{
+    Clip* Parent = ParentOf();
+    if (!FHolder || !Parent || (FHolder->Place.CreatedFrame >= 0 && FHolder->Depth < DepthOffset))
+        return false;
+    Parent->RemoveChild(FHolder->Depth);  // detaches this object
+    return true;
+}
+
 void ClipObject::GotoFrame(int Frame, bool Play)
 {
     if (!FClip)
