@@ -530,6 +530,8 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     const text::Layout& L = LayoutOf(Def, St.Text, Style);
     for (char32_t C : L.Missing)
         Warn("no font has the character U+" + std::to_string(uint32_t(C)));
+    if (L.Cut)
+        Warn("a text field shows only the first " + std::to_string(text::MaxLaidOut) + " characters of its text");
 
     // Text stays inside the field, and inside the clip already in force.
     const render::Mask* Outer = Target.Clip();

@@ -123,10 +123,10 @@ FT_Face FaceCache::Open(const FontData& Font)
     return It->second.Face;
 }
 
-std::u32string DecodeUtf8(std::string_view S)
+std::u32string DecodeUtf8(std::string_view S, size_t Max)
 {
     std::u32string Out;
-    for (size_t I = 0; I < S.size();) {
+    for (size_t I = 0; I < S.size() && Out.size() < Max;) {
         const unsigned char B = static_cast<unsigned char>(S[I]);
         const int Extra = B < 0x80 ? 0 : (B >> 5) == 6 ? 1 : (B >> 4) == 14 ? 2 : (B >> 3) == 30 ? 3 : -1;
         char32_t C = Extra == 0 ? B : Extra == 1 ? (B & 0x1F) : Extra == 2 ? (B & 0x0F) : (B & 0x07);
@@ -149,7 +149,11 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
 {
     Shaper Shape(Faces, Fonts, Style);
     Layout L;
-    const std::u32string Text = DecodeUtf8(Utf8);
+    std::u32string Text = DecodeUtf8(Utf8, MaxLaidOut + 1);
+    if (Text.size() > MaxLaidOut) {
+        Text.resize(MaxLaidOut);
+        L.Cut = true;
+    }
     const double Available = std::max(0.0, Style.Width - 2 * Gutter - Style.LeftMargin - Style.RightMargin);
 
     // Break into lines: paragraphs at line ends (multiline fields only), then word wrap.

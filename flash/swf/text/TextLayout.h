@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -84,10 +85,16 @@ struct Layout {
     double TextHeight = 0;  // all lines, leading included
     int MaxHScroll = 0;     // pixels a single-line field can scroll
     std::vector<char32_t> Missing;  // characters no font could show
+    bool Cut = false;               // the text had more than MaxLaidOut characters
 };
 
+// Characters laid out at most; the rest of a longer text is not shown (a field this long is
+// past reading, and a hostile movie's would cost seconds and hundreds of megabytes a frame).
+constexpr size_t MaxLaidOut = size_t(1) << 16;
+
 // UTF-8 to code points; a byte that does not start a valid sequence becomes U+FFFD.
-std::u32string DecodeUtf8(std::string_view Utf8);
+// At most Max code points.
+std::u32string DecodeUtf8(std::string_view Utf8, size_t Max = SIZE_MAX);
 
 Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const TextStyle& Style);
 
