@@ -547,3 +547,39 @@ TEST(Scene, EditTextWithAnEmbeddedFont)
     EXPECT_DOUBLE_EQ(Laid.TextHeight, 10);
     EXPECT_EQ(Laid.Missing, std::vector<char32_t>{U'X'});
 }
+
+TEST(Scene, DecodedBitmapsHaveABudget)
+{
+    // Two 10 x 10 bitmaps (red, blue) filling boxes at x 0..10 and 20..30; room for 150 pixels.
+    auto Filled = [](uint16_t Id, uint16_t Bitmap, double X0) {
+        DefineShape S = Box(Id, Black, X0, 0, X0 + 10, 10);
+        FillStyle F;
+        F.Type = FillType::NonSmoothedClippedBitmap;
+        F.BitmapId = Bitmap;
+        F.Transform.HasScale = true;
+        F.Transform.ScaleX = F.Transform.ScaleY = 20 << 16;
+        F.Transform.TranslateX = Tw(X0);
+        S.Geometry.Styles.Fills = {F};
+        return S;
+    };
+    auto Pixels = [](uint8_t R, uint8_t B) {
+        std::vector<uint8_t> Rgba;
+        for (int I = 0; I < 100; ++I)
+            Rgba.insert(Rgba.end(), {R, 0, B, 255});
+        return Rgba;
+    };
+    Library Lib(Stage({TypedTag(MakeLossless2(1, 10, 10, Pixels(255, 0))), TypedTag(MakeLossless2(2, 10, 10, Pixels(0, 255))),
+                       TypedTag(Filled(3, 1, 0)), TypedTag(Filled(4, 2, 20)), TypedTag(Put(1, 3)), TypedTag(Put(2, 4))}));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Root.Advance();
+    Scene S(Lib, nullptr, 150);
+    render::Canvas C(100, 100);
+    S.Render(Root, C);
+    ExpectProbes(C, {{5, 5, RedPx, "the first bitmap"}, {25, 5, WhitePx, "the second, past the budget"}});
+    EXPECT_EQ(S.Warnings(), std::vector<std::string>{"bitmap 2 not shown: the movie's bitmaps would hold more than 150 pixels"});
+
+    Scene Roomy(Lib, nullptr);
+    Roomy.Render(Root, C);
+    ExpectProbes(C, {{5, 5, RedPx, "the first bitmap"}, {25, 5, BluePx, "the second"}});
+    EXPECT_TRUE(Roomy.Warnings().empty());
+}

@@ -271,7 +271,10 @@ private:
 // Bitmap characters decoded on first use.
 class Scene::Bitmaps : public render::BitmapSource {
 public:
-    Bitmaps(const Library& Lib, Scene& Owner) : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())) {}
+    Bitmaps(const Library& Lib, Scene& Owner, uint64_t MaxPixels)
+        : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())), FLeft(MaxPixels)
+    {
+    }
 
     std::optional<render::BitmapView> Find(uint16_t Id) const override
     {
@@ -284,6 +287,13 @@ public:
                 } catch (const SwfError& E) {
                     FOwner.Warn("bitmap " + std::to_string(Id) + ": " + E.Reason());
                 }
+                if (P && P->Argb.size() > FLeft) {
+                    FOwner.Warn("bitmap " + std::to_string(Id) + " not shown: the movie's bitmaps would hold more than " +
+                                std::to_string(FOwner.FMaxBitmapPixels) + " pixels");
+                    P.reset();
+                }
+                if (P)
+                    FLeft -= P->Argb.size();
             }
             It = FCache.emplace(Id, std::move(P)).first;
         }
@@ -296,11 +306,13 @@ private:
     const Library& FLib;
     Scene& FOwner;
     const JpegTables* FTables;
+    mutable uint64_t FLeft;  // pixels the cache may still take
     mutable std::map<uint16_t, std::optional<image::Pixels>> FCache;
 };
 
-Scene::Scene(const Library& Lib, text::FontSource* Fonts)
-    : FLib(Lib), FFonts(Fonts), FBitmaps(std::make_unique<Bitmaps>(Lib, *this))
+Scene::Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels)
+    : FLib(Lib), FFonts(Fonts), FMaxBitmapPixels(MaxBitmapPixels),
+      FBitmaps(std::make_unique<Bitmaps>(Lib, *this, MaxBitmapPixels))
 {
 }
 

@@ -42,7 +42,9 @@ using FieldContent = std::function<FieldState(const Clip& Parent, const DisplayO
 
 class Scene {
 public:
-    Scene(const Library& Lib, text::FontSource* Fonts);
+    // Decoded bitmaps are kept while the scene lives, MaxBitmapPixels in all (256 MB by default,
+    // what the largest single bitmap takes); a bitmap past that is not shown, with a warning.
+    Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels = uint64_t(1) << 26);
     ~Scene();
 
     void SetFieldContent(FieldContent F) { FContent = std::move(F); }
@@ -74,6 +76,7 @@ private:
 
     const Library& FLib;
     text::FontSource* FFonts;
+    uint64_t FMaxBitmapPixels;
     text::FaceCache FFaces;
     std::unique_ptr<Bitmaps> FBitmaps;
     std::map<uint16_t, render::CompiledShape> FShapes;
