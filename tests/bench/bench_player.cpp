@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -131,16 +132,27 @@ void PlayThousandFrames()
     const double RssBefore = MaxRssMb();
     alloccount::Window W;
     size_t Live = 0;
+    double FirstLoop = 0, Rest = 0;  // seconds
     {
         Playing M;
         swf::render::Canvas C(640, 62);
-        for (int F = 0; F < 1000; ++F)
+        const auto T0 = std::chrono::steady_clock::now();
+        for (int F = 0; F < 110; ++F)
             M.Frame(C);
+        const auto T1 = std::chrono::steady_clock::now();
+        for (int F = 110; F < 1000; ++F)
+            M.Frame(C);
+        const auto T2 = std::chrono::steady_clock::now();
+        FirstLoop = std::chrono::duration<double>(T1 - T0).count();
+        Rest = std::chrono::duration<double>(T2 - T1).count();
         Live = alloccount::Live.load();
     }
     std::printf("1000 frames at 640x62: peak heap (operator new) %.2f MB, live at the end %.2f MB; "
                 "peak RSS %.1f MB (%.1f MB before loading)\n",
                 double(W.PeakAbove()) / (1 << 20), double(Live) / (1 << 20), MaxRssMb(), RssBefore);
+    // The emblem loops over 110 frames; its drawings are recorded in the first loop.
+    std::printf("  wall time a frame: %.0f us in the first 110 frames (fonts and bitmaps first loaded in them), %.0f us after\n",
+                FirstLoop / 110 * 1e6, Rest / 890 * 1e6);
 }
 
 }  // namespace
@@ -152,13 +164,15 @@ int main(int argc, char** argv)
     PlayThousandFrames();
     TRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    for (const char* Size : {"640x62", "1024x100"}) {
-        const std::string Frame = std::string("BM_Frame_") + Size;
-        const double T = Reporter.Times[Frame], Clear = Reporter.Times[std::string("BM_Clear_") + Size],
-                     Set = Reporter.Times[std::string("BM_Memset_") + Size];
-        if (T > 0 && Clear > 0 && Set > 0)
-            std::printf("%-20s %7.1f x the canvas clear, %7.1f x the memset of the same buffer\n", Frame.c_str(),
-                        T / Clear, T / Set);
-    }
+    // The goal: a 640 x 62 frame within 30 clears of its buffer.
+    for (const char* Size : {"640x62", "1024x100"})
+        for (auto* Times : {&Reporter.Times, &Reporter.CpuTimes}) {
+            const std::string Frame = std::string("BM_Frame_") + Size;
+            const double T = (*Times)[Frame], Clear = (*Times)[std::string("BM_Clear_") + Size],
+                         Set = (*Times)[std::string("BM_Memset_") + Size];
+            if (T > 0 && Clear > 0 && Set > 0)
+                std::printf("%-18s %7.1f x the canvas clear, %7.1f x the memset of the same buffer (%s time)\n",
+                            Frame.c_str(), T / Clear, T / Set, Times == &Reporter.Times ? "wall" : "CPU");
+        }
     return 0;
 }
