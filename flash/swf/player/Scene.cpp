@@ -252,16 +252,19 @@ public:
         FCanvas->SetRecording(nullptr);
         if (!Keyed || R.Full())
             return;
-        if (FOwner->FDrawnPixels + R.Pixels() > MaxDrawnPixels) {
+        // Each entry counts its bookkeeping as pixels too, so that empty drawings are bounded.
+        const size_t Cost = R.Pixels() + EntryCost;
+        if (FOwner->FDrawnPixels + Cost > MaxDrawnPixels) {
             FOwner->FDrawn.clear();
             FOwner->FDrawnPixels = 0;
         }
-        FOwner->FDrawnPixels += R.Pixels();
+        FOwner->FDrawnPixels += Cost;
         FOwner->FDrawn.emplace(Key, std::move(R));
     }
 
 private:
     static constexpr size_t MaxDrawnPixels = size_t(1) << 21;  // 8 MB of colours
+    static constexpr size_t EntryCost = 64;
     render::Canvas* FCanvas = nullptr;
     Scene* FOwner = nullptr;
     render::Mask* FMask = nullptr;
