@@ -1,0 +1,119 @@
+// Timing of the Flash host control with the real Flash85.ocx (registered in the prefix), each
+// against a baseline in the same run:
+//   LoadMovieFromStream of the built-in movie   vs  a plain zlib inflate of the same bytes;
+//   PaintTo of a 640 x 62 control into an 8-bit bitmap   vs  a BitBlt of the same size between
+//   two 8-bit bitmaps.
+//
+//   bench_flashhost [REPETITIONS]     (default 100)
+#include <windows.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Forms.h"
+#include "Graphics.h"
+#include "ShockwaveEx.h"
+
+namespace {
+
+double Now()
+{
+    static const LARGE_INTEGER Frequency = [] {
+        LARGE_INTEGER F;
+        QueryPerformanceFrequency(&F);
+        return F;
+    }();
+    LARGE_INTEGER T;
+    QueryPerformanceCounter(&T);
+    return static_cast<double>(T.QuadPart) / static_cast<double>(Frequency.QuadPart);
+}
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+void Report(const char* Subject, double S, const char* Base, double B)
+{
+    std::printf("  %-34s %10.1f us\n", Base, B * 1e6);
+    std::printf("  %-34s %10.1f us\n", Subject, S * 1e6);
+    std::printf("  %-34s %10.2f\n", "ratio", S / B);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int Repetitions = argc > 1 ? std::atoi(argv[1]) : 100;
+    if (argc > 2 || Repetitions <= 0) {
+        std::fprintf(stderr, "usage: bench_flashhost [REPETITIONS]\n");
+        return 2;
+    }
+    if (FAILED(CoInitialize(nullptr))) {
+        std::fprintf(stderr, "bench_flashhost: COM could not be initialised\n");
+        return 1;
+    }
+    int Status = 0;
+    try {
+        TMemoryStream Movie;
+        Movie.LoadFromFile(TARNEL_MOVIE);
+        const uint8_t* F = Movie.Memory();
+        const uint32_t L = F[4] | F[5] << 8 | F[6] << 16 | static_cast<uint32_t>(F[7]) << 24;
+        std::vector<uint8_t> Body(L - 8);
+
+        TForm Form(nullptr);
+        auto* Flash = new TShockwaveFlashEx(&Form);  // "Class not registered" without Flash85.ocx
+        Flash->SetParent(&Form);
+        Flash->SetBounds(0, 0, 640, 62);
+
+        std::vector<double> Inflate, Load;
+        for (int I = 0; I < Repetitions; ++I) {
+            double T0 = Now();
+            uLongf N = static_cast<uLongf>(Body.size());
+            if (uncompress(Body.data(), &N, F + 8, static_cast<uLong>(Movie.Size() - 8)) != Z_OK || N != L - 8)
+                throw Exception(std::string(TARNEL_MOVIE) + " does not inflate");
+            Inflate.push_back(Now() - T0);
+            Movie.SetPosition(0);
+            T0 = Now();
+            Flash->LoadMovieFromStream(&Movie);
+            Load.push_back(Now() - T0);
+        }
+        Flash->Play();
+        // Let the movie run a few frames so that the paint shows text, the clock and the emblem.
+        const DWORD Until = GetTickCount() + 500;
+        while (GetTickCount() < Until)
+            Application->ProcessMessages();
+
+        TBitmap Target, Source;
+        Target.SetSize(640, 62);
+        Source.SetSize(640, 62);
+        std::vector<double> Blit, Paint;
+        for (int I = 0; I < Repetitions; ++I) {
+            double T0 = Now();
+            BitBlt(Target.Canvas().Handle(), 0, 0, 640, 62, Source.Canvas().Handle(), 0, 0, SRCCOPY);
+            GdiFlush();
+            Blit.push_back(Now() - T0);
+            T0 = Now();
+            Flash->PaintTo(Target.Canvas().Handle(), 0, 0);
+            GdiFlush();
+            Paint.push_back(Now() - T0);
+        }
+
+        std::printf("bench_flashhost: Flash85.ocx under Wine, %d repetitions, medians\n", Repetitions);
+        std::printf("built-in movie: %lu bytes compressed, L = %lu\n", static_cast<unsigned long>(Movie.Size()),
+                    static_cast<unsigned long>(L));
+        Report("LoadMovieFromStream", Median(Load), "plain inflate", Median(Inflate));
+        std::printf("640 x 62, 8-bit bitmap\n");
+        Report("PaintTo", Median(Paint), "BitBlt", Median(Blit));
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "bench_flashhost: %s\n", E.what());
+        Status = 1;
+    }
+    CoUninitialize();
+    return Status;
+}
