@@ -2,7 +2,8 @@
 # Runs every libFuzzer target for a bounded time (FUZZ_SECONDS each, default 60), printing its
 # latest status every PROGRESS_SECONDS (default 10) and one summary line per target.
 # Corpora live in build/fuzz/corpus/NAME; a crash leaves its input in build/fuzz/ (NAME-crash-*).
-# fuzz_swf's corpus is seeded by swf_seeds, plus the project's movies where they exist.
+# fuzz_swf's corpus is seeded by swf_seeds, fuzz_player's by player_seeds, each plus the project's
+# movies where they exist.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${FUZZ_SECONDS:-60}
@@ -13,6 +14,13 @@ seed() {  # name
     case $1 in
     fuzz_swf)
         tests/fuzz/swf_seeds "corpus/$1" >/dev/null
+        local m
+        for m in "$ROOT"/osd/resources/*.swf "$ROOT"/setup/resources/*.swf; do
+            [ -f "$m" ] && cp "$m" "corpus/$1/"
+        done
+        ;;
+    fuzz_player)
+        tests/fuzz/player_seeds "corpus/$1" >/dev/null
         local m
         for m in "$ROOT"/osd/resources/*.swf "$ROOT"/setup/resources/*.swf; do
             [ -f "$m" ] && cp "$m" "corpus/$1/"

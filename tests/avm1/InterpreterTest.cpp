@@ -146,6 +146,80 @@ TEST(Avm1Interpreter, VersionDependentOperators)
         EXPECT_EQ(Trace(C.Version, std::move(C.Script)), C.Want) << "SWF " << C.Version;
 }
 
+TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
+{
+    // Each action the other cases leave out, by what a script sees of it.
+    struct Case {
+        const char* What;
+        int Version;
+        ActionList Script;
+        Lines Want;
+    } Cases[] = {
+        {"SWF 4 arithmetic and logic: 1 and 0", 4,
+         Asm().Push(7, 2).Subtract().Trace().Push("5", 5).Equals().Trace().Push(1, 0).And().Trace().Push(1, 0).Or()
+             .Trace().Take(),
+         {"5", "1", "0", "1"}},
+        {"the same from SWF 5: booleans", 6,
+         Asm().Push("5", 5).Equals().Trace().Push(1, 0).And().Trace().Push(1, 0).Or().Trace().Take(),
+         {"true", "false", "true"}},
+        {"string comparisons", 6,
+         Asm().Push("ab", "ab").StringEquals().Trace().Push("a", "b").StringLess().Trace().Push("b", "a")
+             .StringGreater().Trace().Push("B", "a").StringLess().Trace().Take(),
+         {"true", "true", "true", "true"}},
+        {"characters and codes", 6,
+         Asm().Push("A").CharToAscii().Trace().Push(97).AsciiToChar().Trace().Push("工作室").MBStringLength().Trace()
+             .Push("工作室", 2, 2).MBStringExtract().Trace().Take(),
+         {"65", "a", "3", "作室"}},
+        {"conversions, stack and decrement", 6,
+         Asm().Push("0x10").ToNumber().Trace().Push(true).ToString().Trace().Push(1, 2).StackSwap().Trace().Trace()
+             .Push(5).Decrement().Trace().Take(),
+         {"16", "true", "1", "2", "4"}},
+        {"bit operations", 6,
+         Asm().Push(12, 10).BitAnd().Trace().Push(12, 10).BitOr().Trace().Push(12, 10).BitXor().Trace().Push(-16, 2)
+             .BitRShift().Trace().Take(),
+         {"8", "14", "6", "-4"}},
+        {"waiting for frames that are all loaded skips nothing", 6,
+         Asm().WaitForFrame(5, 1).Push("a").Trace().Push(9).WaitForFrame2(1).Push("b").Trace().Take(), {"a", "b"}},
+        {"delete and local declarations", 6,
+         Asm().Push("v", 1).SetVariable().Push("v").Delete2().Trace().Push("v").GetVariable().TypeOf().Trace()
+             .Push("x", "global").SetVariable()
+             .DefineFunction("f", {}, Asm().Push("x").DefineLocal2().Push("x").GetVariable().TypeOf().Trace().Take())
+             .Push(0, "f").CallFunction().Pop().Push("x").GetVariable().Trace().Take(),
+         {"true", "undefined", "undefined", "global"}},
+        {"enumerating a variable's object", 6,
+         Asm().Push("o", "a", 1, 1).InitObject().SetVariable().Push("o").Enumerate().Label("next").StoreRegister(0)
+             .Push(swf::Null).Equals2().If("end").Push(Reg{0}).Trace().Jump("next").Label("end").Take(),
+         {"a"}},
+        {"new through a method, casts", 7,
+         Asm().Push(7, 1, "_global").GetVariable().Push("Array").NewMethod().Push("length").GetMember().Trace()
+             .Push("Array").GetVariable().Push(0).InitArray().CastOp().TypeOf().Trace()
+             .Push("Array").GetVariable().Push(0).InitObject().CastOp().Trace().Take(),
+         {"7", "object", "null"}},
+        {"implements makes instances of the interface", 7,
+         Asm().DefineFunction("I", {}, {}).DefineFunction("C", {}, {})
+             .Push("I").GetVariable().Push(1, "C").GetVariable().ImplementsOp()
+             .Push(0, "C").NewObject().Push("I").GetVariable().InstanceOf().Trace()
+             .Push(0, "Object").NewObject().Push("I").GetVariable().InstanceOf().Trace().Take(),
+         {"true", "false"}},
+        {"random(1) is always 0", 6, Asm().Push(1).RandomNumber().Trace().Take(), {"0"}},
+        {"what a headless player ignores takes its arguments and nothing else", 6,
+         Asm().Push("below").GetURL("http://example.invalid/", "_blank").Push("page", "_self").GetURL2(0)
+             .Push(0, 0, 10, 10, 1, 0, "kid").StartDrag().EndDrag().Push(0, 0, "kid").StartDrag().ToggleQuality()
+             .StopSounds().Trace().Take(),
+         {"below"}},
+    };
+    for (Case& C : Cases)
+        EXPECT_EQ(Trace(C.Version, std::move(C.Script)), C.Want) << C.What;
+
+    // SetTarget2 and NextFrame act on the clip named by a value.
+    Machine M(6);
+    M.Run(Asm().Push("kid").SetTarget2().Stop().NextFrame().Push("").SetTarget2().Take());
+    EXPECT_FALSE(M.Kid->Playing);
+    EXPECT_EQ(M.Kid->CurrentFrame(), 2);
+    EXPECT_TRUE(M.Root->Playing);
+    EXPECT_EQ(M.Root->CurrentFrame(), 1);
+}
+
 TEST(Avm1Interpreter, VariablesPathsAndCase)
 {
     Machine M(6);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Calls.h"
 #include "Operators.h"
 #include "Print.h"
 #include "Realm.h"
@@ -359,3 +360,33 @@ TEST(Avm1Objects, LimitsAreReported)
 }
 
 }  // namespace
+
+TEST(Avm1Objects, ObjectPrototypeMethods)
+{
+    Realm R(7);
+    Value O = New(R, "Object");
+    R.Put(*O.AsObject(), "own", Value(1));
+    Object* Child = R.NewObject();
+    Child->SetProto(O.AsObject());
+    const Value C(Child);
+    R.Put(*R.ObjectPrototype(), "inherited", Value(2));
+    struct Case {
+        const char* What;
+        Value Got, Want;
+    } Cases[] = {
+        {"own property", Method(R, O, "hasOwnProperty", {Value("own")}), Value(true)},
+        {"inherited property", Method(R, C, "hasOwnProperty", {Value("own")}), Value(false)},
+        {"enumerable own property", Method(R, O, "isPropertyEnumerable", {Value("own")}), Value(true)},
+        {"built-in method, not enumerable", Method(R, O, "isPropertyEnumerable", {Value("toString")}), Value(false)},
+        {"inherited, not own", Method(R, O, "isPropertyEnumerable", {Value("inherited")}), Value(false)},
+        {"prototype of its child", Method(R, O, "isPrototypeOf", {C}), Value(true)},
+        {"Object.prototype of both", Method(R, Value(R.ObjectPrototype()), "isPrototypeOf", {C}), Value(true)},
+        {"not of itself", Method(R, O, "isPrototypeOf", {O}), Value(false)},
+        {"not of its parent", Method(R, C, "isPrototypeOf", {O}), Value(false)},
+        {"not of a primitive", Method(R, O, "isPrototypeOf", {Value(3)}), Value(false)},
+        {"toString", Method(R, O, "toString"), Value("[object Object]")},
+        {"valueOf", Method(R, O, "valueOf"), O},
+    };
+    for (const Case& K : Cases)
+        EXPECT_EQ(K.Got, K.Want) << K.What;
+}

@@ -115,6 +115,57 @@ TEST(Bitmaps, Jpeg3AlphaIsPremultiplied)
     EXPECT_THROW(DecodeBitmap(DefineBitsJpeg{3, 4, Whole.Image, Z}), SwfError);
 }
 
+TEST(Bitmaps, EveryLosslessFormat)
+{
+    auto Zip = [](const std::vector<uint8_t>& Raw) {
+        uLongf Size = compressBound(uLong(Raw.size()));
+        std::vector<uint8_t> Z(Size);
+        compress2(Z.data(), &Size, Raw.data(), uLong(Raw.size()), 9);
+        Z.resize(Size);
+        return Z;
+    };
+    auto Lossless = [&](int Version, uint8_t Format, uint16_t W, uint16_t H, uint8_t Table, std::vector<uint8_t> Raw) {
+        DefineBitsLossless B;
+        B.Version = Version;
+        B.Id = 1;
+        B.Format = Format;
+        B.Width = W;
+        B.Height = H;
+        B.ColorTableSize = Table;
+        B.ZlibData = Zip(Raw);
+        return B;
+    };
+    struct Case {
+        const char* Name;
+        DefineBitsLossless Bitmap;
+        std::vector<uint32_t> Want;
+    } Cases[] = {
+        // Colour-mapped, 3 x 2: rows padded to 4 bytes; an index past the table is transparent.
+        {"format 3, RGB table", Lossless(1, 3, 3, 2, 1, {10, 20, 30, 40, 50, 60, 0, 1, 0, 9, 1, 1, 5, 9, 9}),
+         {0xFF0A141E, 0xFF28323C, 0xFF0A141E, 0xFF28323C, 0xFF28323C, 0}},
+        {"format 3, premultiplied RGBA table", Lossless(2, 3, 3, 1, 1, {10, 20, 30, 40, 0, 0, 0, 0, 1, 0, 7, 9}),
+         {0, 0x280A141E, 0}},
+        // 15-bit big-endian pixels 0RRRRRGG GGGBBBBB, each 5 bits widened to 8; rows padded.
+        {"format 4", Lossless(1, 4, 1, 2, 0, {0x7C, 0x00, 9, 9, 0x03, 0xFF, 9, 9}), {0xFFFF0000, 0xFF00FFFF}},
+        // 32-bit: X R G B without alpha, A R G B (premultiplied) with it.
+        {"format 5, XRGB", Lossless(1, 5, 2, 1, 0, {0, 1, 2, 3, 77, 4, 5, 6}), {0xFF010203, 0xFF040506}},
+        {"format 5, ARGB", Lossless(2, 5, 2, 1, 0, {128, 100, 50, 0, 0, 0, 0, 0}), {0x80643200, 0}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Pixels P = DecodeBitmap(C.Bitmap);
+        EXPECT_EQ(P.Width, C.Bitmap.Width);
+        EXPECT_EQ(P.Height, C.Bitmap.Height);
+        EXPECT_EQ(P.Argb, C.Want);
+        DefineBitsLossless Short = C.Bitmap;
+        Short.Height += 1;  // more rows than the data holds
+        EXPECT_THROW(DecodeBitmap(Short), SwfError);
+    }
+    DefineBitsLossless Unknown = Cases[0].Bitmap;
+    Unknown.Format = 6;
+    EXPECT_THROW(DecodeBitmap(Unknown), SwfError);
+}
+
 TEST(Bitmaps, LosslessAndDamagedData)
 {
     const std::vector<uint8_t> Rgba = {255, 0, 0, 255, 0, 0, 255, 0};

@@ -2,7 +2,9 @@
 // the state scripts leave; then the built-in movie as the library relies on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -94,13 +96,16 @@ std::vector<uint8_t> Encode(std::vector<TagValue> Tags, int Version = 8)
 
 // A player on a movie with a clock standing at 2026-12-11 08:05:09 UTC, collecting its output.
 struct Session {
-    explicit Session(const std::vector<uint8_t>& Swf, avm1::ScriptLimits L = {}, double StartMs = 1796976309000.0)
+    explicit Session(const std::vector<uint8_t>& Swf, avm1::ScriptLimits L = {}, double StartMs = 1796976309000.0,
+                     const std::function<void(PlayerOptions&)>& Tweak = {})
         : Clock(std::make_shared<avm1::ManualClock>(StartMs, 0))
     {
         PlayerOptions O;
         O.Fonts = &Fonts;
         O.Clock = Clock;
         O.Scripts = L;
+        if (Tweak)
+            Tweak(O);
         O.Sink = [this](MessageKind K, const std::string& S) { (K == MessageKind::Trace ? Traced : Warnings).push_back(S); };
         P = std::make_unique<Player>(Swf, std::move(O));
     }
@@ -202,6 +207,40 @@ TEST(Player, ClipPropertiesAndMethods)
     EXPECT_TRUE(Kid->ScriptControlled);
     R.Frames(2);
     EXPECT_EQ(Kid->Sprite->CurrentFrame(), 3) << "gotoAndStop stopped it";
+}
+
+TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
+{
+    // "kid": 3 frames, the last labelled "end"; it stops in each.
+    auto Swf = Encode({Box(5, 400, 200),
+                       Sprite(10, {Place(1, 5), Script(Asm().Stop().Take()), ShowFrame{}, ShowFrame{},
+                                   FrameLabel{"end", std::nullopt}, ShowFrame{}}),
+                       Place(3, 10, "kid"),
+                       Script(Asm()
+                                  // _x (0) and _alpha (6) set by number, _name (13) and _target (11) read so.
+                                  .Push("kid", 0, 15).SetProperty().Push("kid", 6, 40).SetProperty()
+                                  .Push("kid").GetVariable().Push("_x").GetMember().Trace()
+                                  .Push("kid", 6).GetProperty().Trace()
+                                  .Push("kid", 13).GetProperty().Trace().Push("kid", 11).GetProperty().Trace()
+                                  // duplicateMovieClip, then removeMovieClip of the copy.
+                                  .Push("kid", "copy", 7).CloneSprite()
+                                  .Push("copy").GetVariable().Push("_name").GetMember().Trace()
+                                  .Push(0, "copy").GetVariable().Push("getDepth").CallMethod().Trace()
+                                  .Push("copy").RemoveSprite().Push("copy").GetVariable().TypeOf().Trace()
+                                  // A clip the timeline placed stays.
+                                  .Push("kid").RemoveSprite().Push("kid").GetVariable().Push("_name").GetMember().Trace()
+                                  // A frame label and the next frame, on the kid.
+                                  .SetTarget("kid").GotoLabel("end").SetTarget("")
+                                  .Push("kid").GetVariable().Push("_currentframe").GetMember().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    // _alpha keeps 8.8 fixed point, as Flash does: 40 reads back as 39.84375.
+    EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "copy", "7", "undefined", "kid", "3"}));
+    Clip& Root = R.P->Internals().RootClip();
+    EXPECT_EQ(Root.ChildAt(7), nullptr) << "the copy is gone from the display list";
+    ASSERT_TRUE(Root.ChildAt(3));
+    EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 300);
 }
 
 TEST(Player, BoundTextFieldsFollowTheirVariable)
@@ -381,6 +420,102 @@ TEST(Player, HostileScriptsAreStoppedAndReported)
     ASSERT_FALSE(S.Warnings.empty());
     EXPECT_NE(S.Warnings[0].find("nested"), std::string::npos) << S.Warnings[0];
     EXPECT_EQ(S.P->Internals().RootClip().ObjectCountInTree(), size_t(Clip::MaxNesting - 1));
+}
+
+TEST(Player, EachCapStopsWhatPassesItWithAWarningAndTheMovieGoesOn)
+{
+    // Frame 1 does something without end; frame 2 traces "next" and stops.
+    auto Then = [](TagValue Hostile, std::vector<TagValue> Defs = {}) {
+        Defs.push_back(std::move(Hostile));
+        for (TagValue V : std::vector<TagValue>{ShowFrame{}, Script(Asm().Push("next").Trace().Stop().Take()), ShowFrame{}})
+            Defs.push_back(std::move(V));
+        return Encode(std::move(Defs));
+    };
+    // A sprite of ten copies of sprite Inner.
+    auto Tens = [](uint16_t Id, uint16_t Inner) {
+        std::vector<TagValue> Tags;
+        for (uint16_t D = 1; D <= 10; ++D)
+            Tags.push_back(Place(D, Inner));
+        Tags.push_back(ShowFrame{});
+        return Sprite(Id, std::move(Tags));
+    };
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Swf;
+        std::function<void(PlayerOptions&)> Tweak;
+        const char* Warning;
+    } Cases[] = {
+        {"a loop without end", Then(Script(Asm().Label("top").Jump("top").Take())),
+         [](PlayerOptions& O) { O.Scripts.ActionsPerFrame = 20000; }, "20000 actions"},
+        {"recursion without end",
+         Then(Script(Asm().DefineFunction("f", {}, Asm().Push(0, "f").CallFunction().Return().Take())
+                         .Push(0, "f").CallFunction().Pop().Take())),
+         [](PlayerOptions& O) { O.Scripts.MaxCallDepth = 40; }, "40 levels of recursion"},
+        {"a string doubled without end",
+         Then(Script(Asm().Push("s", "x").SetVariable().Label("top").Push("s", "s").GetVariable().Push("s")
+                         .GetVariable().Add2().SetVariable().Jump("top").Take())),
+         [](PlayerOptions& O) { O.Heap.MaxStringLength = 1 << 16; }, "string"},
+        {"an array grown without end",
+         Then(Script(Asm().Push("a", 0).InitArray().SetVariable().Label("top").Push(1, 1, "a").GetVariable()
+                         .Push("push").CallMethod().Pop().Jump("top").Take())),
+         [](PlayerOptions& O) { O.Heap.MaxArrayLength = 5000; }, "array"},
+        {"a display list that multiplies", Then(Place(1, 12), {Box(5, 10, 10), Tens(10, 5), Tens(11, 10), Tens(12, 11)}),
+         [](PlayerOptions& O) { O.MaxDisplayObjects = 500; }, "the display list holds 500 objects"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Session R(C.Swf, {}, 1796976309000.0, C.Tweak);
+        EXPECT_EQ(R.Frames(2), (Lines{"next"}));
+        ASSERT_EQ(R.Warnings.size(), 1u) << (R.Warnings.empty() ? "" : R.Warnings[1]);
+        EXPECT_NE(R.Warnings[0].find(C.Warning), std::string::npos) << R.Warnings[0];
+    }
+}
+
+TEST(Player, TheHostDrivesTheRootTimeline)
+{
+    // Four frames that trace their number; a red background.
+    std::vector<TagValue> Tags{SetBackgroundColor{Rgb{255, 0, 0}}};
+    for (int F = 1; F <= 4; ++F) {
+        Tags.push_back(Says("f" + std::to_string(F)));
+        Tags.push_back(ShowFrame{});
+    }
+    Session R(Encode(std::move(Tags)));
+    EXPECT_EQ(R.Frames(1), (Lines{"f1"}));
+    R.P->Stop();
+    EXPECT_FALSE(R.P->Playing());
+    EXPECT_TRUE(R.Frames(2).empty()) << "stopped";
+    EXPECT_EQ(R.P->CurrentFrame(), 0);
+
+    R.Traced.clear();
+    R.P->GotoFrame(2);
+    EXPECT_EQ(R.Traced, (Lines{"f3"})) << "a goto runs the frame's script at once";
+    EXPECT_EQ(R.P->CurrentFrame(), 2);
+    EXPECT_FALSE(R.P->Playing()) << "and keeps the playing state";
+    R.P->GotoFrame(99);
+    EXPECT_EQ(R.P->CurrentFrame(), 3) << "clamped";
+    R.P->Play();
+    EXPECT_EQ(R.Frames(2), (Lines{"f1", "f2"})) << "loops from the last frame";
+
+    // Another sink takes over; the old one hears nothing more.
+    Lines Other;
+    R.P->SetTraceSink([&Other](MessageKind, const std::string& S) { Other.push_back(S); });
+    EXPECT_TRUE(R.Frames(1).empty());
+    EXPECT_EQ(Other, (Lines{"f3"}));
+
+    // Into bytes with a stride: the background as premultiplied BGRA, the padding untouched.
+    EXPECT_EQ(R.P->Background(), (Rgb{255, 0, 0}));
+    std::vector<uint8_t> Bytes(3 * 40, 0x55);
+    R.P->Render(Bytes.data(), 8, 3, 40);
+    for (int Y = 0; Y < 3; ++Y)
+        for (int X = 0; X < 10; ++X) {
+            const uint8_t* P = &Bytes[size_t(Y) * 40 + size_t(X) * 4];
+            const std::vector<uint8_t> Got(P, P + 4), Want = X < 8 ? std::vector<uint8_t>{0, 0, 255, 255}
+                                                                      : std::vector<uint8_t>{0x55, 0x55, 0x55, 0x55};
+            EXPECT_EQ(Got, Want) << X << "," << Y;
+        }
+    std::fill(Bytes.begin(), Bytes.end(), 0x55);
+    R.P->Render(Bytes.data(), 8, 3, 31);  // a stride too small: nothing written
+    EXPECT_EQ(Bytes, std::vector<uint8_t>(3 * 40, 0x55));
 }
 
 // ---- the built-in movie

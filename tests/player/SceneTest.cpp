@@ -475,3 +475,111 @@ TEST(Scene, TextMasksAndIsMasked)
     EXPECT_GT(Count(Text, 0, 0, 50, 100, [](Rgb3 P) { return P.R < 128; }), 100) << "glyphs inside the mask";
     EXPECT_EQ(Count(Text, 50, 0, 100, 100, [](Rgb3 P) { return !White(P); }), 0) << "none outside it";
 }
+
+TEST(Scene, EditTextWithAnEmbeddedFont)
+{
+    // A DefineFont3 (20480 units an em) whose 'I' is a square of 0.8 em standing on the baseline,
+    // advancing 1 em; ascent 0.8 em, descent 0.2 em. At 10 px the field (100 x 100 px) draws it
+    // from the gutter: x 2..10 (then 12..20), y 2..10.
+    DefineFont2 Font;
+    Font.Version = 3;
+    Font.Id = 1;
+    Font.Name = "Tarnel Squares";
+    Shape Square;
+    ShapeRecord Start = ShapeRecord::MoveTo(0, -16384);
+    Start.HasFill1 = true;
+    Start.Fill1 = 1;
+    Square.Records = {Start, ShapeRecord::LineTo(16384, 0), ShapeRecord::LineTo(0, 16384), ShapeRecord::LineTo(-16384, 0),
+                      ShapeRecord::LineTo(0, -16384)};
+    Font.Glyphs = {Square};
+    Font.Codes = {'I'};
+    FontLayout L;
+    L.Ascent = 16384;
+    L.Descent = 4096;
+    L.Advances = {20480};
+    L.Bounds = {Rect{0, 16384, -16384, 0}};
+    Font.Layout = L;
+    auto Field = [](uint16_t Flags, uint8_t Align, const char* Text) {
+        DefineEditText E;
+        E.Id = 2;
+        E.Bounds = Rect{0, 2000, 0, 2000};
+        E.Flags = Flags;
+        E.FontId = 1;
+        E.FontHeight = 200;
+        E.TextColor = Green;
+        E.TextLayout = DefineEditText::Layout{Align, 0, 0, 0, 0};
+        E.InitialText = Text;
+        return E;
+    };
+    struct Case {
+        const char* Name;
+        DefineEditText Def;
+        std::vector<Probe> Probes;
+    } Cases[] = {
+        {"left", Field(EditFlag::UseOutlines, 0, "II"),
+         {{6, 6, GreenPx, "first glyph"}, {16, 6, GreenPx, "second glyph"}, {11, 6, WhitePx, "between"},
+          {6, 12, WhitePx, "below the baseline"}, {24, 6, WhitePx, "after the text"}}},
+        {"a character the font lacks is left out", Field(EditFlag::UseOutlines, 0, "IXI"),
+         {{6, 6, GreenPx, "first glyph"}, {16, 6, GreenPx, "the next one in its place"}, {26, 6, WhitePx, "no third"}}},
+        {"right aligned", Field(EditFlag::UseOutlines, 1, "II"),
+         {{6, 6, WhitePx, "nothing on the left"}, {82, 6, GreenPx, "first glyph"}, {92, 6, GreenPx, "second glyph"}}},
+        {"without outlines the font's name is a device font", Field(0, 0, "II"),
+         {{6, 6, WhitePx, "no device font to draw with"}}},
+    };
+    for (Case& K : Cases) {
+        Library Lib(Stage({TypedTag(Font), TypedTag(K.Def), TypedTag(Put(1, 2))}));
+        Clip Root(Lib, Lib.Root(), nullptr);
+        Root.Advance();
+        Scene S(Lib, nullptr);
+        render::Canvas C(100, 100);
+        S.Render(Root, C);
+        Dump(C, std::string("embedded-") + K.Name);
+        ExpectProbes(C, K.Probes, K.Name);
+        const bool Lacks = std::string(K.Def.InitialText.value_or("")).find('X') != std::string::npos;
+        EXPECT_EQ(S.Warnings(), Lacks ? std::vector<std::string>{"no font has the character U+88"} : std::vector<std::string>{})
+            << K.Name;
+    }
+    // The measures scripts read (textWidth, maxhscroll) come from the same layout.
+    Library Lib(Stage({TypedTag(Font), TypedTag(Field(EditFlag::UseOutlines, 0, "II")), TypedTag(Put(1, 2))}));
+    Scene S(Lib, nullptr);
+    const text::Layout Laid = S.Measure(*std::get_if<DefineEditText>(Lib.Character(2)), "IXI");
+    EXPECT_DOUBLE_EQ(Laid.TextWidth, 20);
+    EXPECT_DOUBLE_EQ(Laid.TextHeight, 10);
+    EXPECT_EQ(Laid.Missing, std::vector<char32_t>{U'X'});
+}
+
+TEST(Scene, DecodedBitmapsHaveABudget)
+{
+    // Two 10 x 10 bitmaps (red, blue) filling boxes at x 0..10 and 20..30; room for 150 pixels.
+    auto Filled = [](uint16_t Id, uint16_t Bitmap, double X0) {
+        DefineShape S = Box(Id, Black, X0, 0, X0 + 10, 10);
+        FillStyle F;
+        F.Type = FillType::NonSmoothedClippedBitmap;
+        F.BitmapId = Bitmap;
+        F.Transform.HasScale = true;
+        F.Transform.ScaleX = F.Transform.ScaleY = 20 << 16;
+        F.Transform.TranslateX = Tw(X0);
+        S.Geometry.Styles.Fills = {F};
+        return S;
+    };
+    auto Pixels = [](uint8_t R, uint8_t B) {
+        std::vector<uint8_t> Rgba;
+        for (int I = 0; I < 100; ++I)
+            Rgba.insert(Rgba.end(), {R, 0, B, 255});
+        return Rgba;
+    };
+    Library Lib(Stage({TypedTag(MakeLossless2(1, 10, 10, Pixels(255, 0))), TypedTag(MakeLossless2(2, 10, 10, Pixels(0, 255))),
+                       TypedTag(Filled(3, 1, 0)), TypedTag(Filled(4, 2, 20)), TypedTag(Put(1, 3)), TypedTag(Put(2, 4))}));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Root.Advance();
+    Scene S(Lib, nullptr, 150);
+    render::Canvas C(100, 100);
+    S.Render(Root, C);
+    ExpectProbes(C, {{5, 5, RedPx, "the first bitmap"}, {25, 5, WhitePx, "the second, past the budget"}});
+    EXPECT_EQ(S.Warnings(), std::vector<std::string>{"bitmap 2 not shown: the movie's bitmaps would hold more than 150 pixels"});
+
+    Scene Roomy(Lib, nullptr);
+    Roomy.Render(Root, C);
+    ExpectProbes(C, {{5, 5, RedPx, "the first bitmap"}, {25, 5, BluePx, "the second"}});
+    EXPECT_TRUE(Roomy.Warnings().empty());
+}

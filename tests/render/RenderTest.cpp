@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -159,6 +160,73 @@ TEST(Canvas, BlendSpanIsSourceOverOfPremultipliedColour)
         EXPECT_EQ(C.Pixel(0, 0), K.Want);
         EXPECT_EQ(C.Pixel(1, 0), Premultiply(K.Background));
     }
+}
+
+TEST(Canvas, BlendMatchesTheChannelFormulaForEveryAlphaAndCoverage)
+{
+    // Per channel: S' = round(S * K / 255), then D' = min(255, S' + round(D * (255 - A') / 255)),
+    // for premultiplied colours of every alpha, invalid ones (a channel above alpha) too.
+    auto Div = [](uint32_t V) { return (V + 127) / 255; };
+    uint32_t Noise = 12345;
+    auto Next = [&Noise] { return Noise = Noise * 1664525u + 1013904223u; };
+    for (uint32_t A = 0; A <= 255; ++A) {
+        for (int Trial = 0; Trial < 40; ++Trial) {
+            const uint32_t R = Next() >> 8, K = Trial < 2 ? 255 * Trial : Next() >> 24;
+            uint32_t Ch[3];
+            for (int I = 0; I < 3; ++I)
+                Ch[I] = Trial % 8 == 7 ? (R >> (8 * I)) & 0xFF : A ? ((R >> (8 * I)) & 0xFF) % (A + 1) : 0;
+            const Argb S = MakeArgb(A, Ch[0], Ch[1], Ch[2]);
+            const Argb D = Next();
+            Canvas C(1, 1);
+            std::memcpy(C.Data(), &D, 4);  // bytes B, G, R, A of a little-endian word
+            C.BlendSpan(0, 0, 1, uint8_t(K), S);
+            Argb Want = D;
+            if (K != 0 && S != 0) {
+                const uint32_t SA = Div(A * K);
+                Want = 0;
+                for (int Shift = 0; Shift < 32; Shift += 8) {
+                    const uint32_t Sc = Div(((S >> Shift) & 0xFF) * K), Dc = (D >> Shift) & 0xFF;
+                    Want |= std::min(255u, Sc + Div(Dc * (255 - SA))) << Shift;
+                }
+            }
+            ASSERT_EQ(Hex(C.Pixel(0, 0)), Hex(Want)) << "S " << Hex(S) << " K " << K << " D " << Hex(D);
+        }
+    }
+}
+
+TEST(Canvas, ARecordingPlaysBackWhatWasBlended)
+{
+    // Spans of one colour and of many, partly covered, with and without alpha, over a background.
+    auto Paint = [](Canvas& C) {
+        const Argb Row[5] = {0xFF102030, 0x80402010, 0x00000000, 0x40404040, 0xC0A08060};
+        C.BlendSpan(0, 0, 5, 255, Row);
+        C.BlendSpan(1, 1, 5, 100, Row);
+        C.BlendSpan(2, 2, 4, 255, Premultiply({10, 200, 30, 90}));
+        C.BlendSpan(0, 1, 6, 33, Premultiply({250, 0, 0, 255}));
+        C.BlendSpan(0, 2, 2, 0, 0xFFFFFFFF);
+    };
+    Canvas Direct(6, 3), Recorded(6, 3), Played(6, 3);
+    for (Canvas* C : {&Direct, &Recorded, &Played})
+        C->Clear({90, 120, 150, 200});
+    Paint(Direct);
+    Recording R;
+    Recorded.SetRecording(&R);
+    Paint(Recorded);
+    Recorded.SetRecording(nullptr);
+    Played.Play(R);
+    const std::vector<uint8_t> Want(Direct.Data(), Direct.Data() + 6 * 3 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(Recorded.Data(), Recorded.Data() + Want.size()), Want);
+    EXPECT_EQ(std::vector<uint8_t>(Played.Data(), Played.Data() + Want.size()), Want);
+
+    // Past its cap a recording is full and holds nothing; the drawing itself goes on.
+    Recording Small(8);
+    Canvas Capped(6, 3);
+    Capped.Clear({90, 120, 150, 200});
+    Capped.SetRecording(&Small);
+    Paint(Capped);
+    EXPECT_TRUE(Small.Full());
+    EXPECT_EQ(Small.Pixels(), 0u);
+    EXPECT_EQ(std::vector<uint8_t>(Capped.Data(), Capped.Data() + Want.size()), Want);
 }
 
 TEST(Geometry, TransformFromMatrixComposesAndInverts)
@@ -456,6 +524,41 @@ TEST(Shape, LinesHaveTheirWidthCapsAndHairlines)
         else
             EXPECT_GT(Before, 0) << K.Width;
         EXPECT_EQ(RedOf(C.Pixel(8, int(K.Y))), 255u);
+    }
+}
+
+TEST(Shape, LineJoinsShapeTheOuterCorner)
+{
+    // An 8 px line from (4, 20) to (20, 20) then down to (20, 36): a right-angle corner whose outer
+    // square is (20..24, 16..20). A miter fills its tip at (23.5, 16.5) unless its limit cuts it off
+    // (which keeps the pixel beside it); a bevel cuts the corner
+    // off (the tip and the pixel beside it stay empty), a round join covers the square's inner part.
+    struct Case {
+        uint8_t Join;
+        uint16_t MiterLimit;
+        int Tip, NearTip;  // alpha at (23, 16) and (22, 17)
+    } Cases[] = {
+        {2, 3 << 8, 255, 255},  // miter
+        {2, 1 << 8, 0, 255},    // a miter over its limit is cut off short of the tip
+        {1, 0, 0, 0},           // bevel
+        {0, 0, 0, 255},         // round: the tip is outside the arc, the pixel beside it inside
+    };
+    for (const Case& K : Cases) {
+        ShapeBuilder B(4);
+        LineStyle L;
+        L.Width = 160;
+        L.Color = Red;
+        L.StartCap = L.EndCap = 1;
+        L.Join = K.Join;
+        L.MiterLimit = K.MiterLimit;
+        B.Move(4, 20, 0, 0, B.Line(L));
+        B.To(20, 20);
+        B.To(20, 36);
+        const Canvas C = Draw(B, 40, 40);
+        EXPECT_NEAR(int(AlphaOf(C.Pixel(23, 16))), K.Tip, 40) << int(K.Join) << " limit " << K.MiterLimit;
+        EXPECT_NEAR(int(AlphaOf(C.Pixel(22, 17))), K.NearTip, 40) << int(K.Join) << " limit " << K.MiterLimit;
+        EXPECT_EQ(AlphaOf(C.Pixel(12, 20)), 255u) << "the line itself";
+        EXPECT_EQ(AlphaOf(C.Pixel(12, 25)), 0u) << "below the line";
     }
 }
 

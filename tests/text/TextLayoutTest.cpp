@@ -133,6 +133,23 @@ TEST(TextLayout, WithoutFontsNothingIsShownAndEverythingIsReported)
     EXPECT_EQ(L.MaxHScroll, 0);
 }
 
+TEST(TextLayout, AVeryLongTextIsCut)
+{
+    DebianFonts Fonts;
+    FaceCache Faces;
+    // Two-byte characters, so that the cut counts characters, not bytes.
+    std::string Long;
+    for (size_t I = 0; I < MaxLaidOut + 10; ++I)
+        Long += "é";
+    const Layout L = LayOut(Faces, Fonts, Long, Ticker());
+    EXPECT_TRUE(L.Cut);
+    EXPECT_EQ(L.Glyphs.size(), MaxLaidOut);
+    const Layout Short = LayOut(Faces, Fonts, Long.substr(0, 2 * MaxLaidOut), Ticker());
+    EXPECT_FALSE(Short.Cut);
+    EXPECT_EQ(Short.Glyphs.size(), MaxLaidOut);
+    EXPECT_EQ(DecodeUtf8("aéb", 2), U"aé");
+}
+
 TEST(TextLayout, TheSystemSourceFindsArialAndChinese)
 {
     auto System = MakeSystemFontSource();

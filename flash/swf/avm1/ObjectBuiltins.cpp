@@ -31,6 +31,17 @@ Value ObjectIsPropertyEnumerable(CallArgs& A)
     return Value(P && !(P->Flags & PropFlag::DontEnum));
 }
 
+// o.isPrototypeOf(x): o is on x's __proto__ chain.
+Value ObjectIsPrototypeOf(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    Object* X = A[0].ObjectOrNull();
+    for (Object* P = X ? X->Proto() : nullptr; O && P; P = P->Proto())
+        if (P == O)
+            return Value(true);
+    return Value(false);
+}
+
 // addProperty(name, getter, setter): false without a name or a getter function.
 Value ObjectAddProperty(CallArgs& A)
 {
@@ -93,6 +104,7 @@ void InstallObject(Realm& R)
     R.DefineMethod(P, "valueOf", ObjectValueOf);
     R.DefineMethod(P, "hasOwnProperty", ObjectHasOwnProperty);
     R.DefineMethod(P, "isPropertyEnumerable", ObjectIsPropertyEnumerable);
+    R.DefineMethod(P, "isPrototypeOf", ObjectIsPrototypeOf);
     R.DefineMethod(P, "addProperty", ObjectAddProperty);
     FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Object", ObjectConstruct);
     Ctor->Define("prototype", Value(&P), PropFlag::All);

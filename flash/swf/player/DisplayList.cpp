@@ -232,4 +232,18 @@ DisplayObject* Clip::ChildNamed(const std::string& Name, bool CaseSensitive)
 
 void Clip::RemoveChild(uint16_t Depth) { FChildren.erase(Depth); }
 
+bool Clip::DuplicateChild(uint16_t From, uint16_t To, std::string Name)
+{
+    const DisplayObject* Source = ChildAt(From);
+    if (!Source)
+        return false;
+    Placement P = Source->Place;
+    P.Name = std::move(Name);
+    P.CreatedFrame = -1;
+    P.ClipDepth = 0;
+    FChildren.erase(To);
+    Create(To, P);
+    return ChildAt(To) != nullptr;
+}
+
 }  // namespace swf::player

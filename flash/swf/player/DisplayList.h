@@ -149,6 +149,9 @@ public:
     DisplayObject* ChildAt(uint16_t Depth);
     DisplayObject* ChildNamed(const std::string& Name, bool CaseSensitive);
     void RemoveChild(uint16_t Depth);
+    // duplicateMovieClip: a new instance of the child at From, with its placement and the name
+    // Name, made by a script at depth To (what was there goes). False when From is empty.
+    bool DuplicateChild(uint16_t From, uint16_t To, std::string Name);
 
     BindingRef Binding;  // the clip's script object
 

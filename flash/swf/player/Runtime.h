@@ -51,6 +51,8 @@ public:
     void Play() override;
     void Stop() override;
     void GotoFrame(int Frame, bool Play) override;
+    bool Duplicate(std::string_view NewName, int Depth) override;
+    bool RemoveClip() override;
     bool GotoLabel(std::string_view Label, bool Play) override;
     int CurrentFrame() const override;
     int TotalFrames() const override;
@@ -88,7 +90,7 @@ public:
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();
     FieldState& Stored() { return FState; }
-    text::Layout Measure();
+    const text::Layout& Measure();  // kept until the text changes
     int MaxHScroll();
 
 private:

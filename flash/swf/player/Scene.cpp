@@ -98,6 +98,89 @@ int CubicCb(const FT_Vector* C1, const FT_Vector* C2, const FT_Vector* To, void*
     return 0;
 }
 
+// The outline of an embedded glyph (em units, y down) into a path, through At.
+template <class F>
+void AddGlyphShape(render::Path& P, const Shape& Glyph, F At)
+{
+    double PX = 0, PY = 0;
+    for (const ShapeRecord& E : Glyph.Records) {
+        if (E.Type == ShapeRecord::StyleChange) {
+            if (E.HasMove) {
+                PX = E.X;
+                PY = E.Y;
+                P.MoveTo(At(PX, PY));
+            }
+        } else if (E.Type == ShapeRecord::StraightEdge) {
+            PX += E.X;
+            PY += E.Y;
+            P.LineTo(At(PX, PY));
+        } else {
+            const double CX = PX + E.X, CY = PY + E.Y;
+            PX = CX + E.AnchorX;
+            PY = CY + E.AnchorY;
+            P.QuadTo(At(CX, CY), At(PX, PY));
+        }
+    }
+}
+
+// Appends P with every point mapped through Map.
+template <class F>
+void AppendMapped(render::Path& Out, const render::Path& P, F Map)
+{
+    const std::vector<Point>& Pts = P.Points();
+    const std::vector<uint8_t>& On = P.OnCurve();
+    for (const render::Path::Contour& C : P.Contours()) {
+        const size_t End = C.First + C.Count;
+        Out.MoveTo(Map(Pts[C.First].X, Pts[C.First].Y));
+        for (size_t I = C.First + 1; I < End; ++I) {
+            if (On[I] || I + 1 >= End) {
+                Out.LineTo(Map(Pts[I].X, Pts[I].Y));
+            } else {
+                Out.QuadTo(Map(Pts[I].X, Pts[I].Y), Map(Pts[I + 1].X, Pts[I + 1].Y));
+                ++I;
+            }
+        }
+    }
+}
+
+// The whole pixels a box of the plane touches, from the corners of a rectangle mapped by Map.
+struct PixelBox {
+    double X0, Y0, X1, Y1;
+};
+template <class F>
+PixelBox Corners(F Map, double X0, double Y0, double X1, double Y1)
+{
+    const Point P[] = {Map(X0, Y0), Map(X1, Y0), Map(X0, Y1), Map(X1, Y1)};
+    PixelBox B{P[0].X, P[0].Y, P[0].X, P[0].Y};
+    for (const Point& Q : P) {
+        B.X0 = std::min(B.X0, Q.X);
+        B.Y0 = std::min(B.Y0, Q.Y);
+        B.X1 = std::max(B.X1, Q.X);
+        B.Y1 = std::max(B.Y1, Q.Y);
+    }
+    B.X0 = std::floor(B.X0);
+    B.Y0 = std::floor(B.Y0);
+    B.X1 = std::ceil(B.X1);
+    B.Y1 = std::ceil(B.Y1);
+    return B;
+}
+// No pixel in both (NaN boxes are never apart).
+bool Apart(const PixelBox& A, const PixelBox& B)
+{
+    return A.X1 < B.X0 || B.X1 < A.X0 || A.Y1 < B.Y0 || B.Y1 < A.Y0;
+}
+
+// The source of a scene without device fonts: fields with embedded fonts lay out through it.
+text::FontSource& NoFonts()
+{
+    struct None : text::FontSource {
+        std::optional<text::FontData> Find(const std::string&, bool, bool) override { return std::nullopt; }
+        std::optional<text::FontData> Fallback(char32_t, bool, bool) override { return std::nullopt; }
+    };
+    static None Instance;
+    return Instance;
+}
+
 const JpegTables* FindTables(const Movie& M)
 {
     for (const TypedTag& T : M.Tags)
@@ -112,7 +195,7 @@ const JpegTables* FindTables(const Movie& M)
 // mask, where colours do not matter. Either way through the current clip mask.
 class Scene::Surface {
 public:
-    explicit Surface(render::Canvas& C) : FCanvas(&C), FWidth(C.Width()), FHeight(C.Height()) {}
+    Surface(render::Canvas& C, Scene& Owner) : FCanvas(&C), FOwner(&Owner), FWidth(C.Width()), FHeight(C.Height()) {}
     explicit Surface(render::Mask& M) : FMask(&M), FWidth(M.Width()), FHeight(M.Height()) {}
 
     int Width() const { return FWidth; }
@@ -148,14 +231,42 @@ public:
     }
     void Draw(const render::CompiledShape& S, const Transform2D& M, const ColorXform& Cx, const render::BitmapSource* B)
     {
-        if (FCanvas)
-            render::DrawShape(*FCanvas, S, M, Cx, B);
-        else
+        if (!FCanvas) {
             render::DrawShape(*FMask, S, M);
+            return;
+        }
+        const DrawKey Key{&S, {M.A, M.B, M.C, M.D, M.Tx, M.Ty, Cx.RMult, Cx.GMult, Cx.BMult, Cx.AMult, Cx.RAdd, Cx.GAdd,
+                               Cx.BAdd, Cx.AAdd}, FWidth, FHeight};
+        const bool Keyed = !FCanvas->ClipMask() &&
+                           std::all_of(std::get<1>(Key).begin(), std::get<1>(Key).end(), [](double V) { return std::isfinite(V); });
+        if (Keyed) {
+            if (auto It = FOwner->FDrawn.find(Key); It != FOwner->FDrawn.end()) {
+                FCanvas->Play(It->second);
+                return;
+            }
+        }
+        render::Recording R(MaxDrawnPixels / 4);
+        if (Keyed)
+            FCanvas->SetRecording(&R);
+        render::DrawShape(*FCanvas, S, M, Cx, B);
+        FCanvas->SetRecording(nullptr);
+        if (!Keyed || R.Full())
+            return;
+        // Each entry counts its bookkeeping as pixels too, so that empty drawings are bounded.
+        const size_t Cost = R.Pixels() + EntryCost;
+        if (FOwner->FDrawnPixels + Cost > MaxDrawnPixels) {
+            FOwner->FDrawn.clear();
+            FOwner->FDrawnPixels = 0;
+        }
+        FOwner->FDrawnPixels += Cost;
+        FOwner->FDrawn.emplace(Key, std::move(R));
     }
 
 private:
+    static constexpr size_t MaxDrawnPixels = size_t(1) << 21;  // 8 MB of colours
+    static constexpr size_t EntryCost = 64;
     render::Canvas* FCanvas = nullptr;
+    Scene* FOwner = nullptr;
     render::Mask* FMask = nullptr;
     int FWidth, FHeight;
 };
@@ -163,7 +274,10 @@ private:
 // Bitmap characters decoded on first use.
 class Scene::Bitmaps : public render::BitmapSource {
 public:
-    Bitmaps(const Library& Lib, Scene& Owner) : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())) {}
+    Bitmaps(const Library& Lib, Scene& Owner, uint64_t MaxPixels)
+        : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())), FLeft(MaxPixels)
+    {
+    }
 
     std::optional<render::BitmapView> Find(uint16_t Id) const override
     {
@@ -176,6 +290,13 @@ public:
                 } catch (const SwfError& E) {
                     FOwner.Warn("bitmap " + std::to_string(Id) + ": " + E.Reason());
                 }
+                if (P && P->Argb.size() > FLeft) {
+                    FOwner.Warn("bitmap " + std::to_string(Id) + " not shown: the movie's bitmaps would hold more than " +
+                                std::to_string(FOwner.FMaxBitmapPixels) + " pixels");
+                    P.reset();
+                }
+                if (P)
+                    FLeft -= P->Argb.size();
             }
             It = FCache.emplace(Id, std::move(P)).first;
         }
@@ -188,11 +309,13 @@ private:
     const Library& FLib;
     Scene& FOwner;
     const JpegTables* FTables;
+    mutable uint64_t FLeft;  // pixels the cache may still take
     mutable std::map<uint16_t, std::optional<image::Pixels>> FCache;
 };
 
-Scene::Scene(const Library& Lib, text::FontSource* Fonts)
-    : FLib(Lib), FFonts(Fonts), FBitmaps(std::make_unique<Bitmaps>(Lib, *this))
+Scene::Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels)
+    : FLib(Lib), FFonts(Fonts), FMaxBitmapPixels(MaxBitmapPixels),
+      FBitmaps(std::make_unique<Bitmaps>(Lib, *this, MaxBitmapPixels))
 {
 }
 
@@ -231,7 +354,7 @@ void Scene::Render(const Clip& Root, render::Canvas& Target)
 void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& Stage, Rgba Background)
 {
     Target.Clear(Background);
-    Surface Onto(Target);
+    Surface Onto(Target, *this);
     Paint(Root, Onto, Stage, ColorXform{});
 }
 
@@ -294,7 +417,49 @@ const render::CompiledShape& Scene::Compiled(const DefineShape& S)
     return It->second;
 }
 
-text::TextStyle Scene::StyleOf(const DefineEditText& Def) const
+const text::EmbeddedFont* Scene::Embedded(const DefineFont2& F)
+{
+    auto It = FEmbedded.find(F.Id);
+    if (It == FEmbedded.end()) {
+        std::optional<text::EmbeddedFont> E;
+        if (!F.Glyphs.empty()) {
+            E.emplace();
+            E->EmSize = F.Version == 3 ? 20480 : 1024;
+            for (size_t I = 0; I < F.Glyphs.size() && I < F.Codes.size(); ++I)
+                E->Glyphs.emplace(char32_t(F.Codes[I]), unsigned(I));
+            E->Advances.resize(F.Glyphs.size());
+            for (size_t I = 0; I < F.Glyphs.size(); ++I) {
+                if (F.Layout && I < F.Layout->Advances.size()) {
+                    E->Advances[I] = F.Layout->Advances[I];
+                    continue;
+                }
+                // Without a layout: the glyph's right edge.
+                double X = 0, Right = 0;
+                for (const ShapeRecord& R : F.Glyphs[I].Records) {
+                    if (R.Type == ShapeRecord::StyleChange) {
+                        if (R.HasMove)
+                            X = R.X;
+                    } else {
+                        X += R.X + (R.Type == ShapeRecord::CurvedEdge ? R.AnchorX : 0);
+                    }
+                    Right = std::max(Right, X);
+                }
+                E->Advances[I] = Right;
+            }
+            if (F.Layout) {
+                E->Ascent = F.Layout->Ascent;
+                E->Descent = F.Layout->Descent;
+            } else {
+                E->Ascent = 0.8 * E->EmSize;
+                E->Descent = 0.2 * E->EmSize;
+            }
+        }
+        It = FEmbedded.emplace(F.Id, std::move(E)).first;
+    }
+    return It->second ? &*It->second : nullptr;
+}
+
+text::TextStyle Scene::StyleOf(const DefineEditText& Def)
 {
     text::TextStyle S;
     if (Def.FontId)
@@ -305,6 +470,8 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def) const
                     S.Family.pop_back();
                 S.Bold = F2->Flags & FontFlag::Bold;
                 S.Italic = F2->Flags & FontFlag::Italic;
+                if (Def.Has(EditFlag::UseOutlines))
+                    S.Embedded = Embedded(*F2);
             }
     S.Size = Def.FontHeight / Twips;
     if (Def.TextLayout) {
@@ -321,11 +488,47 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def) const
     return S;
 }
 
+const text::Layout& Scene::LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style)
+{
+    auto [It, New] = FLayouts.try_emplace(&Def);
+    if (New || It->second.Text != Text) {
+        It->second.Laid = text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style);
+        It->second.Text = Text;
+    }
+    return It->second.Laid;
+}
+
+const Scene::GlyphOutline* Scene::OutlineOf(FT_Face Face, unsigned Index, long Size)
+{
+    const auto Key = std::make_tuple(Face, Index, Size);
+    if (auto It = FOutlines.find(Key); It != FOutlines.end())
+        return &It->second;
+    FT_Set_Char_Size(Face, 0, static_cast<FT_F26Dot6>(Size), 72, 72);
+    if (FT_Load_Glyph(Face, Index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        Face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return nullptr;
+    constexpr size_t MaxOutlines = 8192;
+    if (FOutlines.size() >= MaxOutlines)
+        FOutlines.clear();
+    GlyphOutline& G = FOutlines[Key];
+    OutlineTarget T{&G.Outline, [](double X, double Y) { return Point{X, Y}; }, {}};
+    FT_Outline_Funcs Funcs{MoveCb, LineCb, ConicCb, CubicCb, 0, 0};
+    FT_Outline_Decompose(&Face->glyph->outline, &Funcs, &T);
+    FT_BBox Box;
+    FT_Outline_Get_CBox(&Face->glyph->outline, &Box);
+    G.XMin = Box.xMin / 64.0;
+    G.XMax = Box.xMax / 64.0;
+    G.YMin = Box.yMin / 64.0;
+    G.YMax = Box.yMax / 64.0;
+    return &G;
+}
+
 text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text)
 {
-    if (!FFonts)
+    const text::TextStyle Style = StyleOf(Def);
+    if (!FFonts && !Style.Embedded)
         return {};
-    return text::LayOut(FFaces, *FFonts, Text, StyleOf(Def));
+    return LayoutOf(Def, Text, Style);
 }
 
 void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
@@ -343,16 +546,21 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         Hairline.Joins = render::Join::Miter;
         Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
     }
-    if (St.Text.empty() || !FFonts)
-        return;
     const text::TextStyle Style = StyleOf(Def);
-    const text::Layout L = text::LayOut(FFaces, *FFonts, St.Text, Style);
+    if (St.Text.empty() || (!FFonts && !Style.Embedded))
+        return;
+    const text::Layout& L = LayoutOf(Def, St.Text, Style);
     for (char32_t C : L.Missing)
         Warn("no font has the character U+" + std::to_string(uint32_t(C)));
+    if (L.Cut)
+        Warn("a text field shows only the first " + std::to_string(text::MaxLaidOut) + " characters of its text");
 
     // Text stays inside the field, and inside the clip already in force.
     const render::Mask* Outer = Target.Clip();
-    render::Mask Inside(Target.Width(), Target.Height());
+    if (!FFieldMask || FFieldMask->Width() != Target.Width() || FFieldMask->Height() != Target.Height())
+        FFieldMask = std::make_unique<render::Mask>(Target.Width(), Target.Height());
+    render::Mask& Inside = *FFieldMask;
+    Inside.Clear();
     Inside.SetClipMask(Outer);
     MaskSink ToMask(Inside);
     render::FillPath(RectPath(Def.Bounds, M), render::FillRule::NonZero, Target.Width(), Target.Height(), ToMask);
@@ -364,22 +572,43 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     double Rise = 0;
     if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
         Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
-    render::Path Glyphs;
+    render::Path Glyphs, Shapes;
+    const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
+                                   Def.Bounds.XMax, Def.Bounds.YMax);
+    const std::vector<Shape>* Embedded = nullptr;
+    if (Style.Embedded)
+        if (const TagValue* F = FLib.Character(*Def.FontId))
+            if (auto* F2 = std::get_if<DefineFont2>(F))
+                Embedded = &F2->Glyphs;
     for (const text::PlacedGlyph& G : L.Glyphs) {
-        FT_Set_Char_Size(G.Face, 0, static_cast<FT_F26Dot6>(std::lround(Style.Size * 64)), 72, 72);
-        if (FT_Load_Glyph(G.Face, G.Index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-            G.Face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        if (!G.Face) {
+            if (Embedded && G.Index < Embedded->size()) {
+                const double S = Style.Size / Style.Embedded->EmSize;
+                AddGlyphShape(Shapes, (*Embedded)[G.Index], [&](double X, double Y) {
+                    const double FX = G.X - Shift + X * S, FY = G.Y - Rise + Y * S;  // field pixels, y down
+                    return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
+                });
+            }
             continue;
-        OutlineTarget T{&Glyphs, [&](double X, double Y) {
-                            const double FX = G.X - Shift + X, FY = G.Y - Rise - Y;  // field pixels, y down
-                            return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
-                        }, {}};
-        FT_Outline_Funcs Funcs{MoveCb, LineCb, ConicCb, CubicCb, 0, 0};
-        FT_Outline_Decompose(&G.Face->glyph->outline, &Funcs, &T);
+        }
+        const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, std::lround(Style.Size * 64));
+        if (!Outline)
+            continue;
+        auto Map = [&](double X, double Y) {
+            const double FX = G.X - Shift + X, FY = G.Y - Rise - Y;  // field pixels, y down
+            return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
+        };
+        // A glyph whose pixels are all outside the field's pixels is cut away by the field's mask
+        // whole: it is left out (most of a scrolling ticker's line).
+        if (Apart(Corners(Map, Outline->XMin, Outline->YMin, Outline->XMax, Outline->YMax), Field))
+            continue;
+        AppendMapped(Glyphs, Outline->Outline, Map);
     }
     const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
     if (!Glyphs.Empty())
         Target.Fill(Glyphs, render::FillRule::NonZero, render::Premultiply(Cx.Apply(Color)));
+    if (!Shapes.Empty())
+        Target.Fill(Shapes, render::FillRule::EvenOdd, render::Premultiply(Cx.Apply(Color)));
     Target.SetClip(Outer);
 }
 
@@ -411,26 +640,7 @@ void Scene::PaintStaticText(const DefineText& T, Surface& Target, const Transfor
         for (const GlyphEntry& G : R.Glyphs) {
             if (Glyphs && G.Index < Glyphs->size()) {
                 const double S = Height / Em;
-                double PX = 0, PY = 0;
-                auto At = [&](double GX, double GY) { return ToText.Apply({X + GX * S, Y + GY * S}); };
-                for (const ShapeRecord& E : (*Glyphs)[G.Index].Records) {
-                    if (E.Type == ShapeRecord::StyleChange) {
-                        if (E.HasMove) {
-                            PX = E.X;
-                            PY = E.Y;
-                            P.MoveTo(At(PX, PY));
-                        }
-                    } else if (E.Type == ShapeRecord::StraightEdge) {
-                        PX += E.X;
-                        PY += E.Y;
-                        P.LineTo(At(PX, PY));
-                    } else {
-                        const double CX = PX + E.X, CY = PY + E.Y;
-                        PX = CX + E.AnchorX;
-                        PY = CY + E.AnchorY;
-                        P.QuadTo(At(CX, CY), At(PX, PY));
-                    }
-                }
+                AddGlyphShape(P, (*Glyphs)[G.Index], [&](double GX, double GY) { return ToText.Apply({X + GX * S, Y + GY * S}); });
             }
             X += G.Advance;
         }

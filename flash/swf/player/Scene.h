@@ -8,14 +8,17 @@
 // Invisible objects are skipped with their subtrees, as paint and as masks.
 //
 // What a text field shows comes from a FieldContent (the script side binds it to variables);
-// without one a field shows its initial text.
+// without one a field shows its initial text. A field that uses outlines shows the glyphs of its
+// embedded font (DefineFont2/3) when the font has any, else device fonts like the others.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "Canvas.h"
 #include "DisplayList.h"
@@ -39,7 +42,9 @@ using FieldContent = std::function<FieldState(const Clip& Parent, const DisplayO
 
 class Scene {
 public:
-    Scene(const Library& Lib, text::FontSource* Fonts);
+    // Decoded bitmaps are kept while the scene lives, MaxBitmapPixels in all (256 MB by default,
+    // what the largest single bitmap takes); a bitmap past that is not shown, with a warning.
+    Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels = uint64_t(1) << 26);
     ~Scene();
 
     void SetFieldContent(FieldContent F) { FContent = std::move(F); }
@@ -68,15 +73,38 @@ private:
     void PaintStaticText(const DefineText& T, Surface& Target, const render::Transform2D& M,
                          const render::ColorXform& Cx);
     const render::CompiledShape& Compiled(const DefineShape& S);
-    text::TextStyle StyleOf(const DefineEditText& Def) const;
+    text::TextStyle StyleOf(const DefineEditText& Def);
+    const text::EmbeddedFont* Embedded(const DefineFont2& F);
     void Warn(const std::string& W);
 
     const Library& FLib;
     text::FontSource* FFonts;
+    uint64_t FMaxBitmapPixels;
     text::FaceCache FFaces;
     std::unique_ptr<Bitmaps> FBitmaps;
     std::map<uint16_t, render::CompiledShape> FShapes;
-    std::map<std::pair<uint16_t, size_t>, render::CompiledShape> FGlyphs;  // (font, glyph)
+    std::map<uint16_t, std::optional<text::EmbeddedFont>> FEmbedded;  // by font id
+    // The last layout of each field definition, and device glyph outlines by face, glyph and size
+    // (pixels, y up): text that stays the same is not laid out or decomposed again each frame.
+    struct LaidText {
+        std::string Text;
+        text::Layout Laid;
+    };
+    std::map<const DefineEditText*, LaidText> FLayouts;
+    struct GlyphOutline {
+        render::Path Outline;
+        double XMin = 0, XMax = 0, YMin = 0, YMax = 0;  // its control box
+    };
+    std::map<std::tuple<FT_Face, unsigned, long>, GlyphOutline> FOutlines;
+    // What drawing a shape blended onto an unclipped canvas, by shape, transform, colour
+    // transform and canvas size: a shape drawn again the same way (a still background, an
+    // animation coming round again) is played back instead of rasterised and shaded.
+    using DrawKey = std::tuple<const render::CompiledShape*, std::array<double, 14>, int, int>;
+    std::map<DrawKey, render::Recording> FDrawn;
+    std::unique_ptr<render::Mask> FFieldMask;  // a text field's clip, reused
+    size_t FDrawnPixels = 0;
+    const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style);
+    const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);
     FieldContent FContent;
     std::vector<std::string> FWarnings;
 };

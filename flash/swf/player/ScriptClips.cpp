@@ -101,14 +101,23 @@ void SetY(Realm& R, Object& O, const Value& V)
     }
 }
 
-template <double Decomposed::*Field, double Unit>
+// Units of the decomposed parts as scripts see them (a type, not a double: clang 14 takes no
+// floating-point template arguments).
+struct Percent {
+    static constexpr double Factor = 100;
+};
+struct Degrees {
+    static constexpr double Factor = 180 / std::numbers::pi;
+};
+
+template <double Decomposed::*Field, class Unit>
 Value GetPart(Realm&, Object& O)
 {
     DisplayObject* H = HolderOf(O);
-    return H ? Value(Decompose(H->Place.Transform).*Field * Unit) : Value();
+    return H ? Value(Decompose(H->Place.Transform).*Field * Unit::Factor) : Value();
 }
 
-template <double Decomposed::*Field, double Unit>
+template <double Decomposed::*Field, class Unit>
 void SetPart(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
@@ -116,13 +125,10 @@ void SetPart(Realm& R, Object& O, const Value& V)
     if (!H || !N)
         return;
     Decomposed P = Decompose(H->Place.Transform);
-    P.*Field = *N / Unit;
+    P.*Field = *N / Unit::Factor;
     Compose(H->Place.Transform, P);
     H->ScriptControlled = true;
 }
-
-constexpr double Percent = 100;
-constexpr double Degrees = 180 / std::numbers::pi;
 
 void SetRotation(Realm& R, Object& O, const Value& V)
 {
@@ -140,13 +146,13 @@ void SetRotation(Realm& R, Object& O, const Value& V)
 Value GetAlpha(Realm&, Object& O)
 {
     DisplayObject* H = HolderOf(O);
-    return H ? Value(H->Place.ColorTransform.AlphaMult * Percent / 256) : Value();
+    return H ? Value(H->Place.ColorTransform.AlphaMult * Percent::Factor / 256) : Value();
 }
 void SetAlpha(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
     if (auto N = FiniteNumber(R, V); H && N) {
-        H->Place.ColorTransform.AlphaMult = int16_t(std::clamp(std::lround(*N * 256 / Percent), -32768L, 32767L));
+        H->Place.ColorTransform.AlphaMult = int16_t(std::clamp(std::lround(*N * 256 / Percent::Factor), -32768L, 32767L));
         H->Place.ColorTransform.HasMult = true;
         H->ScriptControlled = true;
     }
@@ -413,6 +419,24 @@ void ClipObject::Stop()
 {
     if (FClip)
         FClip->Stop();
+}
+
+bool ClipObject::Duplicate(std::string_view NewName, int Depth)
+{
+    Clip* Parent = ParentOf();
+    if (!FHolder || !Parent || Depth < -DepthOffset || Depth + DepthOffset > 0xFFFF)
+        return false;
+    return Parent->DuplicateChild(FHolder->Depth, uint16_t(Depth + DepthOffset), std::string(NewName));
+}
+
+// removeMovieClip: only what scripts made, or moved to a depth of their own (0 and up), goes.
+bool ClipObject::RemoveClip()
+{
+    Clip* Parent = ParentOf();
+    if (!FHolder || !Parent || (FHolder->Place.CreatedFrame >= 0 && FHolder->Depth < DepthOffset))
+        return false;
+    Parent->RemoveChild(FHolder->Depth);  // detaches this object
+    return true;
 }
 
 void ClipObject::GotoFrame(int Frame, bool Play)

@@ -80,7 +80,7 @@ int VisibleLines(const text::Layout& L, double FieldHeight)
 }
 int MaxScroll(FieldObject& F)
 {
-    const text::Layout L = F.Measure();
+    const text::Layout& L = F.Measure();
     const Rect& B = F.Definition().Bounds;
     const int Lines = std::max<int>(int(L.Lines.size()), 1);
     return std::max(1, Lines - VisibleLines(L, (B.YMax - B.YMin) / 20.0) + 1);
@@ -244,7 +244,7 @@ void FieldObject::SetText(const std::string& Text)
         FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Text));
 }
 
-text::Layout FieldObject::Measure()
+const text::Layout& FieldObject::Measure()
 {
     std::string T = Text();
     if (!FMeasured || T != FMeasuredText) {

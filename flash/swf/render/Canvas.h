@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 #include "Pixels.h"
@@ -34,6 +35,28 @@ private:
     const Mask* Clip = nullptr;
 };
 
+// What a canvas blended while it recorded: runs of premultiplied colours already scaled by their
+// coverage (0 where nothing was blended). Played onto a canvas in the state the recording one
+// had, it gives the same bytes.
+class Recording {
+public:
+    // A recording that would pass Cap pixels stops and is Full (and holds nothing).
+    explicit Recording(size_t Cap = SIZE_MAX) : FCap(Cap) {}
+    size_t Pixels() const { return Colors.size(); }
+    bool Full() const { return FFull; }
+
+private:
+    friend class Canvas;
+    struct Run {
+        int X, Y, Len;
+    };
+    bool Take(int X, int Y, int Len);  // room for a run of Len pixels from (X, Y)
+    std::vector<Run> Runs;
+    std::vector<Argb> Colors;
+    size_t FCap;
+    bool FFull = false;
+};
+
 // Bytes B, G, R, A per pixel, premultiplied, rows top-down, stride 4 * Width.
 class Canvas {
 public:
@@ -57,10 +80,16 @@ public:
     void BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colors);
     void BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color);
 
+    // From now on what is blended is also added to R (nullptr: not). Only without a clip mask.
+    void SetRecording(Recording* R) { Rec = R; }
+    // Blends what R holds, as it was blended when recorded.
+    void Play(const Recording& R);
+
 private:
     int W, H;
     std::vector<uint8_t> Bytes;
     const Mask* Clip = nullptr;
+    Recording* Rec = nullptr;
 };
 
 }  // namespace swf::render

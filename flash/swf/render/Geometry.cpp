@@ -70,9 +70,16 @@ ColorXform ColorXform::operator*(const ColorXform& I) const
             RMult * I.RAdd + RAdd, GMult * I.GAdd + GAdd, BMult * I.BAdd + BAdd, AMult * I.AAdd + AAdd};
 }
 
+// std::lround(V * Mult + Add) clamped to 0..255, without the library call.
 static uint8_t Channel(double V, double Mult, double Add)
 {
-    return static_cast<uint8_t>(std::clamp(std::lround(V * Mult + Add), 0L, 255L));
+    const double X = V * Mult + Add;
+    if (!(X >= 0.5))
+        return 0;
+    if (X >= 254.5)
+        return 255;
+    const uint32_t I = uint32_t(X);
+    return static_cast<uint8_t>(I + (X - I >= 0.5));
 }
 
 swf::Rgba ColorXform::Apply(swf::Rgba S) const

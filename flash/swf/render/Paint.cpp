@@ -143,11 +143,30 @@ namespace {
 // Bitmap coordinates are kept well inside long so that floor and wrap stay defined.
 double Safe(double V) { return std::isfinite(V) ? std::clamp(V, -1e9, 1e9) : 0; }
 
+// std::floor for the values Safe leaves, as a long.
+long Floor(double V)
+{
+    const long T = long(V);
+    return T - (V < double(T));
+}
+
+// (A * (256 - F) + B * F + 128) >> 8 for each channel, two channels at a time: each sum stays
+// below 65536, so the 16-bit lanes do not carry into each other.
 Argb Lerp(Argb P, Argb Q, uint32_t F)  // F in 0..256
 {
-    auto Ch = [F](uint32_t A, uint32_t B) { return (A * (256 - F) + B * F + 128) >> 8; };
-    return MakeArgb(Ch(AlphaOf(P), AlphaOf(Q)), Ch(RedOf(P), RedOf(Q)), Ch(GreenOf(P), GreenOf(Q)),
-                    Ch(BlueOf(P), BlueOf(Q)));
+    constexpr uint32_t Lanes = 0x00FF00FF, Half = 0x00800080;
+    const uint32_t G = 256 - F;
+    const uint32_t Low = (((P & Lanes) * G + (Q & Lanes) * F + Half) >> 8) & Lanes;
+    const uint32_t High = ((((P >> 8) & Lanes) * G + ((Q >> 8) & Lanes) * F + Half) >> 8) & Lanes;
+    return Low | High << 8;
+}
+
+// std::lround(V * 256) for V in [0, 1), without the library call.
+uint32_t Weight(double V)
+{
+    const double T = V * 256;
+    const uint32_t I = uint32_t(T);
+    return I + (T - I >= 0.5);
 }
 
 }  // namespace
@@ -159,22 +178,27 @@ void BitmapPaint::Shade(int X, int Y, int Len, Argb* Out) const
         return;
     }
     const Point P0 = FromPixels.Apply({X + 0.5, Y + 0.5});
+    // The colour transform of the last texel colour, which neighbours often share.
+    Argb LastIn = 0, LastOut = Identity ? 0 : Cx.ApplyPremultiplied(0);
     for (int I = 0; I < Len; ++I) {
         const double U = Safe(P0.X + FromPixels.A * I), V = Safe(P0.Y + FromPixels.B * I);
         Argb C;
         if (!Smooth) {
-            C = Texel(long(std::floor(U)), long(std::floor(V)));
+            C = Texel(Floor(U), Floor(V));
         } else {
             // Texel centres sit at half-integer coordinates.
             const double Us = U - 0.5, Vs = V - 0.5;
-            const double Fu = std::floor(Us), Fv = std::floor(Vs);
-            const long U0 = long(Fu), V0 = long(Fv);
-            const uint32_t Wu = uint32_t(std::lround((Us - Fu) * 256)), Wv = uint32_t(std::lround((Vs - Fv) * 256));
+            const long U0 = Floor(Us), V0 = Floor(Vs);
+            const uint32_t Wu = Weight(Us - double(U0)), Wv = Weight(Vs - double(V0));
             const Argb Top = Lerp(Texel(U0, V0), Texel(U0 + 1, V0), Wu);
             const Argb Bottom = Lerp(Texel(U0, V0 + 1), Texel(U0 + 1, V0 + 1), Wu);
             C = Lerp(Top, Bottom, Wv);
         }
-        Out[I] = Identity ? C : Cx.ApplyPremultiplied(C);
+        if (!Identity && C != LastIn) {
+            LastIn = C;
+            LastOut = Cx.ApplyPremultiplied(C);
+        }
+        Out[I] = Identity ? C : LastOut;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace swf::text {
 
@@ -14,6 +16,7 @@ bool BreaksAnywhere(char32_t C)
 }
 
 struct Measured {
+    bool Found = false;
     FT_Face Face = nullptr;
     unsigned Index = 0;
     double Advance = 0;
@@ -23,24 +26,48 @@ class Shaper {
 public:
     Shaper(FaceCache& Faces, FontSource& Fonts, const TextStyle& S) : FFaces(Faces), FFonts(Fonts), FStyle(S)
     {
+        if (S.Embedded)
+            return;
         if (auto Data = Fonts.Find(S.Family, S.Bold, S.Italic))
             FPrimary = Faces.Open(*Data);
     }
 
-    FT_Face Primary() const { return FPrimary; }
-
-    // The face and advance for C; Face is nullptr when no font has it.
+    // The face (or embedded glyph) and advance for C; not Found when no font has it.
     Measured Measure(char32_t C)
     {
         Measured M;
+        if (const EmbeddedFont* E = FStyle.Embedded) {
+            const auto It = E->Glyphs.find(C);
+            if (It == E->Glyphs.end())
+                return M;
+            M.Found = true;
+            M.Index = It->second;
+            if (M.Index < E->Advances.size())
+                M.Advance = E->Advances[M.Index] * FStyle.Size / E->EmSize;
+            return M;
+        }
         M.Face = FaceFor(C);
         if (!M.Face)
             return M;
+        M.Found = true;
         M.Index = FT_Get_Char_Index(M.Face, C);
         SetSize(M.Face);
         if (FT_Load_Glyph(M.Face, M.Index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
             M.Advance = M.Face->glyph->advance.x / 64.0;
         return M;
+    }
+
+    // Ascent and descent in pixels of a glyph's face, or of the primary font (Face nullptr).
+    std::pair<double, double> Metrics(FT_Face Face) const
+    {
+        if (const EmbeddedFont* E = FStyle.Embedded)
+            return {E->Ascent * FStyle.Size / E->EmSize, E->Descent * FStyle.Size / E->EmSize};
+        if (!Face)
+            Face = FPrimary;
+        if (!Face)
+            return {0, 0};
+        SetSize(Face);
+        return {Face->size->metrics.ascender / 64.0, -Face->size->metrics.descender / 64.0};
     }
 
     void SetSize(FT_Face F) const
@@ -96,10 +123,10 @@ FT_Face FaceCache::Open(const FontData& Font)
     return It->second.Face;
 }
 
-std::u32string DecodeUtf8(std::string_view S)
+std::u32string DecodeUtf8(std::string_view S, size_t Max)
 {
     std::u32string Out;
-    for (size_t I = 0; I < S.size();) {
+    for (size_t I = 0; I < S.size() && Out.size() < Max;) {
         const unsigned char B = static_cast<unsigned char>(S[I]);
         const int Extra = B < 0x80 ? 0 : (B >> 5) == 6 ? 1 : (B >> 4) == 14 ? 2 : (B >> 3) == 30 ? 3 : -1;
         char32_t C = Extra == 0 ? B : Extra == 1 ? (B & 0x1F) : Extra == 2 ? (B & 0x0F) : (B & 0x07);
@@ -122,7 +149,11 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
 {
     Shaper Shape(Faces, Fonts, Style);
     Layout L;
-    const std::u32string Text = DecodeUtf8(Utf8);
+    std::u32string Text = DecodeUtf8(Utf8, MaxLaidOut + 1);
+    if (Text.size() > MaxLaidOut) {
+        Text.resize(MaxLaidOut);
+        L.Cut = true;
+    }
     const double Available = std::max(0.0, Style.Width - 2 * Gutter - Style.LeftMargin - Style.RightMargin);
 
     // Break into lines: paragraphs at line ends (multiline fields only), then word wrap.
@@ -145,7 +176,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
             continue;
         }
         const Measured M = Shape.Measure(C);
-        if (!M.Face) {
+        if (!M.Found) {
             if (std::find(L.Missing.begin(), L.Missing.end(), C) == L.Missing.end())
                 L.Missing.push_back(C);
             continue;
@@ -182,9 +213,9 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         bool First = true;
         for (size_t G = Line.First; G < Line.First + Line.Count; ++G) {
             const PlacedGlyph& P = L.Glyphs[G];
-            Shape.SetSize(P.Face);
-            Ascent = std::max(Ascent, P.Face->size->metrics.ascender / 64.0);
-            Descent = std::max(Descent, -P.Face->size->metrics.descender / 64.0);
+            const auto [A, D] = Shape.Metrics(P.Face);
+            Ascent = std::max(Ascent, A);
+            Descent = std::max(Descent, D);
             if (First)
                 Start = P.X;
             First = false;
@@ -192,11 +223,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
             if (P.Ch != ' ' || !(Style.WordWrap && Style.Multiline))
                 End = P.X + P.Advance;
         }
-        if (Line.Count == 0 && Shape.Primary()) {
-            Shape.SetSize(Shape.Primary());
-            Ascent = Shape.Primary()->size->metrics.ascender / 64.0;
-            Descent = -Shape.Primary()->size->metrics.descender / 64.0;
-        }
+        if (Line.Count == 0)
+            std::tie(Ascent, Descent) = Shape.Metrics(nullptr);
         Line.Width = std::max(0.0, End - std::min(Start, 0.0));
         Line.Ascent = Ascent;
         Line.Descent = Descent;

@@ -1,5 +1,5 @@
-// Text field layout with device fonts: FreeType faces from a FontSource, a fallback font for the
-// characters the family lacks, lines (with word wrap when asked), alignment, margins, indent,
+// Text field layout with device fonts (FreeType faces from a FontSource, a fallback font for the
+// characters the family lacks) or with a font embedded in the movie, lines (with word wrap when asked), alignment, margins, indent,
 // leading, and the horizontal scroll range of a single-line field.
 //
 // Units are pixels. Like Flash's text fields, text sits 2 pixels inside the field's bounds on
@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,6 +43,16 @@ private:
     std::map<std::string, Entry> FFaces;
 };
 
+// A font the movie embeds (DefineFont2/3 glyphs): which glyph shows a character, and the advances
+// and line metrics in its em square. Its glyph shapes stay with the movie; a layout names them by
+// index.
+struct EmbeddedFont {
+    double EmSize = 1024;            // 20480 for DefineFont3
+    double Ascent = 0, Descent = 0;  // em units
+    std::map<char32_t, unsigned> Glyphs;
+    std::vector<double> Advances;    // em units, one per glyph
+};
+
 struct TextStyle {
     std::string Family = "Arial";
     bool Bold = false, Italic = false;
@@ -50,11 +61,12 @@ struct TextStyle {
     double LeftMargin = 0, RightMargin = 0, Indent = 0, Leading = 0;
     bool Multiline = false, WordWrap = false;
     double Width = 100, Height = 100;  // the field's bounds
+    const EmbeddedFont* Embedded = nullptr;  // set: only its glyphs are shown, no device font
 };
 
 struct PlacedGlyph {
-    FT_Face Face = nullptr;
-    unsigned Index = 0;  // glyph index in Face
+    FT_Face Face = nullptr;  // nullptr: a glyph of the style's embedded font
+    unsigned Index = 0;      // glyph index in Face or in the embedded font
     char32_t Ch = 0;
     double X = 0, Y = 0;  // pen position on the baseline
     double Advance = 0;
@@ -73,10 +85,16 @@ struct Layout {
     double TextHeight = 0;  // all lines, leading included
     int MaxHScroll = 0;     // pixels a single-line field can scroll
     std::vector<char32_t> Missing;  // characters no font could show
+    bool Cut = false;               // the text had more than MaxLaidOut characters
 };
 
+// Characters laid out at most; the rest of a longer text is not shown (a field this long is
+// past reading, and a hostile movie's would cost seconds and hundreds of megabytes a frame).
+constexpr size_t MaxLaidOut = size_t(1) << 16;
+
 // UTF-8 to code points; a byte that does not start a valid sequence becomes U+FFFD.
-std::u32string DecodeUtf8(std::string_view Utf8);
+// At most Max code points.
+std::u32string DecodeUtf8(std::string_view Utf8, size_t Max = SIZE_MAX);
 
 Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const TextStyle& Style);
 
