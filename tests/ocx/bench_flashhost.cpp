@@ -2,7 +2,9 @@
 // against a baseline in the same run:
 //   LoadMovieFromStream of the built-in movie   vs  a plain zlib inflate of the same bytes;
 //   PaintTo of a 640 x 62 control into an 8-bit bitmap   vs  a BitBlt of the same size between
-//   two 8-bit bitmaps.
+//   two 8-bit bitmaps;
+//   one frame advanced (scripts and rendering, through the control's test probe) and painted
+//   the same way   vs  the same BitBlt.
 //
 //   bench_flashhost [REPETITIONS]     (default 100)
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FlashInterface.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "ShockwaveEx.h"
@@ -104,12 +107,27 @@ int main(int argc, char** argv)
             Paint.push_back(Now() - T0);
         }
 
+        flashcom::IFlashProbe* Probe = nullptr;
+        if (FAILED(Flash->ControlInterface()->QueryInterface(flashcom::IID_IFlashProbe,
+                                                             reinterpret_cast<void**>(&Probe))))
+            throw Exception("the control has no test probe");
+        std::vector<double> Step;
+        for (int I = 0; I < Repetitions; ++I) {
+            const double T0 = Now();
+            Probe->StepFrames(1);
+            Flash->PaintTo(Target.Canvas().Handle(), 0, 0);
+            GdiFlush();
+            Step.push_back(Now() - T0);
+        }
+        Probe->Release();
+
         std::printf("bench_flashhost: Flash85.ocx under Wine, %d repetitions, medians\n", Repetitions);
         std::printf("built-in movie: %lu bytes compressed, L = %lu\n", static_cast<unsigned long>(Movie.Size()),
                     static_cast<unsigned long>(L));
         Report("LoadMovieFromStream", Median(Load), "plain inflate", Median(Inflate));
         std::printf("640 x 62, 8-bit bitmap\n");
         Report("PaintTo", Median(Paint), "BitBlt", Median(Blit));
+        Report("one frame advanced and painted", Median(Step), "BitBlt", Median(Blit));
     } catch (const std::exception& E) {
         std::fprintf(stderr, "bench_flashhost: %s\n", E.what());
         Status = 1;
