@@ -199,3 +199,199 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin)
     return static_cast<int64_t>(ftello(FFile));
 #endif
 }
+
+// ---- TComponent --------------------------------------------------------------------
+
+namespace {
+
+bool SameTextAscii(const std::string& A, const std::string& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (size_t I = 0; I < A.size(); ++I) {
+        unsigned char X = static_cast<unsigned char>(A[I]), Y = static_cast<unsigned char>(B[I]);
+        if (X >= 'A' && X <= 'Z')
+            X = static_cast<unsigned char>(X - 'A' + 'a');
+        if (Y >= 'A' && Y <= 'Z')
+            Y = static_cast<unsigned char>(Y - 'A' + 'a');
+        if (X != Y)
+            return false;
+    }
+    return true;
+}
+
+bool IsIdentifier(const std::string& S)
+{
+    if (S.empty())
+        return false;
+    for (size_t I = 0; I < S.size(); ++I) {
+        const unsigned char C = static_cast<unsigned char>(S[I]);
+        const bool Letter = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+        if (!Letter && !(I > 0 && C >= '0' && C <= '9'))
+            return false;
+    }
+    return true;
+}
+
+void Erase(std::vector<TComponent*>& List, TComponent* Item)
+{
+    List.erase(std::remove(List.begin(), List.end(), Item), List.end());
+}
+
+}  // namespace
+
+TComponent::TComponent(TComponent* AOwner)
+{
+    if (AOwner)
+        AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    BeginDestroy();
+    // Tell the others first; each one drops its link back, so the list shrinks as we go.
+    while (!FFreeNotifies.empty()) {
+        TComponent* Other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        Erase(Other->FFreeNotifies, this);
+        Other->Notification(this, TOperation::opRemove);
+    }
+    if (FOwner)
+        FOwner->RemoveComponent(this);
+}
+
+void TComponent::BeginDestroy()
+{
+    FDestroying = true;
+    DestroyComponents();
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!FComponents.empty()) {
+        TComponent* Instance = FComponents.back();
+        Remove(Instance);
+        delete Instance;
+    }
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const
+{
+    if (AName.empty())
+        return nullptr;
+    for (TComponent* C : FComponents)
+        if (SameTextAscii(C->FName, AName))
+            return C;
+    return nullptr;
+}
+
+void TComponent::SetName(const std::string& NewName)
+{
+    if (NewName == FName)
+        return;
+    if (!NewName.empty() && !IsIdentifier(NewName))
+        throw EComponentError("Component name \"" + NewName + "\" is not a valid identifier");
+    if (FOwner && !NewName.empty()) {
+        const TComponent* Other = FOwner->FindComponent(NewName);
+        if (Other && Other != this)
+            throw EComponentError("A component named " + NewName + " already exists");
+    }
+    FName = NewName;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent)
+{
+    if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
+        throw EComponentError("A component named " + AComponent->FName + " already exists");
+    if (AComponent->FOwner)
+        AComponent->FOwner->RemoveComponent(AComponent);
+    Insert(AComponent);
+    Notification(AComponent, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent)
+{
+    if (AComponent->FOwner != this)
+        return;
+    Notification(AComponent, TOperation::opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent)
+{
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent)
+{
+    Erase(FComponents, AComponent);
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+        AComponent->FFreeNotifies.end())
+        AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent)
+{
+    if (!AComponent)
+        return;
+    Erase(FFreeNotifies, AComponent);
+    Erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
+
+// ---- Registry of persistent classes -------------------------------------------------
+
+namespace {
+
+std::vector<TPersistentClass>& ClassList()
+{
+    static std::vector<TPersistentClass> List;  // built on first use: registrations run at load
+    return List;
+}
+
+}  // namespace
+
+void RegisterPersistentClass(TPersistentClass AClass)
+{
+    if (!AClass || !AClass->ClassName)
+        throw EFilerError("RegisterClass: no class given");
+    const TPersistentClass Known = GetClass(AClass->ClassName);
+    if (Known == AClass)
+        return;
+    if (Known)
+        throw EFilerError(std::string("A class named ") + AClass->ClassName + " already exists");
+    ClassList().push_back(AClass);
+}
+
+void UnRegisterClass(TPersistentClass AClass)
+{
+    auto& List = ClassList();
+    List.erase(std::remove(List.begin(), List.end(), AClass), List.end());
+}
+
+TPersistentClass GetClass(const std::string& ClassName)
+{
+    for (TPersistentClass C : ClassList())
+        if (SameTextAscii(C->ClassName, ClassName))
+            return C;
+    return nullptr;
+}
+
+TPersistentClass FindClass(const std::string& ClassName)
+{
+    const TPersistentClass C = GetClass(ClassName);
+    if (!C)
+        throw EClassNotFound("Class " + ClassName + " not found");
+    return C;
+}

@@ -1,0 +1,33 @@
+// Windows helpers of the framework layer: string conversions, the operating system's error
+// messages, and the module the framework code lives in.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "SysUtils.h"
+
+// A failed Windows call; the message names the call and gives the system's text.
+class EOSError : public Exception {
+public:
+    EOSError(const std::string& Message, DWORD Code) : Exception(Message), ErrorCode(Code) {}
+    DWORD ErrorCode;
+};
+
+// Raise EOSError "<What> failed: <system text> (<code>)" for GetLastError().
+[[noreturn]] void RaiseLastOSError(const std::string& What);
+// The system's text for an error code, without the trailing line break.
+std::string SysErrorMessage(DWORD Code);
+
+std::wstring Utf8ToWide(const std::string& Text);
+std::string WideToUtf8(const std::wstring& Text);
+// Code page CP_ACP, as the system's ANSI strings are.
+std::wstring AnsiToWide(const std::string& Text);
+std::string AnsiToUtf8(const std::string& Text);
+// UTF-8 when the bytes are valid UTF-8, else the ANSI code page: exception messages carry
+// either (our own texts are UTF-8; file names reach us in the ANSI code page).
+std::wstring MessageToWide(const std::string& Text);
+
+// The module (EXE or DLL) this code is linked into.
+HINSTANCE FrameworkInstance();
