@@ -552,7 +552,7 @@ void TovixOSD::SubmitFrame(const uint8_t* Buffer, int32_t Size)
         // has not given back HeldLimit earlier buffers.
         if (FStream && Buffer && Size > 0 && Completion->Event && FHeld.size() < HeldLimit) {
             FStream->SubmitBuffer(Descriptor.get(), Completion.get());
-            if (WaitForSingleObject(Completion->Event, SubmitTimeout) != WAIT_OBJECT_0) {
+            if (WaitForSingleObject(Completion->Event, FSubmitWait) != WAIT_OBJECT_0) {
                 FHeld.push_back({nullptr, Descriptor.release(), Completion.release()});
                 FLastSubmitHeld = true;
                 if (Buffer == FFrame)

@@ -146,6 +146,7 @@ protected:
     std::vector<THeldBuffer> FHeld;     // submitted blocks the card may still read
     bool FLastSubmitHeld = false;       // the last SubmitFrame left its buffer with the card
     bool FComInitialized = false;
+    DWORD FSubmitWait = SubmitTimeout;  // the wait in SubmitFrame (tests shorten it)
 
 private:
     void Release();
