@@ -2,12 +2,16 @@
 # The Wine world every Windows test runs in.
 #
 #   tools/winrun.sh PROGRAM.exe [ARGS...]   run a Windows program (starts the world if needed)
+#   tools/winrun.sh regsvr32 [ARGS...]      run one of Wine's own programs (regsvr32, reg, ...), for
+#                                           the arch of the first PE file among ARGS (Z:\ paths too)
 #   tools/winrun.sh start                   start Xvfb and the persistent wineserver, make the prefix
 #   tools/winrun.sh stop                    stop them again
 #   tools/winrun.sh arch                    print the Windows build whose tests this machine runs
 #
 # The world: a WINEPREFIX under build/wine/, made once with wineboot and reused; one persistent
 # wineserver; LANG=zh_CN.UTF-8 (ANSI code page 936); WINEDEBUG=-all; a display from Xvfb.
+# Like a user's Windows it has Arial, Times New Roman and Courier New: Wine's font replacements
+# name the Liberation fonts (same metrics) for them.
 #
 # PE32 programs run under wine32. Some machines execute 64-bit user code only (an i386 ELF
 # gets ENOEXEC, so wine32 cannot start); there the tests run as the x86-64 build of the same
@@ -76,6 +80,15 @@ start_wine() {
         "$WINESERVER" -w
         touch "$WINEPREFIX/.tarnel-ready"
     fi
+    # Idempotent, and checked in the saved registry, which a running server writes out later.
+    if ! grep -q '^"Arial"="Liberation Sans"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+        local pair
+        for pair in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
+            "$WINELOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /d "${pair#*=}" /f \
+                </dev/null >>"$STATE/wineboot-$WINEARCH.log" 2>&1 \
+                || fail "could not set the font replacement $pair in $WINEPREFIX (log: $STATE/wineboot-$WINEARCH.log)"
+        done
+    fi
     # A new persistent server (it stays until `stop`) gets Wine's services started here, with
     # their output detached: a service that inherits a test's stdout would hold its pipe open.
     if "$WINESERVER" -p 2>/dev/null; then
@@ -97,7 +110,7 @@ default_arch() { if can_run_i386; then echo win32; else echo win64; fi; }
 
 case "${1:-}" in
 "")
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 arch)
@@ -120,6 +133,19 @@ stop)
 *)
     program=$1
     shift
+    if [ ! -f "$program" ] && [[ $program =~ ^[A-Za-z0-9_-]+(\.exe)?$ ]]; then
+        arch=$(default_arch)
+        for a in "$@"; do
+            f=$a
+            [[ $f =~ ^[Zz]:[\\/] ]] && f=$(printf '%s' "${f:2}" | tr '\\' /)
+            if [ -f "$f" ] && pe=$(pe_arch "$f"); then
+                arch=$pe
+                break
+            fi
+        done
+        ensure "$arch"
+        exec "$WINELOADER" "$program" "$@"
+    fi
     [ -f "$program" ] || fail "no such program: $program"
     arch=$(pe_arch "$program") || fail "$program is not a PE32 or PE32+ program"
     ensure "$arch"

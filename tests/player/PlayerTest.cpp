@@ -305,6 +305,64 @@ TEST(Player, ClipEventsLoadOnceThenEnterFrame)
     EXPECT_EQ(R.Frames(2), (Lines{"enter kid", "enter kid"}));
 }
 
+TEST(Player, MouseInputRunsMouseEventsAndMovesXmouse)
+{
+    // "kid" sits at (100, 50) pixels, scaled 200 %: its clip events count presses and releases
+    // on the root and keep its own _xmouse; the root's onMouseMove and onMouseUp functions
+    // trace the root's _xmouse and _ymouse.
+    auto Count = [](const char* Name) {
+        return Asm().Push(std::string("/:") + Name, std::string("/:") + Name).GetVariable().Increment().SetVariable().Take();
+    };
+    auto Event = [](uint32_t Kind, ActionList L) {
+        ClipActionRecord E;
+        E.Events = Kind;
+        E.Actions.Actions = std::move(L);
+        return E;
+    };
+    PlaceObject2 P = Place(1, 10, "kid");
+    P.Transform->TranslateX = 100 * 20;
+    P.Transform->TranslateY = 50 * 20;
+    P.Transform->HasScale = true;
+    P.Transform->ScaleX = P.Transform->ScaleY = 2 << 16;
+    ClipActions A;
+    A.Records = {Event(ClipEvent::MouseDown, Count("downs")), Event(ClipEvent::MouseUp, Count("ups")),
+                 Event(ClipEvent::MouseMove | ClipEvent::MouseDown,
+                       Asm().Push("/:kx", "this").GetVariable().Push("_xmouse").GetMember().SetVariable()
+                           .Push("/:ky", "this").GetVariable().Push("_ymouse").GetMember().SetVariable().Take())};
+    for (const ClipActionRecord& E : A.Records)
+        A.AllEvents |= E.Events;
+    P.Actions = A;
+    ActionList Where = Asm().Push("_xmouse").GetVariable().Push(",").Add2().Push("_ymouse").GetVariable().Add2()
+                           .Trace().Take();
+    ActionList Released = Asm().Push("up").Trace().Take();
+    auto Swf = Encode({Sprite(10, {ShowFrame{}}), P,
+                       Script(Asm().Push("downs", 0).SetVariable().Push("ups", 0).SetVariable()
+                                  .Push("this").GetVariable().Push("onMouseMove")
+                                  .DefineFunction("", {}, std::move(Where)).SetMember()
+                                  .Push("this").GetVariable().Push("onMouseUp")
+                                  .DefineFunction("", {}, std::move(Released)).SetMember()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    R.Frames(1);
+    R.Traced.clear();
+    R.P->MouseMove(140, 70.5);
+    EXPECT_EQ(R.Traced, (Lines{"140,70.5"}));
+    EXPECT_EQ(R.P->GetVariable("kx"), "20") << "(140 - 100) / 2 in the kid's own pixels";
+    EXPECT_EQ(R.P->GetVariable("ky"), "10.25");
+    R.P->MouseDown(10, 20);
+    R.P->MouseDown(10, 20);
+    EXPECT_EQ(R.P->GetVariable("downs"), "2");
+    EXPECT_EQ(R.P->GetVariable("kx"), "-45");
+    EXPECT_EQ(R.P->GetVariable("_root._xmouse"), "10");
+    R.Traced.clear();
+    R.P->MouseUp(10, 20);
+    EXPECT_EQ(R.P->GetVariable("ups"), "1");
+    EXPECT_EQ(R.Traced, (Lines{"up"}));
+    // The events run whether the point is over the clip or not, and they do not advance frames.
+    EXPECT_EQ(R.P->Internals().FramesRun(), 1u);
+}
+
 TEST(Player, HostileScriptsAreStoppedAndReported)
 {
     avm1::ScriptLimits L;

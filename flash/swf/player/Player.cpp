@@ -229,9 +229,10 @@ void Runtime::RunScripts()
     Warn("scripts kept jumping to new frames; the rest waits for the next frame");
 }
 
-// enterFrame: the clip events of placed clips (load once, then enterFrame) and onEnterFrame,
-// parents before children.
-void Runtime::RunEnterFrame(Clip& C)
+// The clips of the tree, parents before children and children in depth order, each with its
+// script object and the clip events of its placement (or nullptr). Clips without events are
+// listed when they have a script object already (their methods may handle the event).
+std::vector<std::pair<ClipObject*, const ClipActions*>> Runtime::EventTargets(Clip& C)
 {
     std::vector<Clip*> Clips;
     std::vector<Clip*> Pending{&C};
@@ -243,7 +244,7 @@ void Runtime::RunEnterFrame(Clip& C)
             if (It->second.Sprite)
                 Pending.push_back(It->second.Sprite.get());
     }
-    std::vector<std::pair<ClipObject*, const ClipActions*>> Run;
+    std::vector<std::pair<ClipObject*, const ClipActions*>> Out;
     for (Clip* K : Clips) {
         ClipObject* O = nullptr;
         const ClipActions* Events = nullptr;
@@ -256,9 +257,23 @@ void Runtime::RunEnterFrame(Clip& C)
         else if (ScriptBinding* B = K->Binding.Get())
             O = dynamic_cast<ClipObject*>(B);
         if (O)
-            Run.emplace_back(O, Events);
+            Out.emplace_back(O, Events);
     }
-    for (auto& [O, Events] : Run) {
+    return Out;
+}
+
+void Runtime::RunHandler(ClipObject& O, const char* Name)
+{
+    avm1::Value Handler = FRealm.Get(O, Name);
+    if (dynamic_cast<avm1::FunctionObject*>(Handler.ObjectOrNull()))
+        FMachine.Invoke(Handler, avm1::Value(static_cast<avm1::Object*>(&O)));
+}
+
+// enterFrame: the clip events of placed clips (load once, then enterFrame) and onEnterFrame,
+// parents before children.
+void Runtime::RunEnterFrame(Clip& C)
+{
+    for (auto& [O, Events] : EventTargets(C)) {
         if (!O->Alive())
             continue;
         if (Events) {
@@ -269,12 +284,54 @@ void Runtime::RunEnterFrame(Clip& C)
                     if (O->Alive())
                         FMachine.Run(E.Actions.Actions, *O);
         }
-        if (!O->Alive())
-            continue;
-        avm1::Value Handler = FRealm.Get(*O, "onEnterFrame");
-        if (dynamic_cast<avm1::FunctionObject*>(Handler.ObjectOrNull()))
-            FMachine.Invoke(Handler, avm1::Value(static_cast<avm1::Object*>(O)));
+        if (O->Alive())
+            RunHandler(*O, "onEnterFrame");
     }
+}
+
+void Runtime::RunClipEvents(Clip& C, uint32_t Kind, const char* Handler)
+{
+    for (auto& [O, Events] : EventTargets(C)) {
+        if (Events)
+            for (const ClipActionRecord& E : Events->Records)
+                if ((E.Events & Kind) && O->Alive())
+                    FMachine.Run(E.Actions.Actions, *O);
+        if (O->Alive())
+            RunHandler(*O, Handler);
+    }
+}
+
+void Runtime::Mouse(MouseInput Kind, double X, double Y)
+{
+    if (!std::isfinite(X) || !std::isfinite(Y))
+        return;
+    FMouse = render::Point{std::clamp(X, -1e9, 1e9), std::clamp(Y, -1e9, 1e9)};
+    FMachine.BeginFrame();
+    switch (Kind) {
+    case MouseInput::Move:
+        RunClipEvents(RootClip(), ClipEvent::MouseMove, "onMouseMove");
+        break;
+    case MouseInput::Down:
+        RunClipEvents(RootClip(), ClipEvent::MouseDown, "onMouseDown");
+        break;
+    case MouseInput::Up:
+        RunClipEvents(RootClip(), ClipEvent::MouseUp, "onMouseUp");
+        break;
+    }
+    ReportTreeWarnings();
+    RunScripts();  // the frames that handlers went to
+    Collect();
+}
+
+render::Point Runtime::MouseIn(const Clip& C) const
+{
+    render::Transform2D ToRoot;
+    for (const Clip* K = &C; K->Parent(); K = K->Parent())
+        for (const auto& [Depth, Child] : K->Parent()->Children())
+            if (Child.Sprite.get() == K)
+                ToRoot = render::Transform2D::FromMatrix(Child.Place.Transform) * ToRoot;
+    std::optional<render::Transform2D> FromRoot = ToRoot.Inverse();
+    return FromRoot ? FromRoot->Apply(FMouse) : render::Point{0, 0};
 }
 
 void Runtime::MarkTree(avm1::Tracer& T, Clip& C)
@@ -304,7 +361,12 @@ void Runtime::Collect()
 
 void Runtime::Render(render::Canvas& Target)
 {
-    FScene.Render(RootClip(), Target);
+    Render(Target, FScene.StageTransform(Target.Width(), Target.Height()), FScene.MovieBackground());
+}
+
+void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, Rgba Background)
+{
+    FScene.Render(RootClip(), Target, Stage, Background);
     const auto& W = FScene.Warnings();
     for (; FSceneWarnings < W.size(); ++FSceneWarnings)
         Warn(W[FSceneWarnings]);
@@ -340,6 +402,31 @@ void Player::Render(uint8_t* Bgra, int Width, int Height, int Stride)
     FRuntime->Render(C);
     for (int Y = 0; Y < Height; ++Y)
         std::memcpy(Bgra + size_t(Y) * size_t(Stride), C.Data() + size_t(Y) * size_t(C.Stride()), size_t(4 * Width));
+}
+
+void Player::Render(render::Canvas& Target, const render::Transform2D& Stage, Rgb Background)
+{
+    FRuntime->Render(Target, Stage, Rgba{Background.R, Background.G, Background.B, 255});
+}
+
+render::Transform2D Player::StageTransform(int Width, int Height) const
+{
+    return FRuntime->GetScene().StageTransform(Width, Height);
+}
+
+void Player::MouseMove(double X, double Y)
+{
+    FRuntime->Mouse(Runtime::MouseInput::Move, X * 20, Y * 20);
+}
+
+void Player::MouseDown(double X, double Y)
+{
+    FRuntime->Mouse(Runtime::MouseInput::Down, X * 20, Y * 20);
+}
+
+void Player::MouseUp(double X, double Y)
+{
+    FRuntime->Mouse(Runtime::MouseInput::Up, X * 20, Y * 20);
 }
 
 void Player::SetVariable(std::string_view Path, std::string_view Text)

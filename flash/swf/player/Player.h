@@ -22,6 +22,7 @@ class FontSource;
 }
 namespace swf::render {
 class Canvas;
+struct Transform2D;
 }
 
 namespace swf::player {
@@ -60,6 +61,17 @@ public:
     void Render(render::Canvas& Target);
     // The same into premultiplied BGRA bytes, rows top-down, Stride bytes apart.
     void Render(uint8_t* Bgra, int Width, int Height, int Stride);
+    // Paints with the host's own mapping of stage twips to target pixels, on its background.
+    void Render(render::Canvas& Target, const render::Transform2D& Stage, Rgb Background);
+    // The mapping Render uses for a target of Width x Height: show all, centred.
+    render::Transform2D StageTransform(int Width, int Height) const;
+
+    // Mouse input at a point of the stage, in pixels of the root's coordinates. The clip events
+    // mouseMove, mouseDown and mouseUp and the clips' onMouseMove, onMouseDown and onMouseUp
+    // functions run at once, wherever the point is; _xmouse and _ymouse follow the last point.
+    void MouseMove(double X, double Y);
+    void MouseDown(double X, double Y);
+    void MouseUp(double X, double Y);
 
     // Variables by path as Flash takes them: "osdstr", "_root.a.b", "/a/b:c", "a:b".
     void SetVariable(std::string_view Path, std::string_view Text);

@@ -116,6 +116,13 @@ public:
 
     void Advance();
     void Render(render::Canvas& Target);
+    void Render(render::Canvas& Target, const render::Transform2D& Stage, Rgba Background);
+
+    enum class MouseInput { Move, Down, Up };
+    // Mouse input at a point in the root's coordinates (twips): runs the mouse events of every clip.
+    void Mouse(MouseInput Kind, double X, double Y);
+    // The last mouse point in C's own coordinates (twips).
+    render::Point MouseIn(const Clip& C) const;
 
     const Library& Lib() const { return FLib; }
     Scene& GetScene() { return FScene; }
@@ -156,6 +163,10 @@ private:
     void ReportTreeWarnings();
     void RunScripts();
     void RunEnterFrame(Clip& C);
+    // The clip events of Kind and then the method Handler of every clip, parents first.
+    void RunClipEvents(Clip& C, uint32_t Kind, const char* Handler);
+    std::vector<std::pair<ClipObject*, const ClipActions*>> EventTargets(Clip& C);
+    void RunHandler(ClipObject& O, const char* Name);
     void BindFields(Clip& C);
     void Collect();
     void MarkTree(avm1::Tracer& T, Clip& C);
@@ -174,6 +185,7 @@ private:
     size_t FLiveAfterCollect = 0;
     size_t FSceneWarnings = 0;
     bool FBindInitialText = false;  // some bound field has text of its own
+    render::Point FMouse{0, 0};     // the last mouse point, root coordinates in twips
     std::vector<std::string> FLoadWarnings;
     DisplayObject FRootHolder;  // last: the tree goes first and detaches its objects from a live heap
 };

@@ -215,17 +215,24 @@ Transform2D Scene::StageTransform(int Width, int Height) const
     return M;
 }
 
+Rgba Scene::MovieBackground() const
+{
+    for (const TypedTag& T : FLib.Source().Tags)
+        if (auto* B = std::get_if<SetBackgroundColor>(&T.Value))
+            return Rgba{B->Color.R, B->Color.G, B->Color.B, 255};
+    return Rgba{255, 255, 255, 255};
+}
+
 void Scene::Render(const Clip& Root, render::Canvas& Target)
 {
-    Rgba Background{255, 255, 255, 255};
-    for (const TypedTag& T : FLib.Source().Tags)
-        if (auto* B = std::get_if<SetBackgroundColor>(&T.Value)) {
-            Background = Rgba{B->Color.R, B->Color.G, B->Color.B, 255};
-            break;
-        }
+    Render(Root, Target, StageTransform(Target.Width(), Target.Height()), MovieBackground());
+}
+
+void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& Stage, Rgba Background)
+{
     Target.Clear(Background);
     Surface Onto(Target);
-    Paint(Root, Onto, StageTransform(Target.Width(), Target.Height()), ColorXform{});
+    Paint(Root, Onto, Stage, ColorXform{});
 }
 
 void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const ColorXform& Cx)

@@ -48,6 +48,9 @@ public:
     render::Transform2D StageTransform(int Width, int Height) const;
     // Clears the canvas to the background colour and paints Root.
     void Render(const Clip& Root, render::Canvas& Target);
+    // The same with the host's transform from stage twips to target pixels and its background.
+    void Render(const Clip& Root, render::Canvas& Target, const render::Transform2D& Stage, Rgba Background);
+    Rgba MovieBackground() const;
 
     // The field's layout as last painted or measured (for textWidth, maxhscroll and the like).
     text::Layout Measure(const DefineEditText& Def, const std::string& Text);

@@ -258,6 +258,19 @@ Value GetTotalFrames(Realm&, Object& O)
 const NativeAccessor CurrentFrameProp{GetCurrentFrame, nullptr}, TotalFramesProp{GetTotalFrames, nullptr},
     FramesLoadedProp{GetTotalFrames, nullptr};
 
+// _xmouse and _ymouse: the last mouse point in the clip's own pixels, to the twip.
+template <bool X>
+Value GetMouse(Realm&, Object& O)
+{
+    ClipObject* C = ClipOf(O);
+    if (!C)
+        return Value();
+    const render::Point P = C->Owner().MouseIn(*C->GetClip());
+    return Value(std::round(std::clamp(X ? P.X : P.Y, -1e12, 1e12)) / Twips);
+}
+
+const NativeAccessor XMouseProp{GetMouse<true>, nullptr}, YMouseProp{GetMouse<false>, nullptr};
+
 // gotoAndPlay(frame) / gotoAndStop(frame): a 1-based number or a label.
 void Goto(CallArgs& A, bool Play)
 {
@@ -353,6 +366,8 @@ void InstallMovieClip(Runtime& Rt)
     Proto->DefineNative("_currentframe", &CurrentFrameProp);
     Proto->DefineNative("_totalframes", &TotalFramesProp);
     Proto->DefineNative("_framesloaded", &FramesLoadedProp);
+    Proto->DefineNative("_xmouse", &XMouseProp);
+    Proto->DefineNative("_ymouse", &YMouseProp);
     R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
     R.DefineMethod(*Proto, "gotoAndStop", GotoAndStop);
     R.DefineMethod(*Proto, "play", PlayMethod);

@@ -1,0 +1,109 @@
+// Painting a control window into an 8-bit halftone bitmap as a host does: a DIB section whose
+// colour table is the halftone palette, all white, painted by WM_ERASEBKGND then WM_PAINT with
+// its device context in WParam.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace olehost {
+
+struct Capture8 {
+    int W = 0, H = 0;
+    std::vector<RGBQUAD> Table;
+    std::vector<uint8_t> Pixels;  // top row first, W bytes a row
+
+    uint8_t Index(int X, int Y) const { return Pixels[size_t(Y) * size_t(W) + size_t(X)]; }
+    uint32_t Rgb(int X, int Y) const
+    {
+        const RGBQUAD Q = Table[Index(X, Y)];
+        return uint32_t(Q.rgbRed) << 16 | uint32_t(Q.rgbGreen) << 8 | Q.rgbBlue;
+    }
+    // Pixels in the rectangle whose colour is not white.
+    int Inked(int X0, int Y0, int X1, int Y1) const
+    {
+        int N = 0;
+        for (int Y = Y0; Y < Y1; ++Y)
+            for (int X = X0; X < X1; ++X)
+                N += Rgb(X, Y) != 0xFFFFFF;
+        return N;
+    }
+    int Exactly(int X0, int Y0, int X1, int Y1, uint32_t Colour) const
+    {
+        int N = 0;
+        for (int Y = Y0; Y < Y1; ++Y)
+            for (int X = X0; X < X1; ++X)
+                N += Rgb(X, Y) == Colour;
+        return N;
+    }
+    std::vector<uint8_t> Region(int X0, int Y0, int X1, int Y1) const
+    {
+        std::vector<uint8_t> Out;
+        for (int Y = Y0; Y < Y1; ++Y)
+            for (int X = X0; X < X1; ++X)
+                Out.push_back(Index(X, Y));
+        return Out;
+    }
+};
+
+// The halftone palette as a colour table of 256 entries.
+inline std::vector<RGBQUAD> HalftoneTable()
+{
+    HDC Screen = GetDC(nullptr);
+    HPALETTE Pal = CreateHalftonePalette(Screen);
+    ReleaseDC(nullptr, Screen);
+    PALETTEENTRY E[256] = {};
+    const UINT N = GetPaletteEntries(Pal, 0, 256, E);
+    DeleteObject(Pal);
+    std::vector<RGBQUAD> T(256);
+    for (UINT I = 0; I < 256 && I < N; ++I)
+        T[I] = RGBQUAD{E[I].peBlue, E[I].peGreen, E[I].peRed, 0};
+    return T;
+}
+
+// Paints Control into a fresh W x H bitmap at (0, 0).
+inline Capture8 PaintTo8Bit(HWND Control, int W, int H)
+{
+    Capture8 C;
+    C.W = W;
+    C.H = H;
+    C.Table = HalftoneTable();
+    std::vector<uint8_t> Info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    auto* Bi = reinterpret_cast<BITMAPINFO*>(Info.data());
+    Bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    Bi->bmiHeader.biWidth = W;
+    Bi->bmiHeader.biHeight = H;  // bottom-up, as a framework bitmap
+    Bi->bmiHeader.biPlanes = 1;
+    Bi->bmiHeader.biBitCount = 8;
+    Bi->bmiHeader.biCompression = BI_RGB;
+    Bi->bmiHeader.biClrUsed = 256;
+    for (int I = 0; I < 256; ++I)
+        Bi->bmiColors[I] = C.Table[size_t(I)];
+    void* Bits = nullptr;
+    HDC Dc = CreateCompatibleDC(nullptr);
+    HBITMAP Bmp = CreateDIBSection(Dc, Bi, DIB_RGB_COLORS, &Bits, nullptr, 0);
+    const int Stride = (W + 3) & ~3;
+    // White: find it in the table (entry 255 in the halftone palette).
+    uint8_t White = 255;
+    for (int I = 0; I < 256; ++I)
+        if (C.Table[size_t(I)].rgbRed == 255 && C.Table[size_t(I)].rgbGreen == 255 && C.Table[size_t(I)].rgbBlue == 255)
+            White = uint8_t(I);
+    std::fill_n(static_cast<uint8_t*>(Bits), size_t(Stride) * size_t(H), White);
+    HGDIOBJ Old = SelectObject(Dc, Bmp);
+    SendMessageW(Control, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Dc), 0);
+    SendMessageW(Control, WM_PAINT, reinterpret_cast<WPARAM>(Dc), 0);
+    GdiFlush();
+    C.Pixels.resize(size_t(W) * size_t(H));
+    for (int Y = 0; Y < H; ++Y) {
+        const uint8_t* Row = static_cast<uint8_t*>(Bits) + size_t(H - 1 - Y) * size_t(Stride);
+        std::copy_n(Row, W, C.Pixels.begin() + ptrdiff_t(size_t(Y) * size_t(W)));
+    }
+    SelectObject(Dc, Old);
+    DeleteObject(Bmp);
+    DeleteDC(Dc);
+    return C;
+}
+
+}  // namespace olehost
