@@ -57,6 +57,15 @@ std::string Utf8(const std::wstring& Text)
     return Result;
 }
 
+std::string Ansi(const std::wstring& Text)
+{
+    const int N = WideCharToMultiByte(CP_ACP, 0, Text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string Result(N > 0 ? N - 1 : 0, '\0');
+    if (N > 1)
+        WideCharToMultiByte(CP_ACP, 0, Text.c_str(), -1, Result.data(), N, nullptr, nullptr);
+    return Result;
+}
+
 int Run(const std::wstring& CommandLine)
 {
     std::wstring Line = CommandLine;

@@ -38,6 +38,7 @@ extern std::wstring OsdPath, CardPath;
 
 std::wstring WindowsPath(const char* UnixOrWindowsPath);
 std::string Utf8(const std::wstring& Text);
+std::string Ansi(const std::wstring& Text);  // the ANSI code page, as the exports take paths
 int Run(const std::wstring& CommandLine);  // exit code, -1 when it cannot start
 std::wstring TempDir();                    // a new empty folder
 void RemoveTree(const std::wstring& Dir);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LibraryHarness.h"
-#include "Tags.h"
+#include "TestMovies.h"
 
 using namespace osdtest;
 using Bytes = std::vector<uint8_t>;
@@ -356,30 +356,6 @@ TEST_F(LibraryTest, ASecondInitOSDReplacesTheFirstEngine)
 
 // ---- Sizing from movies written for it -----------------------------------------------------------
 
-// A one-frame movie on a 1024 x 768 stage with a dark background, whose script sets the given
-// root variables.
-Bytes SizingMovie(std::initializer_list<std::pair<const char*, int>> Variables)
-{
-    using namespace swf;
-    Movie M;
-    M.Header.Compressed = false;
-    M.Header.Version = 8;
-    M.Header.FrameSize = Rect{0, 1024 * 20, 0, 768 * 20};
-    M.Header.FrameRate = 12 << 8;
-    M.Header.FrameCount = 1;
-    M.Tags.emplace_back(FileAttributes{0});
-    M.Tags.emplace_back(SetBackgroundColor{Rgb{0x33, 0x00, 0x66}});
-    Asm A;
-    for (const auto& [Name, Value] : Variables)
-        A.Push(Name, Value).SetVariable();
-    ActionBlock B;
-    B.Actions = A.End().Take();
-    M.Tags.emplace_back(DoAction{B});
-    M.Tags.emplace_back(ShowFrame{});
-    M.Tags.emplace_back(EndTag{});
-    return EncodeMovie(M);
-}
-
 // The control's size as the card sees it: the extent of the non-transparent capture.
 std::pair<int, int> CapturedSize(const CardFrame& F)
 {
@@ -402,23 +378,20 @@ TEST_F(LibraryTest, TheControlIsSizedFromTheMoviesDesignSize)
         Bytes Movie;
         int W, H;  // the capture: the control clipped to 640 x 430
     } Cases[] = {
-        {"1024x768", SizingMovie({{"w", 1024}, {"h", 768}}), 640, 430},
-        {"800x600", SizingMovie({{"w", 800}, {"h", 600}}), 500, 375},
-        {"w4", SizingMovie({{"w", 4}, {"h", 768}}), 2, 430},
-        {"w12", SizingMovie({{"w", 12}, {"h", 768}}), 8, 430},
-        {"w-only", SizingMovie({{"w", 800}}), 500, 62},  // the height stays the built-in movie's
-        {"none", SizingMovie({}), 640, 62},
+        {"1024x768", StaticMovie({{"w", 1024}, {"h", 768}}), 640, 430},
+        {"800x600", StaticMovie({{"w", 800}, {"h", 600}}), 500, 375},
+        {"w4", StaticMovie({{"w", 4}, {"h", 768}}), 2, 430},
+        {"w12", StaticMovie({{"w", 12}, {"h", 768}}), 8, 430},
+        {"w-only", StaticMovie({{"w", 800}}), 500, 62},  // the height stays the built-in movie's
+        {"none", StaticMovie({}), 640, 62},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Card.Reset();
         const std::wstring Path = Dir + L"\\" + std::wstring(C.Name, C.Name + std::strlen(C.Name)) + L".swf";
         ASSERT_TRUE(WriteFileBytes(Path, C.Movie));
-        std::string Ansi(Path.size() * 2 + 1, '\0');
-        Ansi.resize(WideCharToMultiByte(CP_ACP, 0, Path.c_str(), -1, Ansi.data(), static_cast<int>(Ansi.size()),
-                                        nullptr, nullptr) - 1);
         ASSERT_TRUE(True(Osd.InitOSD()));
-        ASSERT_TRUE(True(Osd.OpenFlash(Ansi.c_str())));
+        ASSERT_TRUE(True(Osd.OpenFlash(Ansi(Path).c_str())));
         ASSERT_TRUE(True(Osd.OSDTextout("size")));
         const std::vector<CardFrame> F = CardFrames();
         ASSERT_EQ(F.size(), 3u);
