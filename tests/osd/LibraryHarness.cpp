@@ -129,7 +129,8 @@ bool WriteFileBytes(const std::wstring& Path, const std::vector<uint8_t>& Bytes)
 bool ReadFileBytes(const std::wstring& Path, std::vector<uint8_t>& Bytes)
 {
     Bytes.clear();
-    HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         return false;
     const DWORD Size = GetFileSize(F, nullptr);

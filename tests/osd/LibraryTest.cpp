@@ -384,11 +384,13 @@ TEST_F(LibraryTest, TheControlIsSizedFromTheMoviesDesignSize)
         {"w12", StaticMovie({{"w", 12}, {"h", 768}}), 8, 430},
         {"w-only", StaticMovie({{"w", 800}}), 500, 62},  // the height stays the built-in movie's
         {"none", StaticMovie({}), 640, 62},
+        {"text", StaticMovie({{"w", 1024}, {"h", 768}}, true), 640, 430},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Card.Reset();
-        const std::wstring Path = Dir + L"\\" + std::wstring(C.Name, C.Name + std::strlen(C.Name)) + L".swf";
+        // Names in the ANSI code page's own characters, as a user's files may have.
+        const std::wstring Path = Dir + L"\\影片-" + std::wstring(C.Name, C.Name + std::strlen(C.Name)) + L".swf";
         ASSERT_TRUE(WriteFileBytes(Path, C.Movie));
         ASSERT_TRUE(True(Osd.InitOSD()));
         ASSERT_TRUE(True(Osd.OpenFlash(Ansi(Path).c_str())));
