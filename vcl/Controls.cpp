@@ -87,7 +87,8 @@ LRESULT CALLBACK FrameworkWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPar
     try {
         Control->WndProc(Message);
     } catch (...) {
-        Application->HandleException(Control);
+        if (Application)  // gone only while the module unloads
+            Application->HandleException(Control);
     }
     if (Msg == WM_NCDESTROY && Control->FHandle == Wnd)
         Control->DetachHandle();

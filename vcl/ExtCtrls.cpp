@@ -18,7 +18,8 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner)
         try {
             Timer();
         } catch (...) {
-            Application->HandleException(this);
+            if (Application)
+                Application->HandleException(this);
         }
     });
     UpdateTimer();

@@ -18,7 +18,8 @@ LRESULT CALLBACK UtilWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     try {
         (*Method)(Message);
     } catch (...) {
-        Application->HandleException(nullptr);
+        if (Application)
+            Application->HandleException(nullptr);
     }
     return Message.Result;
 }
