@@ -80,7 +80,14 @@ start_wine() {
         "$WINESERVER" -w
         touch "$WINEPREFIX/.tarnel-ready"
     fi
-    # Idempotent, and checked in the saved registry, which a running server writes out later.
+    # A new persistent server (it stays until `stop`) gets Wine's services started here, with
+    # their output detached: a service that inherits a test's stdout would hold its pipe open.
+    if "$WINESERVER" -p 2>/dev/null; then
+        "$WINELOADER" wineboot </dev/null >/dev/null 2>&1 \
+            || fail "Wine could not start its services in $WINEPREFIX"
+    fi
+    # Font replacements, made through the running server: idempotent, and looked for in the
+    # saved registry, which the server writes out later.
     if ! grep -q '^"Arial"="Liberation Sans"' "$WINEPREFIX/user.reg" 2>/dev/null; then
         local pair
         for pair in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
@@ -88,12 +95,6 @@ start_wine() {
                 </dev/null >>"$STATE/wineboot-$WINEARCH.log" 2>&1 \
                 || fail "could not set the font replacement $pair in $WINEPREFIX (log: $STATE/wineboot-$WINEARCH.log)"
         done
-    fi
-    # A new persistent server (it stays until `stop`) gets Wine's services started here, with
-    # their output detached: a service that inherits a test's stdout would hold its pipe open.
-    if "$WINESERVER" -p 2>/dev/null; then
-        "$WINELOADER" wineboot </dev/null >/dev/null 2>&1 \
-            || fail "Wine could not start its services in $WINEPREFIX"
     fi
 }
 

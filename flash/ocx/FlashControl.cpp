@@ -568,8 +568,10 @@ STDMETHODIMP FlashControl::get_WMode(BSTR* Mode)
 
 STDMETHODIMP FlashControl::put_WMode(BSTR Mode)
 {
-    // Windowed is the one mode this control has.
-    return SameText(Text(Mode), L"Window") ? S_OK : E_NOTIMPL;
+    return Guarded([&]() -> HRESULT {
+        // Windowed is the one mode this control has.
+        return SameText(Text(Mode), L"Window") ? S_OK : E_NOTIMPL;
+    });
 }
 
 STDMETHODIMP FlashControl::get_SAlign(BSTR* Align)
@@ -590,16 +592,18 @@ STDMETHODIMP FlashControl::get_SAlign(BSTR* Align)
 
 STDMETHODIMP FlashControl::put_SAlign(BSTR Align)
 {
-    int Mode = 0;
-    for (wchar_t C : Text(Align))
-        switch (std::towupper(C)) {
-        case L'L': Mode |= AlignLeft; break;
-        case L'R': Mode |= AlignRight; break;
-        case L'T': Mode |= AlignTop; break;
-        case L'B': Mode |= AlignBottom; break;
-        default: return E_INVALIDARG;
-        }
-    return put_AlignMode(Mode);
+    return Guarded([&]() -> HRESULT {
+        int Mode = 0;
+        for (wchar_t C : Text(Align))
+            switch (std::towupper(C)) {
+            case L'L': Mode |= AlignLeft; break;
+            case L'R': Mode |= AlignRight; break;
+            case L'T': Mode |= AlignTop; break;
+            case L'B': Mode |= AlignBottom; break;
+            default: return E_INVALIDARG;
+            }
+        return put_AlignMode(Mode);
+    });
 }
 
 STDMETHODIMP FlashControl::get_Menu(VARIANT_BOOL* Menu)
@@ -640,11 +644,13 @@ STDMETHODIMP FlashControl::get_Scale(BSTR* Scale)
 
 STDMETHODIMP FlashControl::put_Scale(BSTR Scale)
 {
-    const std::wstring S = Text(Scale);
-    for (int I = 0; I < 4; ++I)
-        if (SameText(S, ScaleNames[I]))
-            return put_ScaleMode(I);
-    return E_INVALIDARG;
+    return Guarded([&]() -> HRESULT {
+        const std::wstring S = Text(Scale);
+        for (int I = 0; I < 4; ++I)
+            if (SameText(S, ScaleNames[I]))
+                return put_ScaleMode(I);
+        return E_INVALIDARG;
+    });
 }
 
 STDMETHODIMP FlashControl::get_DeviceFont(VARIANT_BOOL* Device)
@@ -683,14 +689,16 @@ STDMETHODIMP FlashControl::get_BGColor(BSTR* Colour)
 
 STDMETHODIMP FlashControl::put_BGColor(BSTR Colour)
 {
-    std::wstring S = Text(Colour);
-    if (S.empty())
-        return put_BackgroundColor(-1);
-    if (S[0] == L'#')
-        S.erase(0, 1);
-    if (S.size() != 6 || !std::all_of(S.begin(), S.end(), [](wchar_t C) { return std::iswxdigit(C); }))
-        return E_INVALIDARG;
-    return put_BackgroundColor(long(std::wcstol(S.c_str(), nullptr, 16)));
+    return Guarded([&]() -> HRESULT {
+        std::wstring S = Text(Colour);
+        if (S.empty())
+            return put_BackgroundColor(-1);
+        if (S[0] == L'#')
+            S.erase(0, 1);
+        if (S.size() != 6 || !std::all_of(S.begin(), S.end(), [](wchar_t C) { return std::iswxdigit(C); }))
+            return E_INVALIDARG;
+        return put_BackgroundColor(long(std::wcstol(S.c_str(), nullptr, 16)));
+    });
 }
 
 STDMETHODIMP FlashControl::get_Quality2(BSTR* Quality)
@@ -700,11 +708,13 @@ STDMETHODIMP FlashControl::get_Quality2(BSTR* Quality)
 
 STDMETHODIMP FlashControl::put_Quality2(BSTR Quality)
 {
-    const std::wstring S = Text(Quality);
-    for (int I = 0; I < 6; ++I)
-        if (SameText(S, QualityNames[I]))
-            return put_Quality(I);
-    return E_INVALIDARG;
+    return Guarded([&]() -> HRESULT {
+        const std::wstring S = Text(Quality);
+        for (int I = 0; I < 6; ++I)
+            if (SameText(S, QualityNames[I]))
+                return put_Quality(I);
+        return E_INVALIDARG;
+    });
 }
 
 // ---- IShockwaveFlash: movies, timelines by target, variables

@@ -239,7 +239,13 @@ void FlashControl::PaintInto(HDC Dc)
 {
     RECT R{};
     GetClientRect(FWindow, &R);
-    PaintPicture(Dc, 0, 0, R.right, R.bottom, FPicture, true);
+    try {
+        PaintPicture(Dc, 0, 0, R.right, R.bottom, FPicture, true);
+    } catch (...) {
+        // Nothing to show (out of memory): the window still counts as painted.
+        FPictureValid = false;
+        FillRect(Dc, &R, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
 }
 
 void FlashControl::PaintPicture(HDC Dc, int X, int Y, int Width, int Height, std::vector<uint8_t>& Cache,

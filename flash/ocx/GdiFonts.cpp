@@ -215,7 +215,12 @@ std::optional<GdiFontSource::Face> GdiFontSource::Select(const std::wstring& Fam
         Fits = GetGlyphIndicesW(FDc, &C, 1, &Index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && Index != 0xFFFF;
     }
     if (Fits) {
-        Out = Face{Name, Read(FDc)};
+        // The face's file, read once for each face and style.
+        const std::wstring Key = std::wstring(Name) + (Bold ? L"|b" : L"|") + (Italic ? L"i" : L"");
+        auto It = FFaces.find(Key);
+        if (It == FFaces.end())
+            It = FFaces.emplace(Key, Read(FDc)).first;
+        Out = Face{Name, It->second};
         if (!Out->Data || (Need > 0xFFFF && !HasCharacter(*Out->Data, Need)))
             Out.reset();
     }

@@ -46,6 +46,7 @@ private:
     std::recursive_mutex FMutex;
     HDC FDc = nullptr;
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> FFiles;  // by file
+    std::map<std::wstring, std::optional<swf::text::FontData>> FFaces;          // by face and style
     std::vector<std::wstring> FCandidates;
     bool FEnumerated = false;
     std::wstring FLastFace;

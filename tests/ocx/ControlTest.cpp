@@ -164,7 +164,8 @@ TEST_F(Control, TheContainersReleaseFreesEverything)
         H.Object = nullptr;
         EXPECT_EQ(H.TheSite->Refs, 1) << "the control let go of its sites";
     }
-    auto CanUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(Module, "DllCanUnloadNow"));
+    auto CanUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(Module, "DllCanUnloadNow")));
     ASSERT_TRUE(CanUnload);
     EXPECT_EQ(CanUnload(), S_OK) << "no object of the module is left";
 }
@@ -335,6 +336,21 @@ TEST_F(Control, TheTimerAdvancesTheMovieWhileMessagesAreDispatched)
     const long Stopped = Frames(H);
     Pump(300);
     EXPECT_EQ(Frames(H), Stopped);
+}
+
+TEST_F(Control, PaintsItsWindowWhenShown)
+{
+    Host H(400, 200);
+    ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ocxmovies::MouseMovie()));
+    ShowWindow(H.Window, SW_SHOWNA);
+    UpdateWindow(H.Window);
+    Pump(100);
+    HDC Dc = GetDC(H.ControlWindow());
+    const COLORREF Box = GetPixel(Dc, 200, 100), Stage = GetPixel(Dc, 20, 20);
+    ReleaseDC(H.ControlWindow(), Dc);
+    ShowWindow(H.Window, SW_HIDE);
+    EXPECT_EQ(Box, RGB(255, 0, 0));
+    EXPECT_EQ(Stage, RGB(0x33, 0x66, 0x99));
 }
 
 TEST_F(Control, DrawPaintsIntoTheGivenContextAndBounds)
