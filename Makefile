@@ -4,7 +4,7 @@
 #   make test    build, then run the native tests and the Windows tests under Wine
 #   make demo    build, then show the product at work and print where its pictures are
 #   make fuzz    run the libFuzzer targets under ASan/UBSan (FUZZ_SECONDS each, default 60)
-#   make bench   run the benchmarks (bench_osd, bench_swf, then bench_shockwave under Wine)
+#   make bench   run the benchmarks (bench_osd, bench_swf, then bench_shockwave and bench_engine under Wine)
 #   make movies  rewrite the two subtitle movies from tools/movie (the build checks they are current)
 #   make clean   remove build/ trees and dist/ (keeps build/cache, the fetched dependencies)
 SHELL := /bin/bash
@@ -38,6 +38,8 @@ bench: all
 	@build/native/tests/bench/bench_osd
 	@build/native/tests/bench/bench_swf
 	@tools/winrun.sh build/$(WINARCH)/tests/win/bench_shockwave.exe
+	@tools/winrun.sh build/$(WINARCH)/tests/osd/bench_engine.exe dist/$(WINARCH)/Flash85.ocx \
+		build/$(WINARCH)/card/VirtualCard.dll
 
 movies: deps
 	@cmake --preset native >/dev/null
