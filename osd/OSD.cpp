@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Forms.h"
 #include "ResourceStream.h"
 #include "WinUtils.h"
 #include "ovixOSD.h"
@@ -50,6 +51,10 @@ bool __stdcall OpenFlashStream()
 bool __stdcall InitOSD()
 {
     try {
+        // An error inside one of the library's windows (form, control, timer) is dropped: the
+        // library shows no message box in its host.
+        if (Application && !Application->OnException)
+            Application->OnException = [](TObject*, const std::exception&) {};
         // One engine at a time: the earlier one is hidden and destroyed (its card stream
         // stopped) before the new one connects to the card.
         if (OSDEngine) {

@@ -698,8 +698,9 @@ TEST(Sizing, IntegerText)
     for (const auto& C : Cases) {
         int32_t V = 0;
         EXPECT_EQ(TryStrToInt32(C.Text, V), C.Ok) << C.Text;
-        if (C.Ok)
+        if (C.Ok) {
             EXPECT_EQ(V, C.Value) << C.Text;
+        }
     }
 }
 
