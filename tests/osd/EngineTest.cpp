@@ -591,6 +591,8 @@ TEST_F(EngineTest, ConstructionMakesTheDocumentedState)
     EXPECT_FALSE(Engine->FShown);
     EXPECT_EQ(Engine->ComponentCount(), 3);
     EXPECT_EQ(FlashDouble::Log.Alive, 1);
+    // The host control's class is registered by name while the module is loaded.
+    ASSERT_NE(GetClass("TShockwaveFlashEx"), nullptr);
     delete Engine;
     EXPECT_EQ(Owner.ComponentCount(), 0);
     EXPECT_EQ(FlashDouble::Log.Alive, 0);
