@@ -47,4 +47,4 @@ movies: deps
 	@build/native/tools/makemovies --write osd/resources/ovixosd.swf setup/resources/ovixosd-test.swf
 
 clean:
-	rm -rf build/native build/win32 build/win64 build/wine build/demo dist
+	rm -rf build/native build/win32 build/win64 build/wine build/wine-* build/demo dist
