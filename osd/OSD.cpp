@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Controls.h"
 #include "Forms.h"
 #include "ResourceStream.h"
 #include "WinUtils.h"
@@ -34,6 +35,17 @@ bool __stdcall OSDOFF(uint8_t Off);  // only the slot's lowest byte is read
 bool __stdcall OpenFlash(const char* Path);
 bool __stdcall InitOSD();
 bool __stdcall OpenFlashStream();
+
+// A host that frees the library without CloseOSD leaves its engine alive, as it stands. Its
+// windows (hidden form, Flash control, timer) are handed back to their own window procedures and
+// those of the unloading thread destroyed, so that no timer tick or broadcast message calls into
+// the unloaded code. COM, the control instance and the card are left as they are.
+BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved)
+{
+    if (Reason == DLL_PROCESS_DETACH && !Reserved && OSDEngine)  // FreeLibrary, not process exit
+        TWinControl::ReleaseModuleWindows();
+    return TRUE;
+}
 
 bool __stdcall OpenFlashStream()
 {
