@@ -23,6 +23,7 @@
 
 #include "CardConfig.h"
 #include "CardRecord.h"
+#include "ComObject.h"
 #include "RmBridge.h"
 #include "VirtualCardRecord.h"
 
@@ -224,36 +225,10 @@ private:
 
 // ---- The OSD pin: IRmStream, with IRmControlNode and IRmMapMem on the same object ----------
 
-class Pin final : public IRmStream {
+class Pin final : public com::Object<IRmStream> {
 public:
     explicit Pin(std::shared_ptr<Session> S) : Sess(std::move(S)), Control(this), MapMem(this) { ++LiveObjects; }
-    ~Pin() { --LiveObjects; }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Out) override
-    {
-        if (!Out)
-            return E_POINTER;
-        *Out = nullptr;
-        if (IsEqualIID(Riid, IID_IUnknown) || IsEqualIID(Riid, IID_IRmBridge) || IsEqualIID(Riid, IID_IRmStream))
-            *Out = static_cast<IRmStream*>(this);
-        else if (IsEqualIID(Riid, IID_IRmControlNode) && Sess->Config.Mode != Fault::NoControl)
-            *Out = static_cast<IRmControlNode*>(&Control);
-        else if (IsEqualIID(Riid, IID_IRmMapMem) && Sess->Config.Mode != Fault::NoMapMem)
-            *Out = static_cast<IRmMapMem*>(&MapMem);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG N = --Refs;
-        if (N == 0)
-            delete this;
-        return N;
-    }
+    ~Pin() override { --LiveObjects; }
 
     // IRmBridge
     HRESULT STDMETHODCALLTYPE Start() override { return Note("Start", S_OK); }
@@ -273,6 +248,17 @@ public:
     HRESULT STDMETHODCALLTYPE Reserved15() override { return Note("Reserved IRmStream 15", E_NOTIMPL); }
 
 private:
+    void* Interface(REFIID Riid) override
+    {
+        if (IsEqualIID(Riid, IID_IRmBridge) || IsEqualIID(Riid, IID_IRmStream))
+            return static_cast<IRmStream*>(this);
+        if (IsEqualIID(Riid, IID_IRmControlNode) && Sess->Config.Mode != Fault::NoControl)
+            return static_cast<IRmControlNode*>(&Control);
+        if (IsEqualIID(Riid, IID_IRmMapMem) && Sess->Config.Mode != Fault::NoMapMem)
+            return static_cast<IRmMapMem*>(&MapMem);
+        return nullptr;
+    }
+
     // Interfaces of the same object, each with its own vtable.
     class ControlNode final : public IRmControlNode {
     public:
@@ -320,7 +306,6 @@ private:
 
     HRESULT Submit(RmBufferDescriptor* Descriptor, RmCompletion* Completion);
 
-    std::atomic<ULONG> Refs{1};
     std::shared_ptr<Session> Sess;
     ControlNode Control;
     MapMemNode MapMem;
@@ -450,30 +435,10 @@ HRESULT Pin::ControlNode::GetProperty(ULONG Number, RmPropertyValue* Value)
 
 // ---- The root object ------------------------------------------------------------------------
 
-class Root final : public IRmRoot {
+class Root final : public com::Object<IRmRoot> {
 public:
     explicit Root(std::shared_ptr<Session> S) : Sess(std::move(S)) { ++LiveObjects; }
-    ~Root() { --LiveObjects; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Out) override
-    {
-        if (!Out)
-            return E_POINTER;
-        *Out = nullptr;
-        if (!IsEqualIID(Riid, IID_IUnknown) && !IsEqualIID(Riid, IID_IRmRoot))
-            return E_NOINTERFACE;
-        *Out = static_cast<IRmRoot*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG N = --Refs;
-        if (N == 0)
-            delete this;
-        return N;
-    }
+    ~Root() override { --LiveObjects; }
 
     HRESULT STDMETHODCALLTYPE Reserved3() override
     {
@@ -512,7 +477,11 @@ public:
     }
 
 private:
-    std::atomic<ULONG> Refs{1};
+    void* Interface(REFIID Riid) override
+    {
+        return IsEqualIID(Riid, IID_IRmRoot) ? static_cast<IRmRoot*>(this) : nullptr;
+    }
+
     std::shared_ptr<Session> Sess;
 };
 

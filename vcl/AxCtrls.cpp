@@ -4,7 +4,7 @@
 #include <vector>
 
 TStreamAdapter::TStreamAdapter(TStream* Stream, TStreamOwnership Ownership)
-    : FStream(Stream), FOwnership(Ownership)
+    : com::Object<IStream>(0), FStream(Stream), FOwnership(Ownership)
 {
 }
 
@@ -14,27 +14,11 @@ TStreamAdapter::~TStreamAdapter()
         delete FStream;
 }
 
-HRESULT TStreamAdapter::QueryInterface(REFIID Iid, void** Object)
+void* TStreamAdapter::Interface(REFIID Iid)
 {
-    if (!Object)
-        return E_POINTER;
-    if (IsEqualIID(Iid, IID_IUnknown) || IsEqualIID(Iid, IID_ISequentialStream) || IsEqualIID(Iid, IID_IStream)) {
-        *Object = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *Object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG TStreamAdapter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&FRefCount)); }
-
-ULONG TStreamAdapter::Release()
-{
-    const LONG Count = InterlockedDecrement(&FRefCount);
-    if (Count == 0)
-        delete this;
-    return static_cast<ULONG>(Count);
+    if (IsEqualIID(Iid, IID_ISequentialStream) || IsEqualIID(Iid, IID_IStream))
+        return static_cast<IStream*>(this);
+    return nullptr;
 }
 
 HRESULT TStreamAdapter::Read(void* Buffer, ULONG Count, ULONG* Done)

@@ -7,6 +7,7 @@
 #include <objidl.h>
 
 #include "Classes.h"
+#include "ComObject.h"
 
 enum TStreamOwnership { soReference, soOwned };
 
@@ -15,17 +16,13 @@ enum TStreamOwnership { soReference, soOwned };
 // Read, Write, Seek, SetSize, Stat and CopyTo work on the stream at its own position;
 // Commit does nothing; Revert, LockRegion and UnlockRegion are refused; Clone is not
 // implemented. No exception leaves a method: a failing stream gives a failure result.
-class TStreamAdapter : public IStream {
+class TStreamAdapter : public com::Object<IStream> {
 public:
     explicit TStreamAdapter(TStream* Stream, TStreamOwnership Ownership = soReference);
     TStreamAdapter(const TStreamAdapter&) = delete;
     TStreamAdapter& operator=(const TStreamAdapter&) = delete;
 
     TStream* Stream() const { return FStream; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Read(void* Buffer, ULONG Count, ULONG* Done) override;
     HRESULT STDMETHODCALLTYPE Write(const void* Buffer, ULONG Count, ULONG* Done) override;
@@ -42,9 +39,9 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IStream** Copy) override;
 
 private:
-    virtual ~TStreamAdapter();
+    ~TStreamAdapter() override;
+    void* Interface(REFIID Iid) override;
 
     TStream* FStream;
     TStreamOwnership FOwnership;
-    LONG FRefCount = 0;
 };

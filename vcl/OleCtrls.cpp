@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ComObject.h"
 #include "Graphics.h"
 #include "WinUtils.h"
 
@@ -46,44 +47,11 @@ SIZEL PixelsToHimetric(int Width, int Height)
 
 // The container's side of the conversation with the control. It lives as long as the control
 // holds references to it; Detach cuts it loose from the TOleControl that goes away first.
-class TOleControlSite : public IOleClientSite,
-                        public IOleInPlaceSite,
-                        public IOleInPlaceFrame,
-                        public IOleControlSite,
-                        public IDispatch {
+class TOleControlSite : public com::Object<IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IOleControlSite,
+                                           IDispatch> {
 public:
     explicit TOleControlSite(TOleControl* Control) : FControl(Control) {}
     void Detach() { FControl = nullptr; }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
-    {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (IsEqualIID(Iid, IID_IUnknown) || IsEqualIID(Iid, IID_IOleClientSite))
-            *Object = static_cast<IOleClientSite*>(this);
-        else if (IsEqualIID(Iid, IID_IOleWindow) || IsEqualIID(Iid, IID_IOleInPlaceSite))
-            *Object = static_cast<IOleInPlaceSite*>(this);
-        else if (IsEqualIID(Iid, IID_IOleInPlaceUIWindow) || IsEqualIID(Iid, IID_IOleInPlaceFrame))
-            *Object = static_cast<IOleInPlaceFrame*>(this);
-        else if (IsEqualIID(Iid, IID_IOleControlSite))
-            *Object = static_cast<IOleControlSite*>(this);
-        else if (IsEqualIID(Iid, IID_IDispatch))
-            *Object = static_cast<IDispatch*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefCount)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG Count = InterlockedDecrement(&FRefCount);
-        if (Count == 0)
-            delete this;
-        return static_cast<ULONG>(Count);
-    }
 
     // IOleClientSite
     HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
@@ -257,7 +225,22 @@ public:
     }
 
 private:
-    virtual ~TOleControlSite() = default;
+    ~TOleControlSite() override = default;
+
+    void* Interface(REFIID Iid) override
+    {
+        if (IsEqualIID(Iid, IID_IOleClientSite))
+            return static_cast<IOleClientSite*>(this);
+        if (IsEqualIID(Iid, IID_IOleWindow) || IsEqualIID(Iid, IID_IOleInPlaceSite))
+            return static_cast<IOleInPlaceSite*>(this);
+        if (IsEqualIID(Iid, IID_IOleInPlaceUIWindow) || IsEqualIID(Iid, IID_IOleInPlaceFrame))
+            return static_cast<IOleInPlaceFrame*>(this);
+        if (IsEqualIID(Iid, IID_IOleControlSite))
+            return static_cast<IOleControlSite*>(this);
+        if (IsEqualIID(Iid, IID_IDispatch))
+            return static_cast<IDispatch*>(this);
+        return nullptr;
+    }
 
     HWND ParentWindow() const
     {
@@ -266,7 +249,6 @@ private:
     }
 
     TOleControl* FControl;
-    LONG FRefCount = 1;
 };
 
 // ---- TOleControl -------------------------------------------------------------------

@@ -223,47 +223,27 @@ HRESULT FlashControl::Create(REFIID Iid, void** Out)
     });
 }
 
-STDMETHODIMP FlashControl::QueryInterface(REFIID Iid, void** Out)
+void* FlashControl::Interface(REFIID Iid)
 {
-    if (!Out)
-        return E_POINTER;
-    if (Iid == IID_IUnknown || Iid == IID_IDispatch || Iid == flashcom::IID_IShockwaveFlash)
-        *Out = static_cast<flashcom::IShockwaveFlash*>(this);
-    else if (Iid == IID_IOleObject)
-        *Out = static_cast<IOleObject*>(this);
-    else if (Iid == IID_IOleWindow || Iid == IID_IOleInPlaceObject)
-        *Out = static_cast<IOleInPlaceObject*>(this);
-    else if (Iid == IID_IOleInPlaceActiveObject)
-        *Out = static_cast<IOleInPlaceActiveObject*>(this);
-    else if (Iid == IID_IOleControl)
-        *Out = static_cast<IOleControl*>(this);
-    else if (Iid == IID_IViewObject || Iid == IID_IViewObject2)
-        *Out = static_cast<IViewObject2*>(this);
-    else if (Iid == IID_IPersist || Iid == IID_IPersistStreamInit)
-        *Out = static_cast<IPersistStreamInit*>(this);
-    else if (Iid == IID_IConnectionPointContainer)
-        *Out = static_cast<IConnectionPointContainer*>(this);
-    else if (Iid == flashcom::IID_IFlashProbe)
-        *Out = static_cast<flashcom::IFlashProbe*>(this);
-    else {
-        *Out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) FlashControl::AddRef()
-{
-    return ULONG(InterlockedIncrement(&FRefs));
-}
-
-STDMETHODIMP_(ULONG) FlashControl::Release()
-{
-    const LONG N = InterlockedDecrement(&FRefs);
-    if (N == 0)
-        delete this;
-    return ULONG(N);
+    if (Iid == IID_IDispatch || Iid == flashcom::IID_IShockwaveFlash)
+        return static_cast<flashcom::IShockwaveFlash*>(this);
+    if (Iid == IID_IOleObject)
+        return static_cast<IOleObject*>(this);
+    if (Iid == IID_IOleWindow || Iid == IID_IOleInPlaceObject)
+        return static_cast<IOleInPlaceObject*>(this);
+    if (Iid == IID_IOleInPlaceActiveObject)
+        return static_cast<IOleInPlaceActiveObject*>(this);
+    if (Iid == IID_IOleControl)
+        return static_cast<IOleControl*>(this);
+    if (Iid == IID_IViewObject || Iid == IID_IViewObject2)
+        return static_cast<IViewObject2*>(this);
+    if (Iid == IID_IPersist || Iid == IID_IPersistStreamInit)
+        return static_cast<IPersistStreamInit*>(this);
+    if (Iid == IID_IConnectionPointContainer)
+        return static_cast<IConnectionPointContainer*>(this);
+    if (Iid == flashcom::IID_IFlashProbe)
+        return static_cast<flashcom::IFlashProbe*>(this);
+    return nullptr;
 }
 
 // ---- the movie

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ComObject.h"
 #include "ControlMovie.h"
 #include "FlashInterface.h"
 #include "SavedState.h"
@@ -52,22 +53,11 @@ HRESULT Guarded(F&& Body) noexcept
     }
 }
 
-class FlashControl final : public flashcom::IShockwaveFlash,
-                           public IOleObject,
-                           public IOleInPlaceObject,
-                           public IOleInPlaceActiveObject,
-                           public IOleControl,
-                           public IViewObject2,
-                           public IPersistStreamInit,
-                           public IConnectionPointContainer,
-                           public flashcom::IFlashProbe {
+class FlashControl final : public com::Object<flashcom::IShockwaveFlash, IOleObject, IOleInPlaceObject,
+                                              IOleInPlaceActiveObject, IOleControl, IViewObject2, IPersistStreamInit,
+                                              IConnectionPointContainer, flashcom::IFlashProbe> {
 public:
     static HRESULT Create(REFIID Iid, void** Out);
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID Iid, void** Out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IDispatch
     STDMETHODIMP GetTypeInfoCount(UINT* Count) override;
@@ -218,7 +208,9 @@ public:
 
 private:
     FlashControl();
-    ~FlashControl();
+    ~FlashControl() override;
+
+    void* Interface(REFIID Iid) override;
 
     // Movies
     HRESULT LoadMovieFile(const std::wstring& Url);
@@ -241,7 +233,6 @@ private:
     void Tick();
     HRESULT InPlaceActivate(IOleClientSite* Site, HWND ParentHint, LPCRECT PosHint);
 
-    LONG FRefs = 1;
     ControlState FState;
     bool FDirty = false;
     std::unique_ptr<ControlMovie> FMovie;

@@ -11,31 +11,11 @@ namespace flashocx {
 namespace {
 
 // An enumerator over no connection points.
-class NoConnectionPoints final : public IEnumConnectionPoints {
+class NoConnectionPoints final : public com::Object<IEnumConnectionPoints> {
 public:
     NoConnectionPoints() { ObjectCreated(); }
-    STDMETHODIMP QueryInterface(REFIID Iid, void** Out) override
-    {
-        if (!Out)
-            return E_POINTER;
-        if (Iid == IID_IUnknown || Iid == IID_IEnumConnectionPoints) {
-            *Out = static_cast<IEnumConnectionPoints*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *Out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&FRefs)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG N = InterlockedDecrement(&FRefs);
-        if (N == 0) {
-            delete this;
-            ObjectDestroyed();
-        }
-        return ULONG(N);
-    }
+    ~NoConnectionPoints() override { ObjectDestroyed(); }
+
     STDMETHODIMP Next(ULONG Count, IConnectionPoint** Points, ULONG* Fetched) override
     {
         if (!Points || (Count > 1 && !Fetched))
@@ -55,7 +35,10 @@ public:
     }
 
 private:
-    LONG FRefs = 1;
+    void* Interface(REFIID Iid) override
+    {
+        return Iid == IID_IEnumConnectionPoints ? static_cast<IEnumConnectionPoints*>(this) : nullptr;
+    }
 };
 
 constexpr LONG HimetricPerInch = 2540;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "ComObject.h"
 #include "FlashControl.h"
 
 namespace flashocx {
@@ -60,31 +61,11 @@ std::wstring ModulePath()
     return Path;
 }
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public com::Object<IClassFactory> {
 public:
     ClassFactory() { ObjectCreated(); }
-    STDMETHODIMP QueryInterface(REFIID Iid, void** Out) override
-    {
-        if (!Out)
-            return E_POINTER;
-        if (Iid == IID_IUnknown || Iid == IID_IClassFactory) {
-            *Out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *Out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&FRefs)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG N = InterlockedDecrement(&FRefs);
-        if (N == 0) {
-            delete this;
-            ObjectDestroyed();
-        }
-        return ULONG(N);
-    }
+    ~ClassFactory() override { ObjectDestroyed(); }
+
     STDMETHODIMP CreateInstance(IUnknown* Outer, REFIID Iid, void** Out) override
     {
         if (!Out)
@@ -101,7 +82,10 @@ public:
     }
 
 private:
-    LONG FRefs = 1;
+    void* Interface(REFIID Iid) override
+    {
+        return Iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+    }
 };
 
 }  // namespace

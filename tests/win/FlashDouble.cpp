@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ComObject.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace FlashDouble {
@@ -74,10 +76,10 @@ std::string RectText(const RECT* R)
            std::to_string(R->bottom);
 }
 
-class TDouble : public IOleObject, public IOleInPlaceObject, public IPersistStreamInit, public flashcom::IShockwaveFlash {
+class TDouble : public com::Object<IOleObject, IOleInPlaceObject, IPersistStreamInit, flashcom::IShockwaveFlash> {
 public:
     TDouble() { ++Log.Alive; }
-    virtual ~TDouble()
+    ~TDouble() override
     {
         if (Log.Window == FWindow && FWindow)
             Log.Window = nullptr;
@@ -85,34 +87,6 @@ public:
             DestroyWindow(FWindow);
         Log.Calls.push_back("Destroyed");
         --Log.Alive;
-    }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
-    {
-        if (!Object)
-            return E_POINTER;
-        *Object = nullptr;
-        if (IsEqualIID(Iid, IID_IUnknown) || IsEqualIID(Iid, IID_IOleObject))
-            *Object = static_cast<IOleObject*>(this);
-        else if (IsEqualIID(Iid, IID_IOleWindow) || IsEqualIID(Iid, IID_IOleInPlaceObject))
-            *Object = static_cast<IOleInPlaceObject*>(this);
-        else if ((IsEqualIID(Iid, IID_IPersist) || IsEqualIID(Iid, IID_IPersistStreamInit)) && !Config.NoPersist)
-            *Object = static_cast<IPersistStreamInit*>(this);
-        else if (IsEqualIID(Iid, IID_IDispatch) || IsEqualIID(Iid, flashcom::IID_IShockwaveFlash))
-            *Object = static_cast<flashcom::IShockwaveFlash*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++FRefs); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG N = --FRefs;
-        if (N == 0)
-            delete this;
-        return static_cast<ULONG>(N);
     }
 
     // IOleObject
@@ -412,7 +386,19 @@ public:
     HRESULT STDMETHODCALLTYPE TStopPlay(BSTR) override { return E_NOTIMPL; }
 
 private:
-    LONG FRefs = 0;
+    void* Interface(REFIID Iid) override
+    {
+        if (IsEqualIID(Iid, IID_IOleObject))
+            return static_cast<IOleObject*>(this);
+        if (IsEqualIID(Iid, IID_IOleWindow) || IsEqualIID(Iid, IID_IOleInPlaceObject))
+            return static_cast<IOleInPlaceObject*>(this);
+        if ((IsEqualIID(Iid, IID_IPersist) || IsEqualIID(Iid, IID_IPersistStreamInit)) && !Config.NoPersist)
+            return static_cast<IPersistStreamInit*>(this);
+        if (IsEqualIID(Iid, IID_IDispatch) || IsEqualIID(Iid, flashcom::IID_IShockwaveFlash))
+            return static_cast<flashcom::IShockwaveFlash*>(this);
+        return nullptr;
+    }
+
     ComPtr<IOleClientSite> FSite;
     ComPtr<IOleInPlaceSite> FInPlaceSite;
     HWND FWindow = nullptr;
@@ -438,7 +424,6 @@ public:
         if (Outer)
             return CLASS_E_NOAGGREGATION;
         auto* Instance = new TDouble;
-        Instance->AddRef();
         const HRESULT Result = Instance->QueryInterface(Iid, Object);
         Instance->Release();
         return Result;
