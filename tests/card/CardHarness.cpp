@@ -9,15 +9,6 @@ namespace cardtest {
 std::wstring DllPath;
 VirtualCardApi Card;
 
-std::string Utf8(const std::wstring& Text)
-{
-    int N = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string Result(N > 0 ? N - 1 : 0, '\0');
-    if (N > 1)
-        WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), -1, Result.data(), N, nullptr, nullptr);
-    return Result;
-}
-
 void SetEnv(const char* Name, const char* Value)
 {
     SetEnvironmentVariableA(Name, Value);
@@ -29,140 +20,34 @@ void SetEnv(const char* Name, const std::wstring& Value)
     SetEnvironmentVariableW(W.c_str(), Value.c_str());
 }
 
-void ClearCardEnv()
-{
-    for (const char* Name : {"VIRTUALCARD_DIR", "VIRTUALCARD_MODE", "VIRTUALCARD_PROP446", "VIRTUALCARD_PROP422"})
-        SetEnvironmentVariableA(Name, nullptr);
-}
-
-int Run(const std::wstring& CommandLine)
-{
-    std::wstring Line = CommandLine;
-    STARTUPINFOW Si = {};
-    Si.cb = sizeof Si;
-    PROCESS_INFORMATION Pi = {};
-    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
-        return -1;
-    WaitForSingleObject(Pi.hProcess, 60000);
-    DWORD Code = static_cast<DWORD>(-1);
-    GetExitCodeProcess(Pi.hProcess, &Code);
-    CloseHandle(Pi.hThread);
-    CloseHandle(Pi.hProcess);
-    return static_cast<int>(Code);
-}
-
 int Regsvr32(const wchar_t* Options)
 {
-    return Run(std::wstring(L"regsvr32.exe ") + Options + L" \"" + DllPath + L"\"");
-}
-
-std::wstring MakeTempDir()
-{
-    wchar_t Base[MAX_PATH];
-    GetTempPathW(MAX_PATH, Base);
-    static LONG Serial = 0;
-    for (;;) {
-        wchar_t Name[MAX_PATH + 64];
-        std::swprintf(Name, MAX_PATH + 64, L"%lsvirtualcard-%lu-%ld", Base, GetCurrentProcessId(),
-                      InterlockedIncrement(&Serial));
-        if (CreateDirectoryW(Name, nullptr))
-            return Name;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return {};
-    }
-}
-
-void RemoveTree(const std::wstring& Dir)
-{
-    if (Dir.empty())
-        return;
-    for (const std::wstring& Name : FilesIn(Dir))
-        DeleteFileW((Dir + L"\\" + Name).c_str());
-    RemoveDirectoryW(Dir.c_str());
+    return wintest::Regsvr32(Options, DllPath);
 }
 
 std::vector<std::wstring> FilesIn(const std::wstring& Dir)
 {
     std::vector<std::wstring> Names;
-    WIN32_FIND_DATAW Found;
-    HANDLE Find = FindFirstFileW((Dir + L"\\*").c_str(), &Found);
-    if (Find == INVALID_HANDLE_VALUE)
-        return Names;
-    do {
-        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            Names.push_back(Found.cFileName);
-    } while (FindNextFileW(Find, &Found));
-    FindClose(Find);
+    for (const std::wstring& Name : FolderEntries(Dir))
+        if (IsFile(Dir + L"\\" + Name))
+            Names.push_back(Name);
     std::sort(Names.begin(), Names.end());
     return Names;
 }
 
-bool ReadFileBytes(const std::wstring& Path, std::vector<uint8_t>& Bytes)
-{
-    Bytes.clear();
-    HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER Size;
-    bool Ok = GetFileSizeEx(F, &Size) && Size.QuadPart < (64 << 20);
-    if (Ok) {
-        Bytes.resize(static_cast<size_t>(Size.QuadPart));
-        DWORD Got = 0;
-        Ok = Bytes.empty() || (ReadFile(F, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Got, nullptr) &&
-                               Got == Bytes.size());
-    }
-    CloseHandle(F);
-    return Ok;
-}
-
-std::vector<std::string> LogLines(const std::wstring& Dir)
-{
-    std::vector<uint8_t> Bytes;
-    std::vector<std::string> Lines;
-    if (!ReadFileBytes(Dir + L"\\calls.log", Bytes))
-        return Lines;
-    std::string Line;
-    for (uint8_t B : Bytes) {
-        if (B == '\n') {
-            Lines.push_back(Line);
-            Line.clear();
-        } else {
-            Line += static_cast<char>(B);
-        }
-    }
-    if (!Line.empty())
-        Lines.push_back(Line + "<no end of line>");
-    return Lines;
-}
-
 std::vector<std::string> RecordedCalls(LONG From)
 {
-    std::vector<std::string> Lines;
-    const LONG N = Card.CallCount();
-    for (LONG I = From; I < N; ++I) {
-        const LONG Len = Card.Call(I, nullptr, 0);
-        std::string Text(Len > 0 ? Len : 0, '\0');
-        Card.Call(I, Text.data(), Len + 1);
-        Lines.push_back(Text);
-    }
-    EXPECT_EQ(Card.Call(N, nullptr, 0), -1);
+    std::vector<std::string> Lines = CardCalls(Card, From);
+    EXPECT_EQ(Card.Call(Card.CallCount(), nullptr, 0), -1);
     return Lines;
 }
 
-std::vector<RecordedFrame> RecordedFrames()
+std::vector<CardFrame> RecordedFrames()
 {
-    std::vector<RecordedFrame> Frames;
-    const LONG N = Card.FrameCount();
-    for (LONG I = 0; I < N; ++I) {
-        RecordedFrame F;
-        Card.Frame(I, &F.Info, nullptr, 0);
-        F.Bytes.resize(F.Info.Kept ? F.Info.ByteCount : 0);
-        const LONG Got = Card.Frame(I, nullptr, F.Bytes.data(), static_cast<ULONG>(F.Bytes.size()));
-        EXPECT_EQ(Got, static_cast<LONG>(F.Bytes.size())) << "frame " << I;
-        Frames.push_back(std::move(F));
-    }
-    EXPECT_EQ(Card.Frame(N, nullptr, nullptr, 0), -1);
+    std::vector<CardFrame> Frames = CardFrames(Card);
+    for (size_t I = 0; I < Frames.size(); ++I)
+        EXPECT_EQ(Frames[I].Copied, static_cast<LONG>(Frames[I].Bytes.size())) << "frame " << I;
+    EXPECT_EQ(Card.Frame(Card.FrameCount(), nullptr, nullptr, 0), -1);
     return Frames;
 }
 
@@ -259,7 +144,7 @@ void CardTest::SetUp()
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     ClearCardEnv();
     Card.Reset();
-    Dir = MakeTempDir();
+    Dir = MakeTempDir(L"card");
     ASSERT_FALSE(Dir.empty());
 }
 

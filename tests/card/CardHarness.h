@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "CardHost.h"
 #include "RmBridge.h"
 #include "VirtualCardRecord.h"
+#include "WinTest.h"
 
 namespace cardtest {
+
+using namespace wintest;
 
 // The DLL under test (Windows path) and its record exports; set up by main.
 extern std::wstring DllPath;
@@ -22,30 +26,16 @@ extern VirtualCardApi Card;
 
 // ---- Small Win32 helpers -------------------------------------------------------------------
 
-std::string Utf8(const std::wstring& Text);
 void SetEnv(const char* Name, const char* Value);  // nullptr removes it
 void SetEnv(const char* Name, const std::wstring& Value);
-void ClearCardEnv();
-
-// Runs a command line in the prefix and returns its exit code (or -1 when it cannot start).
-int Run(const std::wstring& CommandLine);
 int Regsvr32(const wchar_t* Options);  // e.g. L"/s" or L"/u /s", on DllPath
-
-std::wstring MakeTempDir();
-void RemoveTree(const std::wstring& Dir);
-std::vector<std::wstring> FilesIn(const std::wstring& Dir);  // names, sorted
-bool ReadFileBytes(const std::wstring& Path, std::vector<uint8_t>& Bytes);
-std::vector<std::string> LogLines(const std::wstring& Dir);  // calls.log, one entry per line
+std::vector<std::wstring> FilesIn(const std::wstring& Dir);  // names of the files, sorted
 
 // ---- The record ------------------------------------------------------------------------------
 
-// The recorded calls from call From on.
+// The recorded calls from call From on, and the recorded frames, each copied whole.
 std::vector<std::string> RecordedCalls(LONG From = 0);
-struct RecordedFrame {
-    VirtualCardFrameInfo Info;
-    std::vector<uint8_t> Bytes;
-};
-std::vector<RecordedFrame> RecordedFrames();
+std::vector<CardFrame> RecordedFrames();
 
 // ---- A buffer like the engine's frame --------------------------------------------------------
 
@@ -110,12 +100,7 @@ bool EventExists(const wchar_t* Name);
 template <typename F>
 bool Eventually(F Condition)
 {
-    for (int I = 0; I < 500; ++I) {
-        if (Condition())
-            return true;
-        Sleep(10);
-    }
-    return Condition();
+    return WaitFor(Condition, 5000, 10);
 }
 
 }  // namespace cardtest

@@ -8,22 +8,11 @@ namespace {
 const wchar_t* const ClassKey = L"CLSID\\{5E91AF27-24D3-47AC-9C55-132F04C98281}";
 const wchar_t* const ServerKey = L"CLSID\\{5E91AF27-24D3-47AC-9C55-132F04C98281}\\InprocServer32";
 
-bool KeyExists(const wchar_t* Key)
-{
-    HKEY K;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Key, 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(K);
-    return true;
-}
-
+// The REG_SZ value, or "(missing)".
 std::wstring Value(const wchar_t* Key, const wchar_t* Name)
 {
-    wchar_t Text[1024] = {};
-    DWORD Size = sizeof Text - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, Key, Name, RRF_RT_REG_SZ, nullptr, Text, &Size) != ERROR_SUCCESS)
-        return L"(missing)";
-    return Text;
+    const RegTextValue V = ReadRegText(HKEY_CLASSES_ROOT, Key, Name);
+    return V.Found && V.Type == REG_SZ ? V.Text : L"(missing)";
 }
 
 HRESULT Create()
@@ -68,7 +57,7 @@ TEST(CardRegistration, Regsvr32RegistersAndUnregisters)
     // Its own registration is removed whole.
     ASSERT_EQ(Regsvr32(L"/s"), 0);
     EXPECT_EQ(Regsvr32(L"/u /s"), 0);
-    EXPECT_FALSE(KeyExists(ClassKey));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ClassKey));
     EXPECT_EQ(Create(), REGDB_E_CLASSNOTREG);
     // Unregistering what is not registered is fine.
     EXPECT_EQ(Regsvr32(L"/u /s"), 0);

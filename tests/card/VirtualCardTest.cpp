@@ -74,7 +74,7 @@ TEST_F(CardTest, EngineSessionIsRecordedAndDumped)
         "SetProperty 824 1", "Stop", "SetProperty 825 1", "GetProperty 422", "GetProperty 824",
         "GetProperty 822"};
     EXPECT_EQ(RecordedCalls(), Expected);
-    EXPECT_EQ(LogLines(Dir), Expected);
+    EXPECT_EQ(CallsLog(Dir), Expected);
 
     const auto Frames = RecordedFrames();
     ASSERT_EQ(Frames.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(CardTest, DumpsAppendToWhatTheFolderHolds)
     EXPECT_TRUE(FileBytes(FrameFile(Dir, 8)) == One.Copy());
     EXPECT_TRUE(FileBytes(FrameFile(Dir, 9)) == Two.Copy());
     EXPECT_TRUE(FileBytes(FrameFile(Dir, 10)) == Three.Copy());
-    const auto Lines = LogLines(Dir);
+    const auto Lines = CallsLog(Dir);
     ASSERT_GE(Lines.size(), 2u);
     EXPECT_EQ(Lines[0], "earlier");
     EXPECT_EQ(Lines[1], "FindPin 0 -2 CATEGORY_PIN_OSD");
@@ -529,7 +529,7 @@ TEST_F(CardTest, BadSubmitsAreRefused)
     EXPECT_TRUE(Info.Protect & PAGE_GUARD);
     EXPECT_EQ(FilesIn(Dir), (std::vector<std::wstring>{L"calls.log", L"frame-000001.osd"}));
     // calls.log holds the reasons too.
-    const auto Lines = LogLines(Dir);
+    const auto Lines = CallsLog(Dir);
     EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "SubmitBuffer rejected: byte count 0"), 1);
 
     // 822 with an address that cannot be read.
@@ -662,7 +662,7 @@ TEST_F(CardTest, ConcurrentSubmits)
     EXPECT_EQ(Numbers.size(), Frames.size());
     EXPECT_EQ(*Numbers.begin(), 1);
     EXPECT_EQ(*Numbers.rbegin(), Threads * PerThread);
-    const auto Lines = LogLines(Dir);
+    const auto Lines = CallsLog(Dir);
     EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "SubmitBuffer 4096"), Threads * PerThread);
 }
 

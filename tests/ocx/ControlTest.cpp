@@ -557,7 +557,7 @@ TEST_F(Control, AHostCallsTheSlotsByNumber)
     auto SetVariable = reinterpret_cast<SetVariableFn>(Slot(65));
     auto GetVariable = reinterpret_cast<GetVariableFn>(Slot(66));
 
-    Bstr Path(WinPath(BuiltIn)), W(L"w"), Osd(L"osdstr"), Text(L"字幕 subtitle");
+    Bstr Path(WindowsPath(BuiltIn)), W(L"w"), Osd(L"osdstr"), Text(L"字幕 subtitle");
     ASSERT_EQ(LoadMovie(F, 0, Path), S_OK);
     ASSERT_EQ(Play(F), S_OK);
     Bstr Value;
@@ -569,7 +569,7 @@ TEST_F(Control, AHostCallsTheSlotsByNumber)
     EXPECT_EQ(Back.Str(), Text.Str());
 
     // The test movie replaces it on layer 0 and reports no size.
-    Bstr Other(WinPath(TestMovie));
+    Bstr Other(WindowsPath(TestMovie));
     ASSERT_EQ(LoadMovie(F, 0, Other), S_OK);
     ASSERT_EQ(Play(F), S_OK);
     Bstr None;
@@ -582,10 +582,10 @@ TEST_F(Control, AHostCallsTheSlotsByNumber)
 TEST_F(Control, LoadMovieOfAMissingOrBrokenFileFailsAndKeepsTheMovie)
 {
     Host H(640, 62);
-    Bstr Path(WinPath(BuiltIn));
+    Bstr Path(WindowsPath(BuiltIn));
     ASSERT_HRESULT_SUCCEEDED(H.Flash->LoadMovie(0, Path));
     H.Flash->Play();
-    Bstr Missing(WinPath(SOURCE_DIR "/no such movie.swf")), NotAMovie(WinPath(SOURCE_DIR "/README.md")),
+    Bstr Missing(WindowsPath(SOURCE_DIR "/no such movie.swf")), NotAMovie(WindowsPath(SOURCE_DIR "/README.md")),
         Web(L"http://example.com/movie.swf"), Empty(L"");
     EXPECT_EQ(H.Flash->LoadMovie(0, Missing), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(H.Flash->LoadMovie(0, NotAMovie), CTL_E_INVALIDFILEFORMAT);
@@ -601,9 +601,9 @@ TEST_F(Control, LoadMovieOfAMissingOrBrokenFileFailsAndKeepsTheMovie)
     EXPECT_TRUE(PumpUntil(10000, [&] { return Frames(H) > Before; })) << "it plays on";
 
     // file: URLs, and paths relative to Base.
-    Bstr Url(L"file:///" + WinPath(TestMovie).substr(0, 2) + L"/" +
+    Bstr Url(L"file:///" + WindowsPath(TestMovie).substr(0, 2) + L"/" +
              [] {
-                 std::wstring P = WinPath(TestMovie).substr(3);
+                 std::wstring P = WindowsPath(TestMovie).substr(3);
                  for (wchar_t& C : P)
                      if (C == L'\\')
                          C = L'/';
@@ -613,7 +613,7 @@ TEST_F(Control, LoadMovieOfAMissingOrBrokenFileFailsAndKeepsTheMovie)
     HRESULT R = S_OK;
     H.Variable(L"w", &R);
     EXPECT_HRESULT_FAILED(R) << "the test movie is loaded";
-    Bstr Base(WinPath(SOURCE_DIR "/osd")), Relative(L"resources\\ovixosd.swf");
+    Bstr Base(WindowsPath(SOURCE_DIR "/osd")), Relative(L"resources\\ovixosd.swf");
     H.Flash->put_Base(Base);
     ASSERT_HRESULT_SUCCEEDED(H.Flash->LoadMovie(0, Relative));
     EXPECT_EQ(H.Variable(L"w"), L"1024");

@@ -1,6 +1,6 @@
 // A minimal OLE container for one control, as a test needs it: a hidden top-level window, a
 // client site with an in-place site that counts the calls it gets, the control created by its
-// class id and in-place activated; plus message pumping, memory streams and paths.
+// class id and in-place activated; plus BSTRs and memory streams (the rest from WinTest.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,40 +15,15 @@
 #include <vector>
 
 #include "FlashInterface.h"
+#include "WinTest.h"
 
 namespace olehost {
 
+using namespace wintest;
 using flashcom::IFlashProbe;
 using flashcom::IShockwaveFlash;
 
-// A Unix path as Wine's Z: drive shows it.
-inline std::wstring WinPath(const std::string& Unix)
-{
-    std::wstring W = L"Z:";
-    for (char C : Unix)
-        W.push_back(C == '/' ? L'\\' : wchar_t(static_cast<unsigned char>(C)));
-    return W;
-}
-
-// Dispatches the thread's messages for about Ms milliseconds, or until Done says so.
-template <class F>
-bool PumpUntil(DWORD Ms, F Done)
-{
-    const DWORD Start = GetTickCount();
-    for (;;) {
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageW(&M);
-        }
-        if (Done())
-            return true;
-        if (GetTickCount() - Start >= Ms)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
+// Dispatches the thread's messages for about Ms milliseconds.
 inline void Pump(DWORD Ms)
 {
     PumpUntil(Ms, [] { return false; });
@@ -287,11 +262,6 @@ public:
     IShockwaveFlash* Flash = nullptr;
     IFlashProbe* Probe = nullptr;
     HRESULT Created = E_FAIL, Activated = E_FAIL;
-};
-
-struct ComApartment {
-    ComApartment() { CoInitialize(nullptr); }
-    ~ComApartment() { CoUninitialize(); }
 };
 
 }  // namespace olehost

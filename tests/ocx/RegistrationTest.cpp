@@ -6,63 +6,29 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <optional>
 #include <string>
 
-#include "OleHost.h"
+#include "FlashInterface.h"
+#include "WinTest.h"
 
 namespace {
 
-const std::wstring Ocx = olehost::WinPath(OCX_FILE);
+using namespace wintest;
+
+const std::wstring Ocx = WindowsPath(OCX_FILE);
 const std::wstring ClassKey = L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
-
-struct Com {
-    Com() { CoInitialize(nullptr); }
-    ~Com() { CoUninitialize(); }
-};
-
-// Runs a command line and waits (at most a minute) for its exit code.
-DWORD Run(std::wstring Line)
-{
-    STARTUPINFOW Si{};
-    Si.cb = sizeof Si;
-    PROCESS_INFORMATION Pi{};
-    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
-        return DWORD(-1);
-    DWORD Code = DWORD(-2);
-    if (WaitForSingleObject(Pi.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(Pi.hProcess, &Code);
-    CloseHandle(Pi.hThread);
-    CloseHandle(Pi.hProcess);
-    return Code;
-}
-
-DWORD Regsvr32(const std::wstring& Options, const std::wstring& File)
-{
-    return Run(L"regsvr32.exe " + Options + L" \"" + File + L"\"");
-}
 
 // The value under HKEY_CLASSES_ROOT\Key (the default value without a name); nothing when absent.
 std::optional<std::wstring> Value(const std::wstring& Key, const wchar_t* Name = nullptr)
 {
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Key.c_str(), 0, KEY_QUERY_VALUE, &K) != ERROR_SUCCESS)
-        return std::nullopt;
-    wchar_t Buffer[1024] = {};
-    DWORD Size = sizeof Buffer - sizeof(wchar_t), Type = 0;
-    const LONG R = RegQueryValueExW(K, Name, nullptr, &Type, reinterpret_cast<BYTE*>(Buffer), &Size);
-    RegCloseKey(K);
-    if (R != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(Buffer);
+    const RegTextValue V = ReadRegText(HKEY_CLASSES_ROOT, Key, Name);
+    return V.Found ? std::optional<std::wstring>(V.Text) : std::nullopt;
 }
 
 bool Exists(const std::wstring& Key)
 {
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(K);
-    return true;
+    return RegKeyExists(HKEY_CLASSES_ROOT, Key);
 }
 
 bool SamePath(const std::optional<std::wstring>& A, const std::wstring& B)
@@ -104,38 +70,33 @@ void ExpectNotRegistered()
 
 TEST(Registration, Regsvr32RegistersAndRegsvr32UUnregisters)
 {
-    Com C;
+    ComApartment C;
     ExpectRegisteredAs(Ocx);
-    ASSERT_EQ(Regsvr32(L"/s /u", Ocx), 0u);
+    ASSERT_EQ(Regsvr32(L"/s /u", Ocx), 0);
     ExpectNotRegistered();
-    ASSERT_EQ(Regsvr32(L"/s /u", Ocx), 0u) << "unregistering twice is no error";
-    ASSERT_EQ(Regsvr32(L"/s", Ocx), 0u);
+    ASSERT_EQ(Regsvr32(L"/s /u", Ocx), 0) << "unregistering twice is no error";
+    ASSERT_EQ(Regsvr32(L"/s", Ocx), 0);
     ExpectRegisteredAs(Ocx);
 }
 
 TEST(Registration, UnregisteringAnotherCopyLeavesTheRegisteredOne)
 {
-    Com C;
-    wchar_t Temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, Temp);
-    const std::wstring Folder = std::wstring(Temp) + L"ocx-copy-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(Folder.c_str(), nullptr);
-    const std::wstring Copy = Folder + L"\\Flash85.ocx";
+    ComApartment C;
+    TempFolder Folder(L"ocx-copy");
+    const std::wstring Copy = Folder.Path() + L"\\Flash85.ocx";
     ASSERT_TRUE(CopyFileW(Ocx.c_str(), Copy.c_str(), FALSE));
-    EXPECT_EQ(Regsvr32(L"/s /u", Copy), 0u);
+    EXPECT_EQ(Regsvr32(L"/s /u", Copy), 0);
     ExpectRegisteredAs(Ocx);
     // Registered, the copy takes the class over; then the file the fixture registered again.
-    ASSERT_EQ(Regsvr32(L"/s", Copy), 0u);
+    ASSERT_EQ(Regsvr32(L"/s", Copy), 0);
     EXPECT_TRUE(SamePath(Value(ClassKey + L"\\InprocServer32"), Copy));
-    ASSERT_EQ(Regsvr32(L"/s", Ocx), 0u);
+    ASSERT_EQ(Regsvr32(L"/s", Ocx), 0);
     ExpectRegisteredAs(Ocx);
-    DeleteFileW(Copy.c_str());
-    RemoveDirectoryW(Folder.c_str());
 }
 
 TEST(Registration, TheExportsCalledDirectly)
 {
-    Com C;
+    ComApartment C;
     HMODULE M = LoadLibraryW(Ocx.c_str());
     ASSERT_TRUE(M);
     using Plain = HRESULT(STDAPICALLTYPE*)();

@@ -18,6 +18,7 @@
 #include "Graphics.h"
 #include "StreamHelpers.h"
 #include "UnitOSDFunctions.h"
+#include "WinTest.h"
 #include "ovixOSD.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -558,19 +559,6 @@ TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
 
 // ---- Construction ---------------------------------------------------------------------------
 
-BOOL CALLBACK CountWindow(HWND, LPARAM Count)
-{
-    ++*reinterpret_cast<int*>(Count);
-    return TRUE;
-}
-
-int ThreadWindows()
-{
-    int N = 0;
-    EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&N));
-    return N;
-}
-
 TEST_F(EngineTest, ConstructionMakesTheDocumentedState)
 {
     TComponent Owner(nullptr);
@@ -600,13 +588,13 @@ TEST_F(EngineTest, ConstructionMakesTheDocumentedState)
 
 TEST_F(EngineTest, AFailedConstructionReleasesWhatWasBuilt)
 {
-    const int Before = ThreadWindows();
+    const int Before = wintest::ThreadWindowCount();
     FlashDouble::Config.DoVerbResult = E_FAIL;  // the control cannot be activated
     TComponent Owner(nullptr);
     EXPECT_ANY_THROW(TProbe Engine(&Owner));
     EXPECT_EQ(Owner.ComponentCount(), 0);
     EXPECT_EQ(FlashDouble::Log.Alive, 0);
-    EXPECT_EQ(ThreadWindows(), Before);
+    EXPECT_EQ(wintest::ThreadWindowCount(), Before);
 
     FlashDouble::Config = FlashDouble::TConfig{};
     TProbe Engine(&Owner);  // and the next one is whole

@@ -31,7 +31,7 @@ TEST_F(LibraryTest, EachSubmitWaitsTenSecondsAndTheEngineGoesOn)
     Start = GetTickCount();
     ASSERT_EQ(Osd.CloseOSD(), 1);
     EXPECT_GE(GetTickCount() - Start, 10000u - 100);
-    const std::vector<CardFrame> F = CardFrames();
+    const std::vector<CardFrame> F = CardFrames(Card);
     ASSERT_EQ(F.size(), 5u);
     for (const CardFrame& Frame : F)
         EXPECT_EQ(Frame.Info.Signalled, 0);
@@ -40,7 +40,7 @@ TEST_F(LibraryTest, EachSubmitWaitsTenSecondsAndTheEngineGoesOn)
     for (int i = 0; i < 5; ++i)
         Want.insert(Want.end(), {"SubmitBuffer 308232", "SetProperty 822 0 0 640 480", "SetProperty 824 1"});
     Want.insert(Want.end(), {"Stop", "SetProperty 825 1"});
-    EXPECT_EQ(CardCalls(Connect), Want);
+    EXPECT_EQ(CardCalls(Card, Connect), Want);
 }
 
 }  // namespace

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "CardHost.h"
 #include "VirtualCardRecord.h"
+#include "WinTest.h"
 
 namespace osdtest {
+
+using namespace wintest;
 
 // The six functions as a host sees them: stdcall, a one-byte result (only AL is defined).
 struct OsdApi {
@@ -33,28 +37,6 @@ struct OsdApi {
 extern OsdApi Osd;
 extern VirtualCardApi Card;
 extern std::wstring OsdPath, CardPath;
-
-// ---- Win32 helpers ---------------------------------------------------------------------------
-
-std::wstring WindowsPath(const char* UnixOrWindowsPath);
-std::string Utf8(const std::wstring& Text);
-std::string Ansi(const std::wstring& Text);  // the ANSI code page, as the exports take paths
-int Run(const std::wstring& CommandLine);  // exit code, -1 when it cannot start
-std::wstring TempDir();                    // a new empty folder
-void RemoveTree(const std::wstring& Dir);
-bool WriteFileBytes(const std::wstring& Path, const std::vector<uint8_t>& Bytes);
-bool ReadFileBytes(const std::wstring& Path, std::vector<uint8_t>& Bytes);
-void ClearCardEnv();
-
-// ---- The card's record -------------------------------------------------------------------------
-
-std::vector<std::string> CardCalls(LONG From = 0);
-struct CardFrame {
-    VirtualCardFrameInfo Info;
-    std::vector<uint8_t> Bytes;
-};
-std::vector<CardFrame> CardFrames(LONG From = 0);
-LONG FrameCount();
 
 // ---- Messages ----------------------------------------------------------------------------------
 

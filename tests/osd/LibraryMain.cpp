@@ -12,31 +12,17 @@ using namespace osdtest;
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OSD.dll VirtualCard.dll [gtest options]\n", argv[0]);
+    std::vector<std::wstring> Files;
+    if (!FileArguments(argc, argv, 2, "OSD.dll VirtualCard.dll", Files))
         return 2;
-    }
-    OsdPath = WindowsPath(argv[1]);
-    CardPath = WindowsPath(argv[2]);
-    for (const std::wstring* P : {&OsdPath, &CardPath})
-        if (GetFileAttributesW(P->c_str()) == INVALID_FILE_ATTRIBUTES) {
-            std::fprintf(stderr, "%s: %s: no such file\n", argv[0], Utf8(*P).c_str());
-            return 2;
-        }
-    const int Rc = Run(L"regsvr32.exe /s \"" + CardPath + L"\"");
-    if (Rc != 0) {
-        std::fprintf(stderr, "%s: regsvr32 /s %s failed (exit code %d)\n", argv[0], Utf8(CardPath).c_str(), Rc);
-        return 1;
-    }
-    // Held for the whole run: the record lives in the DLL, and COM unloads its servers when the
-    // last apartment closes.
-    HMODULE CardModule = LoadLibraryW(CardPath.c_str());
-    if (!Card.Load(CardModule)) {
-        std::fprintf(stderr, "%s: %s does not load or lacks the VirtualCard exports (error %lu)\n", argv[0],
-                     Utf8(CardPath).c_str(), GetLastError());
-        return 1;
-    }
+    OsdPath = Files[0];
+    CardPath = Files[1];
+    HMODULE CardModule = nullptr;
     std::string Error;
+    if (!LoadCard(CardPath, Card, CardModule, Error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], Error.c_str());
+        return 1;
+    }
     if (!Osd.Load(OsdPath, Error)) {
         std::fprintf(stderr, "%s: %s: %s\n", argv[0], Utf8(OsdPath).c_str(), Error.c_str());
         return 1;

@@ -125,13 +125,13 @@ TEST_F(LibraryTest, WithoutAnEngineOnlyTheSwitchAnswersTrue)
 TEST_F(LibraryTest, ShowTicksHideAndTheCardsCallOrder)
 {
     ASSERT_TRUE(True(Osd.InitOSD()));
-    EXPECT_EQ(CardCalls(), Connected);
-    EXPECT_EQ(FrameCount(), 0);
+    EXPECT_EQ(CardCalls(Card), Connected);
+    EXPECT_EQ(Card.FrameCount(), 0);
     EXPECT_EQ(EngineTimerWindows(), 1);
 
     // One show: three frames, the first transparent, then the capture twice.
     ASSERT_TRUE(True(Osd.OSDTextout("Hello OSD")));
-    std::vector<CardFrame> F = CardFrames();
+    std::vector<CardFrame> F = CardFrames(Card);
     ASSERT_EQ(F.size(), 3u);
     for (size_t i = 0; i < F.size(); ++i)
         ExpectWholeFrame(F[i], i);
@@ -143,19 +143,19 @@ TEST_F(LibraryTest, ShowTicksHideAndTheCardsCallOrder)
     struct TickCheck {
         LONG Before;
         int Bad = 0;
-    } Check{FrameCount()};
+    } Check{Card.FrameCount()};
     const int Ticks = PumpTicks(
         3, 10000,
         [](void* C) {
             auto* K = static_cast<TickCheck*>(C);
-            const LONG Now = FrameCount();
+            const LONG Now = Card.FrameCount();
             K->Bad += Now != K->Before + 1;
             K->Before = Now;
         },
         &Check);
     EXPECT_EQ(Ticks, 3);
     EXPECT_EQ(Check.Bad, 0);
-    F = CardFrames();
+    F = CardFrames(Card);
     ASSERT_EQ(F.size(), 6u);
     for (size_t i = 3; i < F.size(); ++i) {
         ExpectWholeFrame(F[i], i);
@@ -164,7 +164,7 @@ TEST_F(LibraryTest, ShowTicksHideAndTheCardsCallOrder)
 
     // The next text: one transparent frame (header and palette kept), then a show.
     ASSERT_TRUE(True(Osd.OSDTextout("\xC4\xE3\xBA\xC3")));  // 你好 in code page 936
-    F = CardFrames();
+    F = CardFrames(Card);
     ASSERT_EQ(F.size(), 10u);
     EXPECT_TRUE(AllTransparent(F[6]));
     EXPECT_TRUE(std::equal(F[6].Bytes.begin(), F[6].Bytes.begin() + 1032, F[5].Bytes.begin()));
@@ -174,11 +174,11 @@ TEST_F(LibraryTest, ShowTicksHideAndTheCardsCallOrder)
     // Close: one transparent frame, then the stream stops.
     const LONG CallsBefore = Card.CallCount();
     ASSERT_TRUE(True(Osd.CloseOSD()));
-    F = CardFrames();
+    F = CardFrames(Card);
     ASSERT_EQ(F.size(), 11u);
     ExpectWholeFrame(F[10], 10);
     EXPECT_TRUE(AllTransparent(F[10]));
-    EXPECT_EQ(CardCalls(CallsBefore), Concat({Submit3(), {"Stop", "SetProperty 825 1"}}));
+    EXPECT_EQ(CardCalls(Card, CallsBefore), Concat({Submit3(), {"Stop", "SetProperty 825 1"}}));
     EXPECT_EQ(EngineTimerWindows(), 0);
     EXPECT_EQ(Pump(700), 0);
 
@@ -187,7 +187,7 @@ TEST_F(LibraryTest, ShowTicksHideAndTheCardsCallOrder)
     for (int i = 0; i < 11; ++i)
         Want = Concat({Want, Submit3()});
     Want = Concat({Want, {"Stop", "SetProperty 825 1"}});
-    EXPECT_EQ(CardCalls(), Want);
+    EXPECT_EQ(CardCalls(Card), Want);
 }
 
 TEST_F(LibraryTest, Property422FollowsProperty446)
@@ -213,7 +213,7 @@ TEST_F(LibraryTest, Property422FollowsProperty446)
         SetEnvironmentVariableA("VIRTUALCARD_PROP446", C.P446);
         SetEnvironmentVariableA("VIRTUALCARD_PROP422", C.P422);
         ASSERT_TRUE(True(Osd.InitOSD()));
-        const std::vector<std::string> Calls = CardCalls();
+        const std::vector<std::string> Calls = CardCalls(Card);
         ASSERT_GE(Calls.size(), 6u);
         EXPECT_EQ(Calls[4], C.Line);
         EXPECT_EQ(Calls[5], "Start");
@@ -237,11 +237,11 @@ TEST_F(LibraryTest, WithoutACardEveryFunctionStillAnswersTrue)
         EXPECT_EQ(PumpTicks(1, 5000), 1);
         EXPECT_EQ(Pump(1500), 0);
         EXPECT_TRUE(True(Osd.CloseOSD()));
-        EXPECT_EQ(FrameCount(), 0);
+        EXPECT_EQ(Card.FrameCount(), 0);
         const std::vector<std::string> Want =
             std::string(Mode) == "nopin" ? std::vector<std::string>{"FindPin 0 -2 CATEGORY_PIN_OSD"}
                                          : std::vector<std::string>{};
-        EXPECT_EQ(CardCalls(), Want);
+        EXPECT_EQ(CardCalls(Card), Want);
     }
 }
 
@@ -266,8 +266,8 @@ TEST_F(LibraryTest, APinWithoutItsNodesIsStillUsed)
         ASSERT_TRUE(True(Osd.InitOSD()));
         ASSERT_TRUE(True(Osd.OSDTextout("pin")));
         ASSERT_TRUE(True(Osd.CloseOSD()));
-        EXPECT_EQ(CardCalls(), C.Want);
-        const std::vector<CardFrame> F = CardFrames();
+        EXPECT_EQ(CardCalls(Card), C.Want);
+        const std::vector<CardFrame> F = CardFrames(Card);
         ASSERT_EQ(F.size(), 4u);
         ExpectBuiltInLayout(F[1], 1);
     }
@@ -280,17 +280,17 @@ TEST_F(LibraryTest, TheSwitchRefusesTextButLeavesTheSubtitleRunning)
     EXPECT_TRUE(True(Osd.OSDOFF(0xFFFFFF01)));  // before InitOSD: kept; the low byte counts
     ASSERT_TRUE(True(Osd.InitOSD()));
     EXPECT_EQ(Osd.OSDTextout("refused"), 0);
-    EXPECT_EQ(FrameCount(), 0);
+    EXPECT_EQ(Card.FrameCount(), 0);
     EXPECT_TRUE(True(Osd.OSDOFF(0x100)));
     ASSERT_TRUE(True(Osd.OSDTextout("shown")));
-    EXPECT_EQ(FrameCount(), 3);
+    EXPECT_EQ(Card.FrameCount(), 3);
 
     EXPECT_TRUE(True(Osd.OSDOFF(1)));
     EXPECT_EQ(Osd.OSDTextout("refused"), 0);
-    EXPECT_EQ(FrameCount(), 3);  // nothing hidden
+    EXPECT_EQ(Card.FrameCount(), 3);  // nothing hidden
     EXPECT_EQ(PumpTicks(1, 5000), 1);  // and the timer still refreshes it
-    EXPECT_EQ(FrameCount(), 4);
-    ExpectBuiltInLayout(CardFrames(3)[0], 3);
+    EXPECT_EQ(Card.FrameCount(), 4);
+    ExpectBuiltInLayout(CardFrames(Card, 3)[0], 3);
 
     // CloseOSD lifts the switch: the next engine takes text.
     ASSERT_TRUE(True(Osd.CloseOSD()));
@@ -304,20 +304,20 @@ TEST_F(LibraryTest, TextMovieAndStreamCallsWithAnEngine)
 {
     ASSERT_TRUE(True(Osd.InitOSD()));
     EXPECT_EQ(Osd.OSDTextout(nullptr), 0);
-    EXPECT_EQ(FrameCount(), 0);
+    EXPECT_EQ(Card.FrameCount(), 0);
     EXPECT_TRUE(True(Osd.OSDTextout("")));  // the movie's own text comes back
-    EXPECT_EQ(FrameCount(), 3);
+    EXPECT_EQ(Card.FrameCount(), 3);
     EXPECT_TRUE(True(Osd.OSDTextout("")));
-    EXPECT_EQ(FrameCount(), 7);
+    EXPECT_EQ(Card.FrameCount(), 7);
 
     EXPECT_TRUE(True(Osd.OpenFlash(nullptr)));
     EXPECT_TRUE(True(Osd.OpenFlash("C:\\no such folder\\missing.swf")));
     EXPECT_TRUE(True(Osd.OpenFlash("C:\\no such folder\\missing.swf")));
     EXPECT_TRUE(True(Osd.OpenFlashStream()));
     EXPECT_TRUE(True(Osd.OpenFlashStream()));
-    EXPECT_EQ(FrameCount(), 7);  // loading submits nothing
+    EXPECT_EQ(Card.FrameCount(), 7);  // loading submits nothing
     EXPECT_TRUE(True(Osd.OSDTextout("after")));
-    const std::vector<CardFrame> F = CardFrames();
+    const std::vector<CardFrame> F = CardFrames(Card);
     ASSERT_EQ(F.size(), 11u);
     ExpectBuiltInLayout(F[9], 9);
     EXPECT_TRUE(True(Osd.CloseOSD()));
@@ -331,24 +331,24 @@ TEST_F(LibraryTest, ASecondInitOSDReplacesTheFirstEngine)
 {
     ASSERT_TRUE(True(Osd.InitOSD()));
     ASSERT_TRUE(True(Osd.OSDTextout("first")));
-    ASSERT_EQ(FrameCount(), 3);
+    ASSERT_EQ(Card.FrameCount(), 3);
     const LONG Calls = Card.CallCount();
 
     ASSERT_TRUE(True(Osd.InitOSD()));
     // The first engine hides (one transparent frame) and stops its stream before the second
     // connects; one timer is left.
-    EXPECT_EQ(CardCalls(Calls), Concat({Submit3(), {"Stop", "SetProperty 825 1"}, Connected}));
-    const std::vector<CardFrame> F = CardFrames();
+    EXPECT_EQ(CardCalls(Card, Calls), Concat({Submit3(), {"Stop", "SetProperty 825 1"}, Connected}));
+    const std::vector<CardFrame> F = CardFrames(Card);
     ASSERT_EQ(F.size(), 4u);
     EXPECT_TRUE(AllTransparent(F[3]));
     EXPECT_EQ(EngineTimerWindows(), 1);
     EXPECT_EQ(Pump(1400), 0);  // the first engine's timer is gone; the second shows nothing yet
-    EXPECT_EQ(FrameCount(), 4);
+    EXPECT_EQ(Card.FrameCount(), 4);
 
     ASSERT_TRUE(True(Osd.OSDTextout("second")));
-    EXPECT_EQ(FrameCount(), 7);
+    EXPECT_EQ(Card.FrameCount(), 7);
     EXPECT_GE(PumpTicks(2, 5000), 2);
-    EXPECT_EQ(FrameCount(), 9);
+    EXPECT_EQ(Card.FrameCount(), 9);
     EXPECT_TRUE(True(Osd.CloseOSD()));
     EXPECT_EQ(Osd.CloseOSD(), 0);
     EXPECT_EQ(EngineTimerWindows(), 0);
@@ -371,7 +371,7 @@ std::pair<int, int> CapturedSize(const CardFrame& F)
 
 TEST_F(LibraryTest, TheControlIsSizedFromTheMoviesDesignSize)
 {
-    const std::wstring Dir = TempDir();
+    const std::wstring Dir = MakeTempDir(L"osd");
     ASSERT_FALSE(Dir.empty());
     const struct {
         const char* Name;
@@ -395,7 +395,7 @@ TEST_F(LibraryTest, TheControlIsSizedFromTheMoviesDesignSize)
         ASSERT_TRUE(True(Osd.InitOSD()));
         ASSERT_TRUE(True(Osd.OpenFlash(Ansi(Path).c_str())));
         ASSERT_TRUE(True(Osd.OSDTextout("size")));
-        const std::vector<CardFrame> F = CardFrames();
+        const std::vector<CardFrame> F = CardFrames(Card);
         ASSERT_EQ(F.size(), 3u);
         EXPECT_EQ(CapturedSize(F[1]), std::make_pair(C.W, C.H));
         ASSERT_TRUE(True(Osd.CloseOSD()));

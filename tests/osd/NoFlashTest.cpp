@@ -11,19 +11,6 @@ using namespace osdtest;
 
 namespace {
 
-BOOL CALLBACK CountWindow(HWND, LPARAM Count)
-{
-    ++*reinterpret_cast<int*>(Count);
-    return TRUE;
-}
-
-int ThreadWindows()
-{
-    int N = 0;
-    EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&N));
-    return N;
-}
-
 TEST_F(LibraryTest, InitOSDWithoutTheFlashControlMakesNoEngine)
 {
     // The prefix must lack the control, or this test proves nothing.
@@ -36,9 +23,9 @@ TEST_F(LibraryTest, InitOSDWithoutTheFlashControlMakesNoEngine)
     CoUninitialize();
     ASSERT_EQ(Created, REGDB_E_CLASSNOTREG) << "Flash85.ocx is registered in this test's prefix";
 
-    const int Windows = ThreadWindows();
+    const int Windows = ThreadWindowCount();
     EXPECT_EQ(Osd.InitOSD(), 0);
-    EXPECT_EQ(ThreadWindows(), Windows);
+    EXPECT_EQ(ThreadWindowCount(), Windows);
     EXPECT_EQ(EngineTimerWindows(), 0);
     // The engine's CoInitialize was undone: this thread opens a new apartment.
     EXPECT_EQ(CoInitialize(nullptr), S_OK);

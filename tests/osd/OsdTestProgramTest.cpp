@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LibraryHarness.h"
 #include "TestMovies.h"
+#include "WindowDriver.h"
 
 using namespace osdtest;
 
@@ -27,25 +29,6 @@ bool CopyInto(const std::wstring& File, const std::wstring& Dir)
 {
     const size_t Slash = File.find_last_of(L"\\/");
     return CopyFileW(File.c_str(), (Dir + L"\\" + File.substr(Slash + 1)).c_str(), FALSE) != 0;
-}
-
-template <typename F>
-bool WaitFor(F Condition, DWORD Ms = 20000)
-{
-    const DWORD Start = GetTickCount();
-    while (!Condition()) {
-        if (GetTickCount() - Start > Ms)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
-
-std::wstring TextOf(HWND Wnd)
-{
-    wchar_t Text[512] = {};
-    SendMessageTimeoutW(Wnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(Text), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return Text;
 }
 
 struct Controls {
@@ -68,17 +51,15 @@ BOOL CALLBACK Collect(HWND Wnd, LPARAM P)
     return TRUE;
 }
 
-// The program, started in Dir with the card dumping into Dump.
-class Program {
+// The program, started in Dir with the card dumping into Dump, and its window's controls.
+class OsdTestWindow {
 public:
-    Program(const std::wstring& Dir, const std::wstring& Dump)
+    OsdTestWindow(const std::wstring& Dir, const std::wstring& Dump)
     {
         SetEnvironmentVariableW(L"VIRTUALCARD_DIR", Dump.c_str());
-        std::wstring Line = L"\"" + Dir + L"\\osdtest.exe\"";
-        STARTUPINFOW Si = {};
-        Si.cb = sizeof Si;
-        Started = CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, Dir.c_str(), &Si, &Pi);
+        Process = std::make_unique<Program>(Dir + L"\\osdtest.exe", Dir);
         SetEnvironmentVariableW(L"VIRTUALCARD_DIR", nullptr);
+        Started = Process->Started();
         if (!Started)
             return;
         // The window is shown once it has all its controls and its first status.
@@ -94,48 +75,19 @@ public:
             return Ra.top < Rb.top;
         });
     }
-    ~Program()
-    {
-        if (!Started)
-            return;
-        if (WaitForSingleObject(Pi.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(Pi.hProcess, 99);
-            WaitForSingleObject(Pi.hProcess, 5000);
-        }
-        CloseHandle(Pi.hThread);
-        CloseHandle(Pi.hProcess);
-    }
     // Closed by its window's close box; true when the process ended.
     bool Close()
     {
         PostMessageW(Window, WM_CLOSE, 0, 0);
-        return WaitForSingleObject(Pi.hProcess, 30000) == WAIT_OBJECT_0;
+        return Process->Ended(30000);
     }
     std::wstring Status() { return C.Labels.empty() ? L"<no status line>" : TextOf(C.Labels.back()); }
 
+    std::unique_ptr<Program> Process;
     bool Started = false;
-    PROCESS_INFORMATION Pi = {};
     HWND Window = nullptr;
     Controls C;
 };
-
-std::vector<std::string> LogLines(const std::wstring& Dir)
-{
-    std::vector<uint8_t> Bytes;
-    std::vector<std::string> Lines;
-    if (!ReadFileBytes(Dir + L"\\calls.log", Bytes))
-        return Lines;
-    std::string Line;
-    for (uint8_t B : Bytes) {
-        if (B == '\n') {
-            Lines.push_back(Line);
-            Line.clear();
-        } else {
-            Line += static_cast<char>(B);
-        }
-    }
-    return Lines;
-}
 
 int Count(const std::vector<std::string>& Lines, const std::string& Line)
 {
@@ -149,8 +101,8 @@ class OsdTestProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Dir = TempDir();
-        Dump = TempDir();
+        Dir = MakeTempDir(L"osdtest");
+        Dump = MakeTempDir(L"osdtest-card");
         ASSERT_FALSE(Dir.empty());
         ASSERT_FALSE(Dump.empty());
         ASSERT_TRUE(CopyInto(ProgramPath, Dir));
@@ -169,19 +121,19 @@ TEST_F(OsdTestProgram, ShowsOpensAndClosesThroughTheLibrary)
     const std::wstring Movie = Dir + L"\\影片.swf";
     ASSERT_TRUE(WriteFileBytes(Movie, StaticMovie({{"w", 1024}, {"h", 768}}, true)));
 
-    Program P(Dir, Dump);
+    OsdTestWindow P(Dir, Dump);
     ASSERT_TRUE(P.Started);
     ASSERT_NE(P.Window, nullptr) << "no window titled 测试";
     ASSERT_NE(P.C.Edit, nullptr);
     ASSERT_EQ(P.C.Buttons.size(), 2u);
     EXPECT_TRUE(WaitFor([&] { return P.Status() == L"InitOSD: true　OpenFlashStream: true"; })) << Utf8(P.Status());
-    EXPECT_EQ(LogLines(Dump).size(), 6u);  // connected, nothing submitted
+    EXPECT_EQ(CallsLog(Dump).size(), 6u);  // connected, nothing submitted
 
     // The edit text goes to OSDTextout in the ANSI code page: one show, three frames.
     SendMessageW(P.C.Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"你好，字幕"));
     SendMessageW(P.C.Buttons[0], BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return P.Status() == L"OSDTextout: true"; })) << Utf8(P.Status());
-    EXPECT_GE(Count(LogLines(Dump), "SubmitBuffer 308232"), 3);
+    EXPECT_GE(Count(CallsLog(Dump), "SubmitBuffer 308232"), 3);
 
     // The open button: the file dialog, a movie chosen in it, OpenFlash.
     PostMessageW(P.C.Buttons[1], BM_CLICK, 0, 0);
@@ -197,10 +149,10 @@ TEST_F(OsdTestProgram, ShowsOpensAndClosesThroughTheLibrary)
 
     // The movie's size reaches the next show: its "w" and "h" give a control of 640 x 480.
     SendMessageW(P.C.Buttons[0], BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return Count(LogLines(Dump), "SubmitBuffer 308232") >= 7; }));
+    EXPECT_TRUE(WaitFor([&] { return Count(CallsLog(Dump), "SubmitBuffer 308232") >= 7; }));
 
     ASSERT_TRUE(P.Close());
-    const std::vector<std::string> Log = LogLines(Dump);
+    const std::vector<std::string> Log = CallsLog(Dump);
     ASSERT_GE(Log.size(), 2u);
     EXPECT_EQ(Log[Log.size() - 2], "Stop");
     EXPECT_EQ(Log.back(), "SetProperty 825 1");
@@ -225,7 +177,7 @@ TEST_F(OsdTestProgram, ShowsOpensAndClosesThroughTheLibrary)
 
 TEST_F(OsdTestProgram, SaysSoWhenTheLibraryIsMissing)
 {
-    Program P(Dir, Dump);
+    OsdTestWindow P(Dir, Dump);
     ASSERT_TRUE(P.Started);
     ASSERT_NE(P.Window, nullptr);
     const std::wstring Want = L"找不到 OSD.dll：" + Dir + L"\\OSD.dll";
@@ -234,9 +186,7 @@ TEST_F(OsdTestProgram, SaysSoWhenTheLibraryIsMissing)
     EXPECT_FALSE(IsWindowEnabled(P.C.Buttons[0]));
     EXPECT_FALSE(IsWindowEnabled(P.C.Buttons[1]));
     ASSERT_TRUE(P.Close());
-    DWORD Code = 1;
-    GetExitCodeProcess(P.Pi.hProcess, &Code);
-    EXPECT_EQ(Code, 0u);
+    EXPECT_EQ(P.Process->ExitCode(), 0u);
 }
 
 }  // namespace
@@ -244,21 +194,15 @@ TEST_F(OsdTestProgram, SaysSoWhenTheLibraryIsMissing)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s osdtest.exe OSD.dll VirtualCard.dll [gtest options]\n", argv[0]);
+    std::vector<std::wstring> Files;
+    if (!FileArguments(argc, argv, 3, "osdtest.exe OSD.dll VirtualCard.dll", Files))
         return 2;
-    }
-    ProgramPath = WindowsPath(argv[1]);
-    OsdPath = WindowsPath(argv[2]);
-    CardPath = WindowsPath(argv[3]);
-    for (const std::wstring* P : {&ProgramPath, &OsdPath, &CardPath})
-        if (GetFileAttributesW(P->c_str()) == INVALID_FILE_ATTRIBUTES) {
-            std::fprintf(stderr, "%s: %s: no such file\n", argv[0], Utf8(*P).c_str());
-            return 2;
-        }
-    const int Rc = Run(L"regsvr32.exe /s \"" + CardPath + L"\"");
-    if (Rc != 0) {
-        std::fprintf(stderr, "%s: regsvr32 /s %s failed (exit code %d)\n", argv[0], Utf8(CardPath).c_str(), Rc);
+    ProgramPath = Files[0];
+    OsdPath = Files[1];
+    CardPath = Files[2];
+    std::string Error;
+    if (!RegisterCard(CardPath, Error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     return RUN_ALL_TESTS();

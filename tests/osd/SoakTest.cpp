@@ -144,7 +144,7 @@ TEST_F(LibraryTest, ManyTextsLeaveHandlesGdiObjectsAndHeapFlat)
     ASSERT_EQ(Osd.InitOSD(), 1);
     // A subtitle movie without per-frame scripts: the built-in movie's clock makes new script
     // objects all the time, and how the control keeps those is the control's matter.
-    const std::wstring Dir = TempDir();
+    const std::wstring Dir = MakeTempDir(L"osd");
     const std::wstring Movie = Dir + L"\\subtitle.swf";
     ASSERT_TRUE(WriteFileBytes(Movie, StaticMovie({{"w", 1024}, {"h", 100}}, true, 1024, 100)));
     ASSERT_EQ(Osd.OpenFlash(Ansi(Movie).c_str()), 1);

@@ -18,9 +18,10 @@ void Log(const char* Line)
     HANDLE F = CreateFileW(File, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         return;
+    // One write, so that a reader never sees a line without its end.
+    const std::string Text = std::string(Line) + "\n";
     DWORD Put = 0;
-    WriteFile(F, Line, DWORD(lstrlenA(Line)), &Put, nullptr);
-    WriteFile(F, "\n", 1, &Put, nullptr);
+    WriteFile(F, Text.data(), DWORD(Text.size()), &Put, nullptr);
     CloseHandle(F);
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 
 #include "FakeServer.h"
 #include "TestWorld.h"
@@ -17,7 +16,6 @@
 #include "WinUtils.h"
 
 using namespace setuptest;
-
 
 inline const std::wstring ProductKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TarnelOSD字幕控件";
 // The class id that the control's payload registers: the stand-in server's, or with the real
@@ -52,9 +50,7 @@ public:
     void ProcessMessages() override
     {
         ++Pumps;
-        MSG M;
-        while (PeekMessageW(&M, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&M);
+        DispatchWaiting();
     }
 };
 
@@ -81,28 +77,7 @@ inline std::vector<std::wstring> SuccessfulRun(const std::wstring& FolderSet)
 inline std::vector<uint8_t> PayloadSource(int Row)
 {
     const char* Files[] = {PAYLOAD_0, PAYLOAD_1, PAYLOAD_2, PAYLOAD_3, PAYLOAD_4};
-    return ReadBytes(WinPath(Files[Row]));
-}
-
-inline std::vector<std::string> LogLines(const std::wstring& File)
-{
-    std::vector<std::string> Lines;
-    const auto Bytes = ReadBytes(File);
-    std::istringstream In(std::string(Bytes.begin(), Bytes.end()));
-    for (std::string L; std::getline(In, L);)
-        Lines.push_back(L);
-    return Lines;
-}
-
-template <class F> inline bool WaitFor(F Done, DWORD GuardMs = 20000)
-{
-    const DWORD Start = GetTickCount();
-    while (!Done()) {
-        if (GetTickCount() - Start > GuardMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
+    return ReadBytes(WindowsPath(Files[Row]));
 }
 
 // A scratch world: desktop and program menu redirected, the product's uninstall key and the
@@ -124,7 +99,7 @@ protected:
         ProgramsRedirect = std::make_unique<ShellFolderRedirect>(L"Programs", Programs);
         ProgramsFolderPath.clear();
         GetSpecialFolderPath(FolderPrograms, ProgramsFolderPath);
-        ASSERT_TRUE(SameText(ProgramsFolderPath, Programs)) << Narrow(ProgramsFolderPath);
+        ASSERT_TRUE(SameText(ProgramsFolderPath, Programs)) << Utf8(ProgramsFolderPath);
         Clean();
         SetEnvironmentVariableW(L"FAKESERVER_LOG", ServerLog.c_str());
     }
@@ -150,7 +125,7 @@ protected:
                                                     L"uninst.exe"}))
             << "the five files and no temporary file";
         for (int Row = 0; Row < PayloadCount; ++Row)
-            EXPECT_EQ(ReadBytes(T + PayloadTable.FileName[Row]), PayloadSource(Row)) << Narrow(PayloadTable.FileName[Row]);
+            EXPECT_EQ(ReadBytes(T + PayloadTable.FileName[Row]), PayloadSource(Row)) << Utf8(PayloadTable.FileName[Row]);
 
         const struct {
             const wchar_t* Name;
@@ -162,8 +137,8 @@ protected:
                       {L"URLInfoAbout", L"http://www.example.com/"},
                       {L"Publisher", L"Ovix软件工作室"}};
         for (const auto& V : Values) {
-            const TextValue Got = ReadText(HKEY_LOCAL_MACHINE, ProductKey, V.Name);
-            EXPECT_TRUE(Got.Found) << Narrow(V.Name ? V.Name : L"(default)");
+            const RegTextValue Got = ReadRegText(HKEY_LOCAL_MACHINE, ProductKey, V.Name);
+            EXPECT_TRUE(Got.Found) << Utf8(V.Name ? V.Name : L"(default)");
             EXPECT_EQ(Got.Type, DWORD(REG_SZ));
             EXPECT_EQ(Got.Text, V.Text);
         }
@@ -175,7 +150,7 @@ protected:
                      {Programs + L"\\Ovix软件\\TarnelOSD字幕演示.LNK", T + L"osdtest.exe"},
                      {Programs + L"\\Ovix软件\\御载TarnelOSD字幕演示.LNK", T + L"uninst.exe"}};
         for (const auto& L : Links) {
-            SCOPED_TRACE(Narrow(L.File));
+            SCOPED_TRACE(Utf8(L.File));
             ASSERT_TRUE(IsFile(L.File));
             const LinkInfo Info = ReadLink(L.File);
             EXPECT_TRUE(Info.Loaded);
@@ -191,7 +166,7 @@ protected:
     bool RegisteredAs(const std::wstring& Path)
     {
         return WaitFor([&] {
-            const TextValue V = ReadText(HKEY_CLASSES_ROOT, ControlClassKey + L"\\InprocServer32", nullptr);
+            const RegTextValue V = ReadRegText(HKEY_CLASSES_ROOT, ControlClassKey + L"\\InprocServer32", nullptr);
             return V.Found && SameText(V.Text, Path);
         });
     }

@@ -17,7 +17,7 @@ TEST(InstallFolder, OnlyAbsolutePathsWithADriveOrAShareAreAccepted)
     const wchar_t* Good[] = {L"C:\\", L"C:\\Program Files\\OVIXSOFT\\TarnelOSDocx\\", L"d:\\x y\\中文 目录\\",
                              L"\\\\server\\share\\", L"\\\\srv\\共享\\a\\b\\"};
     for (const wchar_t* F : Good)
-        EXPECT_NO_THROW(CheckInstallFolder(F)) << Narrow(F);
+        EXPECT_NO_THROW(CheckInstallFolder(F)) << Utf8(F);
 
     const struct {
         const wchar_t* Folder;
@@ -33,14 +33,14 @@ TEST(InstallFolder, OnlyAbsolutePathsWithADriveOrAShareAreAccepted)
         {L"C:\\a\tb\\", L"中的“a\tb”"},
     };
     for (const auto& B : Bad) {
-        SCOPED_TRACE(Narrow(B.Folder));
+        SCOPED_TRACE(Utf8(B.Folder));
         try {
             CheckInstallFolder(B.Folder);
             ADD_FAILURE() << "accepted";
         } catch (const EInstallError& E) {
             const std::string M = E.Message();
-            EXPECT_NE(M.find(Narrow(B.Folder)), std::string::npos) << M;
-            EXPECT_NE(M.find(Narrow(B.Says)), std::string::npos) << M;
+            EXPECT_NE(M.find(Utf8(B.Folder)), std::string::npos) << M;
+            EXPECT_NE(M.find(Utf8(B.Says)), std::string::npos) << M;
             EXPECT_EQ(M.back(), '!') << "shown as it is, without a full stop";
         }
     }
@@ -80,8 +80,8 @@ TEST_F(InstallRun, AFreshFolderTwoLevelsDeepGetsEverything)
     RunInstallation(Again);
     EXPECT_EQ(Again.Events, SuccessfulRun(L""));
     ExpectInstalled(T);
-    EXPECT_TRUE(WaitFor([&] { return LogLines(ServerLog).size() >= 6; }));
-    EXPECT_EQ(LogLines(ServerLog), (std::vector<std::string>{"unregister begins", "unregister ends", "register",
+    EXPECT_TRUE(WaitFor([&] { return FileLines(ServerLog).size() >= 6; }));
+    EXPECT_EQ(FileLines(ServerLog), (std::vector<std::string>{"unregister begins", "unregister ends", "register",
                                                             "unregister begins", "unregister ends", "register"}));
     EXPECT_TRUE(RegisteredAs(T + L"Flash85.ocx"));
 }
@@ -164,7 +164,7 @@ TEST_F(InstallRun, WithoutAProgramMenuFolderThereAreNoMenuShortcuts)
 
 TEST_F(InstallRun, AMissingPayloadResourceStopsTheRunOnTheProgressPage)
 {
-    HMODULE Partial = LoadLibraryExW(WinPath(PARTIAL_PAYLOADS).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE Partial = LoadLibraryExW(WindowsPath(PARTIAL_PAYLOADS).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(Partial, nullptr);
     const std::wstring T = Root.Path() + L"\\partial\\";
     TRecordingView View;

@@ -35,27 +35,6 @@ RawValue QueryA(HKEY Root, const std::wstring& Key, const char* Name)
     return V;
 }
 
-DWORD ValueCount(HKEY Root, const std::wstring& Key)
-{
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return DWORD(-1);
-    DWORD Values = 0;
-    RegQueryInfoKeyW(K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Values, nullptr, nullptr, nullptr,
-                     nullptr);
-    RegCloseKey(K);
-    return Values;
-}
-
-bool KeyExists(HKEY Root, const std::wstring& Key)
-{
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(K);
-    return true;
-}
-
 std::vector<uint8_t> B(std::initializer_list<int> L) { return std::vector<uint8_t>(L.begin(), L.end()); }
 
 struct CodeCase {
@@ -109,7 +88,7 @@ TEST(RegistryValues, EveryTypeCodeWritesTheBytesOfItsTable)
         EXPECT_EQ(V.Type, C.Type);
         EXPECT_EQ(V.Bytes, C.Bytes);
     }
-    EXPECT_EQ(ValueCount(HKEY_CURRENT_USER, Key.Path()), Cases.size());
+    EXPECT_EQ(RegValueCount(HKEY_CURRENT_USER, Key.Path()), Cases.size());
 }
 
 TEST(RegistryValues, CodesAboveNineCreateTheKeyAndWriteNothing)
@@ -119,8 +98,8 @@ TEST(RegistryValues, CodesAboveNineCreateTheKeyAndWriteNothing)
         SCOPED_TRACE(Code);
         const std::wstring Path = Key.Path() + L"\\code" + std::to_wstring(Code);
         EXPECT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, Path, L"x", uint8_t(Code), TVariant(L"data")));
-        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, Path)) << "the key is created all the same";
-        EXPECT_EQ(ValueCount(HKEY_CURRENT_USER, Path), 0u);
+        EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, Path)) << "the key is created all the same";
+        EXPECT_EQ(RegValueCount(HKEY_CURRENT_USER, Path), 0u);
     }
 }
 
@@ -133,7 +112,7 @@ TEST(RegistryValues, KeyPathsFromTheRootWithOrWithoutSlashesAndTheDefaultValue)
     EXPECT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, L"\\" + Deep, L"two", 2, TVariant(int32_t(2))));
     EXPECT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, Deep + L"\\", L"three", 2, TVariant(int32_t(3))));
     EXPECT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, Deep, L"", 1, TVariant(L"默认")));
-    EXPECT_EQ(ValueCount(HKEY_CURRENT_USER, Deep), 4u);
+    EXPECT_EQ(RegValueCount(HKEY_CURRENT_USER, Deep), 4u);
     const RawValue Default = QueryA(HKEY_CURRENT_USER, Deep, nullptr);
     EXPECT_EQ(Default.Type, DWORD(REG_SZ));
     EXPECT_EQ(Default.Bytes, B({0xC4, 0xAC, 0xC8, 0xCF, 0}));
@@ -151,11 +130,11 @@ TEST(RegistryValues, AKeyThatCanBeNeitherOpenedNorCreatedGivesFalseAndWritesNoth
     const std::wstring Below = L"\\" + Key.Path() + L"\\volatile\\";
     EXPECT_FALSE(WriteRegistryValue(HKEY_CURRENT_USER, Below + L"sub\\", L"v", 1, TVariant(L"x")));
     EXPECT_FALSE(CreateRegistryKeyWithDefault(HKEY_CURRENT_USER, Below + L"parent\\", L"child", 1, TVariant(L"")));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Key.Path() + L"\\volatile\\sub"));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Key.Path() + L"\\volatile\\parent"));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key.Path() + L"\\volatile\\sub"));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key.Path() + L"\\volatile\\parent"));
     // The volatile key itself exists and opens: it takes the value.
     EXPECT_TRUE(WriteRegistryValue(HKEY_CURRENT_USER, Below, L"v", 1, TVariant(L"x")));
-    EXPECT_EQ(ValueCount(HKEY_CURRENT_USER, Key.Path() + L"\\volatile"), 1u);
+    EXPECT_EQ(RegValueCount(HKEY_CURRENT_USER, Key.Path() + L"\\volatile"), 1u);
 
     // A root handle that is no key at all.
     const HKEY Bogus = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
@@ -176,7 +155,7 @@ TEST(RegistryValues, AValueOfTheWrongKindRaisesAndIsNotWritten)
         SCOPED_TRACE(int(C.Code));
         EXPECT_THROW(WriteRegistryValue(HKEY_CURRENT_USER, Key.Path(), L"v", C.Code, C.Value), EVariantError);
     }
-    EXPECT_EQ(ValueCount(HKEY_CURRENT_USER, Key.Path()), 0u);
+    EXPECT_EQ(RegValueCount(HKEY_CURRENT_USER, Key.Path()), 0u);
 }
 
 TEST(RegistryKeys, CreateRegistryKeyWithDefaultMakesTheSubkeyWithItsDefaultValue)
@@ -200,8 +179,8 @@ TEST(RegistryKeys, CreateRegistryKeyWithDefaultMakesTheSubkeyWithItsDefaultValue
 
     // A code above 9 leaves the default value out but still makes the key.
     ASSERT_TRUE(CreateRegistryKeyWithDefault(HKEY_CURRENT_USER, Parent, L"Other", 12, TVariant(L"x")));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, Key.Path() + L"\\Uninstall\\Other"));
-    EXPECT_EQ(ValueCount(HKEY_CURRENT_USER, Key.Path() + L"\\Uninstall\\Other"), 0u);
+    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, Key.Path() + L"\\Uninstall\\Other"));
+    EXPECT_EQ(RegValueCount(HKEY_CURRENT_USER, Key.Path() + L"\\Uninstall\\Other"), 0u);
 }
 
 TEST(SpecialFolders, ProgramsResolvesAndAnUnknownNumberLeavesThePath)
@@ -210,7 +189,7 @@ TEST(SpecialFolders, ProgramsResolvesAndAnUnknownNumberLeavesThePath)
     std::wstring Programs;
     GetSpecialFolderPath(FolderPrograms, Programs);
     ASSERT_FALSE(Programs.empty());
-    EXPECT_TRUE(IsFolder(Programs)) << Narrow(Programs);
+    EXPECT_TRUE(IsFolder(Programs)) << Utf8(Programs);
     EXPECT_NE(Programs.back(), L'\\');
 
     std::wstring Path = L"unchanged";
@@ -279,7 +258,7 @@ TEST(Shortcuts, WithoutADesktopFolderDesktopShortcutWritesNothingAnywhere)
     ShellFolderRedirect Redirect(L"Desktop", Root.Path() + L"\\no such folder");
     std::wstring Probe;
     GetSpecialFolderPath(FolderDesktopDirectory, Probe);
-    ASSERT_TRUE(Probe.empty()) << "the shell still finds a desktop: " << Narrow(Probe);
+    ASSERT_TRUE(Probe.empty()) << "the shell still finds a desktop: " << Utf8(Probe);
 
     wchar_t Current[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, Current);

@@ -1,11 +1,10 @@
-// Scratch folders, registry keys and redirected shell folders for the setup tests; each is put
-// back by its destructor, also when a test fails.
+// Registry keys and redirected shell folders for the setup tests, each put back by its destructor
+// (also when a test fails), and shortcut files read back; the rest comes from WinTest.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,107 +13,17 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "WinTest.h"
+
 namespace setuptest {
 
-inline std::string Narrow(const std::wstring& W)
-{
-    if (W.empty())
-        return std::string();
-    const int N = WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), nullptr, 0, nullptr, nullptr);
-    std::string S(size_t(N), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, W.data(), int(W.size()), S.data(), N, nullptr, nullptr);
-    return S;
-}
+using namespace wintest;
 
-inline bool IsFolder(const std::wstring& Path)
-{
-    const DWORD A = GetFileAttributesW(Path.c_str());
-    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-inline bool IsFile(const std::wstring& Path)
-{
-    const DWORD A = GetFileAttributesW(Path.c_str());
-    return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::wstring& Path)
-{
-    std::vector<uint8_t> Data;
-    HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-        return Data;
-    Data.resize(GetFileSize(F, nullptr));
-    DWORD Got = 0;
-    if (!Data.empty())
-        ReadFile(F, Data.data(), DWORD(Data.size()), &Got, nullptr);
-    Data.resize(Got);
-    CloseHandle(F);
-    return Data;
-}
-
+// A file the test needs.
 inline void WriteBytes(const std::wstring& Path, const std::vector<uint8_t>& Data)
 {
-    HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(F, INVALID_HANDLE_VALUE) << Narrow(Path);
-    DWORD Put = 0;
-    WriteFile(F, Data.data(), DWORD(Data.size()), &Put, nullptr);
-    CloseHandle(F);
+    ASSERT_TRUE(WriteFileBytes(Path, Data)) << Utf8(Path);
 }
-
-// Names of the entries of a folder, without "." and "..".
-inline std::vector<std::wstring> FolderEntries(const std::wstring& Folder)
-{
-    std::vector<std::wstring> Names;
-    WIN32_FIND_DATAW D;
-    HANDLE H = FindFirstFileW((Folder + L"\\*").c_str(), &D);
-    if (H == INVALID_HANDLE_VALUE)
-        return Names;
-    do {
-        const std::wstring N = D.cFileName;
-        if (N != L"." && N != L"..")
-            Names.push_back(N);
-    } while (FindNextFileW(H, &D));
-    FindClose(H);
-    return Names;
-}
-
-inline void RemoveTree(const std::wstring& Path)
-{
-    for (const auto& N : FolderEntries(Path)) {
-        const std::wstring P = Path + L"\\" + N;
-        SetFileAttributesW(P.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (IsFolder(P))
-            RemoveTree(P);
-        else
-            DeleteFileW(P.c_str());
-    }
-    RemoveDirectoryW(Path.c_str());
-}
-
-// A fresh folder under the temporary folder, removed with everything in it. Path() has no
-// trailing "\".
-class TempFolder {
-public:
-    explicit TempFolder(const std::wstring& Tag = L"t")
-    {
-        wchar_t Base[MAX_PATH];
-        GetTempPathW(MAX_PATH, Base);
-        static unsigned Serial = 0;
-        FPath = std::wstring(Base) + L"tarnel-" + Tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++Serial);
-        RemoveTree(FPath);
-        CreateDirectoryW(FPath.c_str(), nullptr);
-    }
-    ~TempFolder() { RemoveTree(FPath); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::wstring& Path() const { return FPath; }
-
-private:
-    std::wstring FPath;
-};
 
 // A registry key below HKEY_CURRENT_USER\Software\TarnelOSD-tests, deleted at the end.
 class ScratchKey {
@@ -203,67 +112,9 @@ inline LinkInfo ReadLink(const std::wstring& File)
     return Info;
 }
 
-// A string value read with the W function; nullopt-like "found" flag.
-struct TextValue {
-    bool Found = false;
-    DWORD Type = 0;
-    std::wstring Text;
-};
-
-inline TextValue ReadText(HKEY Root, const std::wstring& Key, const wchar_t* Name)
-{
-    TextValue V;
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return V;
-    wchar_t Buf[2048] = {};
-    DWORD Size = sizeof Buf - sizeof(wchar_t);
-    V.Found = RegQueryValueExW(K, Name, nullptr, &V.Type, reinterpret_cast<BYTE*>(Buf), &Size) == ERROR_SUCCESS;
-    V.Text = Buf;
-    RegCloseKey(K);
-    return V;
-}
-
-inline bool RegKeyExists(HKEY Root, const std::wstring& Key)
-{
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(K);
-    return true;
-}
-
-inline DWORD RegValueCount(HKEY Root, const std::wstring& Key)
-{
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return DWORD(-1);
-    DWORD Values = 0;
-    RegQueryInfoKeyW(K, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Values, nullptr, nullptr, nullptr,
-                     nullptr);
-    RegCloseKey(K);
-    return Values;
-}
-
-// A path of the build tree (a Unix path) as Wine's Z: drive shows it.
-inline std::wstring WinPath(const char* UnixPath)
-{
-    std::wstring P = L"Z:";
-    for (const char* C = UnixPath; *C; ++C)
-        P += *C == '/' ? L'\\' : wchar_t(static_cast<unsigned char>(*C));
-    return P;
-}
-
 inline bool SameText(const std::wstring& A, const std::wstring& B)
 {
     return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, A.c_str(), -1, B.c_str(), -1) == CSTR_EQUAL;
 }
-
-// COM for the test thread, as the setup program has it.
-class ComApartment {
-public:
-    ComApartment() { CoInitialize(nullptr); }
-    ~ComApartment() { CoUninitialize(); }
-};
 
 }  // namespace setuptest

@@ -36,13 +36,13 @@ protected:
 TEST_F(Uninstaller, LeavesNoFileShortcutKeyOrRegistrationBehind)
 {
     Install();
-    const size_t LogBefore = LogLines(ServerLog).size();
+    const size_t LogBefore = FileLines(ServerLog).size();
     Program U(T + L"uninst.exe", T);  // as the menu shortcut starts it
     ASSERT_TRUE(U.Started());
 
     const MessageBoxSeen Question = WaitForMessageBox(U.Id(), L"TarnelOSD字幕控件");
     ASSERT_TRUE(Question.Box) << "no confirmation question";
-    EXPECT_NE(Question.Text.find(L"确实要从您的计算机中删除 TarnelOSD字幕控件"), std::wstring::npos) << Narrow(Question.Text);
+    EXPECT_NE(Question.Text.find(L"确实要从您的计算机中删除 TarnelOSD字幕控件"), std::wstring::npos) << Utf8(Question.Text);
     ASSERT_TRUE(Answer(Question, IDYES));
 
     const MessageBoxSeen Done = WaitForMessageBox(U.Id(), L"TarnelOSD字幕控件");
@@ -62,7 +62,7 @@ TEST_F(Uninstaller, LeavesNoFileShortcutKeyOrRegistrationBehind)
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, ProductKey));
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ControlClassKey)) << "the control is unregistered";
-    const auto Log = LogLines(ServerLog);
+    const auto Log = FileLines(ServerLog);
     EXPECT_EQ(std::vector<std::string>(Log.begin() + std::ptrdiff_t(LogBefore), Log.end()),
               (std::vector<std::string>{"unregister begins", "unregister ends"}));
 }
@@ -92,8 +92,8 @@ TEST_F(Uninstaller, NamesWhatItCouldNotRemoveAndKeepsTheFolderForIt)
     ASSERT_TRUE(Answer(Question, IDYES));
     const MessageBoxSeen Done = WaitForMessageBox(U.Id(), L"TarnelOSD字幕控件");
     ASSERT_TRUE(Done.Box);
-    EXPECT_NE(Done.Text.find(L"未能删除"), std::wstring::npos) << Narrow(Done.Text);
-    EXPECT_NE(Done.Text.find(T + L"OSD.dll"), std::wstring::npos) << Narrow(Done.Text);
+    EXPECT_NE(Done.Text.find(L"未能删除"), std::wstring::npos) << Utf8(Done.Text);
+    EXPECT_NE(Done.Text.find(T + L"OSD.dll"), std::wstring::npos) << Utf8(Done.Text);
     ASSERT_TRUE(Answer(Done, IDOK));
     ASSERT_TRUE(U.Ended());
     EXPECT_EQ(U.ExitCode(), 2u);

@@ -11,7 +11,7 @@ using namespace setuptest;
 
 namespace {
 
-std::vector<uint8_t> Background() { return ReadBytes(WinPath(SOURCE_DIR "/setup/resources/background.jpg")); }
+std::vector<uint8_t> Background() { return ReadBytes(WindowsPath(SOURCE_DIR "/setup/resources/background.jpg")); }
 
 int Red(uint32_t C) { return int(C >> 16 & 255); }
 int Green(uint32_t C) { return int(C >> 8 & 255); }

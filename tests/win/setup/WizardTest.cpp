@@ -153,10 +153,10 @@ protected:
     // Starts the wizard, finds its windows and hooks its thread.
     void Start(const char* Path = SETUP_PROGRAM)
     {
-        Setup = std::make_unique<Program>(WinPath(Path), Root.Path());
+        Setup = std::make_unique<Program>(WindowsPath(Path), Root.Path());
         ASSERT_TRUE(Setup->Started());
         ASSERT_TRUE(W.Find(Setup->Id())) << "the wizard's window and its controls";
-        HookModule = LoadLibraryW(WinPath(TEXT_HOOK).c_str());
+        HookModule = LoadLibraryW(WindowsPath(TEXT_HOOK).c_str());
         ASSERT_NE(HookModule, nullptr);
         auto* Proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(HookModule, "TextHookProc")));
         ASSERT_NE(Proc, nullptr);
@@ -168,7 +168,7 @@ protected:
     std::vector<std::string> TextsOf(const std::string& ClassName) const
     {
         std::vector<std::string> Texts;
-        for (const auto& Line : LogLines(TextLog))
+        for (const auto& Line : FileLines(TextLog))
             if (Line.rfind(ClassName + "\t", 0) == 0)
                 Texts.push_back(Line.substr(ClassName.size() + 1));
         return Texts;
@@ -317,7 +317,7 @@ TEST_F(WizardWindow, FolderErrorsShowTheBoxAndKeepTheFolderPage)
     ClickLater(W.Next);
     Box = WaitForMessageBox(Setup->Id(), L"TarnelOSD字幕控件");
     ASSERT_TRUE(Box.Box);
-    EXPECT_NE(Box.Text.find(L"“Program Files\\Tarnel\\”不是完整的路径"), std::wstring::npos) << Narrow(Box.Text);
+    EXPECT_NE(Box.Text.find(L"“Program Files\\Tarnel\\”不是完整的路径"), std::wstring::npos) << Utf8(Box.Text);
     EXPECT_EQ(Box.Text.back(), L'!');
     ASSERT_TRUE(Answer(Box, IDOK));
     ASSERT_TRUE(Until([&] { return !TopWindow(Setup->Id(), L"#32770", nullptr); }));
@@ -350,7 +350,7 @@ TEST_F(WizardWindow, AFullRunThenTheUninstallerLeavesNothing)
                                                           "安装进度 注册组件", "100%"}));
     EXPECT_EQ(TextsOf("Button"), std::vector<std::string>{"完成"});
     ASSERT_FALSE(TextsOf("Edit").empty());
-    EXPECT_EQ(TextsOf("Edit").back(), Narrow(T)) << "the run's trailing backslash";
+    EXPECT_EQ(TextsOf("Edit").back(), Utf8(T)) << "the run's trailing backslash";
     Screenshot(W.Form, L"setup-4-closing");
     ExpectInstalled(T);
     EXPECT_TRUE(RegisteredAs(T + L"Flash85.ocx"));
@@ -373,10 +373,10 @@ TEST_F(WizardWindow, AFullRunThenTheUninstallerLeavesNothing)
         const HWND Show = ChildWithText(Form, L"显示字幕", L"Button");
         ASSERT_TRUE(Status && Text && Show);
         EXPECT_TRUE(Until([&] { return TextOf(Status) == L"InitOSD: true　OpenFlashStream: true"; }))
-            << Narrow(TextOf(Status));
+            << Utf8(TextOf(Status));
         SendMessageW(Text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"安装后的字幕"));
         ASSERT_TRUE(Click(Show));
-        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"OSDTextout: true"; })) << Narrow(TextOf(Status));
+        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"OSDTextout: true"; })) << Utf8(TextOf(Status));
         PostMessageW(Form, WM_CLOSE, 0, 0);
         ASSERT_TRUE(P.Ended());
         EXPECT_EQ(P.ExitCode(), 0u);

@@ -3,14 +3,12 @@
 // program that does not answer fails the test instead of hanging it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
-namespace setuptest {
+namespace wintest {
 
 // A started program; ends it (if still running) and closes its handles when it goes.
 class Program {
@@ -178,4 +176,4 @@ inline bool Answer(const MessageBoxSeen& M, int ButtonId, DWORD GuardMs = 20000)
     return true;
 }
 
-}  // namespace setuptest
+}  // namespace wintest
