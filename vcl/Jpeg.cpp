@@ -1,70 +1,10 @@
 #include "Jpeg.h"
 
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
-namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr Base;
-    std::jmp_buf Jump;
-    char Message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr C)
-{
-    auto* E = reinterpret_cast<ErrorManager*>(C->err);
-    (*C->err->format_message)(C, E->Message);
-    std::longjmp(E->Jump, 1);
-}
-
-void OnMessage(j_common_ptr) {}
-
-constexpr JDIMENSION MaxSide = 16384;
-
-// Decodes into Rows (RGB, top-down); false with Message set on a libjpeg error. Kept free of C++
-// objects with destructors between setjmp and longjmp.
-bool Decode(const unsigned char* Data, unsigned long Size, std::vector<unsigned char>& Rgb, int& W, int& H, char* Message)
-{
-    jpeg_decompress_struct J;
-    ErrorManager E;
-    J.err = jpeg_std_error(&E.Base);
-    E.Base.error_exit = OnError;
-    E.Base.output_message = OnMessage;
-    jpeg_create_decompress(&J);
-    if (setjmp(E.Jump)) {
-        std::snprintf(Message, JMSG_LENGTH_MAX, "%s", E.Message);
-        jpeg_destroy_decompress(&J);
-        return false;
-    }
-    jpeg_mem_src(&J, Data, Size);
-    jpeg_read_header(&J, TRUE);
-    if (J.image_width > MaxSide || J.image_height > MaxSide) {
-        std::snprintf(Message, JMSG_LENGTH_MAX, "a picture of %u x %u pixels is larger than supported",
-                      J.image_width, J.image_height);
-        jpeg_destroy_decompress(&J);
-        return false;
-    }
-    J.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&J);
-    W = int(J.output_width);
-    H = int(J.output_height);
-    Rgb.resize(size_t(W) * H * 3);
-    while (J.output_scanline < J.output_height) {
-        JSAMPROW Row = Rgb.data() + size_t(J.output_scanline) * W * 3;
-        jpeg_read_scanlines(&J, &Row, 1);
-    }
-    jpeg_finish_decompress(&J);
-    jpeg_destroy_decompress(&J);
-    return true;
-}
-
-}  // namespace
+#include "JpegRgb.h"
 
 TJPEGImage::~TJPEGImage()
 {
@@ -79,7 +19,7 @@ void TJPEGImage::LoadFromMemory(const void* Data, size_t Size)
     char Message[JMSG_LENGTH_MAX] = {};
     if (!Data || Size == 0)
         throw EInvalidGraphic("JPEG error: no data");
-    if (!Decode(static_cast<const unsigned char*>(Data), static_cast<unsigned long>(Size), Rgb, W, H, Message))
+    if (!jpegrgb::Decode(static_cast<const unsigned char*>(Data), static_cast<unsigned long>(Size), Rgb, W, H, Message))
         throw EInvalidGraphic(std::string("JPEG error: ") + Message);
 
     BITMAPINFO Info = {};

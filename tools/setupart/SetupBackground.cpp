@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
 
-#include <jpeglib.h>
+#include "JpegRgb.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -432,29 +431,12 @@ Picture DrawBackground(const std::string& FontFile)
 
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr Base;
-    std::jmp_buf Jump;
-    char Message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr C)
-{
-    auto* E = reinterpret_cast<ErrorManager*>(C->err);
-    (*C->err->format_message)(C, E->Message);
-    std::longjmp(E->Jump, 1);
-}
-
-void OnMessage(j_common_ptr) {}
-
 // Kept free of C++ objects with destructors between setjmp and longjmp.
 bool Compress(const Picture& P, int Quality, unsigned char** Out, unsigned long* Size, char* Message)
 {
     jpeg_compress_struct J;
-    ErrorManager E;
-    J.err = jpeg_std_error(&E.Base);
-    E.Base.error_exit = OnError;
-    E.Base.output_message = OnMessage;
+    jpegrgb::ErrorManager E;
+    J.err = E.Use();
     jpeg_create_compress(&J);
     if (setjmp(E.Jump)) {
         std::snprintf(Message, JMSG_LENGTH_MAX, "%s", E.Message);
@@ -481,34 +463,6 @@ bool Compress(const Picture& P, int Quality, unsigned char** Out, unsigned long*
     return true;
 }
 
-bool Decompress(const std::vector<uint8_t>& Data, Picture& P, char* Message)
-{
-    jpeg_decompress_struct J;
-    ErrorManager E;
-    J.err = jpeg_std_error(&E.Base);
-    E.Base.error_exit = OnError;
-    E.Base.output_message = OnMessage;
-    jpeg_create_decompress(&J);
-    if (setjmp(E.Jump)) {
-        std::snprintf(Message, JMSG_LENGTH_MAX, "%s", E.Message);
-        jpeg_destroy_decompress(&J);
-        return false;
-    }
-    jpeg_mem_src(&J, Data.data(), static_cast<unsigned long>(Data.size()));
-    jpeg_read_header(&J, TRUE);
-    J.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&J);
-    P.Width = int(J.output_width), P.Height = int(J.output_height);
-    P.Rgb.resize(size_t(P.Width) * P.Height * 3);
-    while (J.output_scanline < J.output_height) {
-        JSAMPROW Row = P.Rgb.data() + size_t(J.output_scanline) * P.Width * 3;
-        jpeg_read_scanlines(&J, &Row, 1);
-    }
-    jpeg_finish_decompress(&J);
-    jpeg_destroy_decompress(&J);
-    return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const Picture& P, int Quality)
@@ -529,7 +483,8 @@ Picture DecodeJpeg(const std::vector<uint8_t>& Data)
 {
     Picture P;
     char Message[JMSG_LENGTH_MAX] = {};
-    if (Data.empty() || !Decompress(Data, P, Message))
+    if (Data.empty() ||
+        !jpegrgb::Decode(Data.data(), static_cast<unsigned long>(Data.size()), P.Rgb, P.Width, P.Height, Message))
         throw std::runtime_error(std::string("not a JPEG libjpeg can read: ") + (Data.empty() ? "no data" : Message));
     return P;
 }
