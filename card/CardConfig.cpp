@@ -35,17 +35,6 @@ std::wstring EnvW(const wchar_t* Name)
     return Big;
 }
 
-std::string Narrow(const std::wstring& Text)
-{
-    int N = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string Result(N > 0 ? N : 0, '\0');
-    if (N > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), Result.data(), N,
-                            nullptr, nullptr);
-    return Result;
-}
-
 // All of Text as an unsigned number in Base.
 bool Whole(const std::string& Text, size_t From, int Base, uint64_t& Value)
 {
@@ -137,6 +126,17 @@ bool ReadCardConfig(CardConfig& Config, std::string& Error)
         }
     }
     return true;
+}
+
+std::string Narrow(const std::wstring& Text)
+{
+    int N = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string Result(N > 0 ? N : 0, '\0');
+    if (N > 0)
+        WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), Result.data(), N,
+                            nullptr, nullptr);
+    return Result;
 }
 
 }  // namespace card

@@ -40,6 +40,9 @@ bool ParseProperty(const std::string& Text, PropertySetting& Setting, std::strin
 
 // Only the fault mode, for DllGetClassObject: true when VIRTUALCARD_MODE says "absent".
 bool ModeIsAbsent();
+// Text as UTF-8, for messages.
+std::string Narrow(const std::wstring& Text);
+
 // Reads all four variables. False, with Error naming the variable and its value, when one holds
 // something the card does not understand or VIRTUALCARD_DIR is not a folder.
 bool ReadCardConfig(CardConfig& Config, std::string& Error);

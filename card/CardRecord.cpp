@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "CardConfig.h"
+
 namespace card {
 
 namespace {
@@ -13,17 +15,6 @@ std::wstring JoinPath(const std::wstring& Dir, const std::wstring& Name)
     if (!Dir.empty() && (Dir.back() == L'\\' || Dir.back() == L'/'))
         return Dir + Name;
     return Dir + L"\\" + Name;
-}
-
-std::string Narrow(const std::wstring& Text)
-{
-    int N = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string Result(N > 0 ? N : 0, '\0');
-    if (N > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), Result.data(), N,
-                            nullptr, nullptr);
-    return Result;
 }
 
 // The number N of a file named frame-N.osd (digits only), or 0.
