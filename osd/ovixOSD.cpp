@@ -34,19 +34,6 @@ void EmptyStream(TMemoryStream& Stream)
 
 uint32_t LE32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
 
-std::string WideToAnsi(const std::wstring& Text)
-{
-    if (Text.empty())
-        return {};
-    const int N = WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string Result(N > 0 ? N : 0, '\0');
-    if (N > 0)
-        WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), N, nullptr,
-                            nullptr);
-    return Result;
-}
-
 }  // namespace
 
 int32_t ScaleDesignSize(int32_t Value, int32_t Scale, int32_t Design)

@@ -21,6 +21,19 @@ std::wstring ToWide(UINT CodePage, DWORD Flags, const std::string& Text, bool* O
     return Result;
 }
 
+std::string FromWide(UINT CodePage, const std::wstring& Text)
+{
+    if (Text.empty())
+        return {};
+    const int N = WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string Result(static_cast<size_t>(N > 0 ? N : 0), '\0');
+    if (N > 0)
+        WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), N, nullptr,
+                            nullptr);
+    return Result;
+}
+
 }  // namespace
 
 std::string SysErrorMessage(DWORD Code)
@@ -50,20 +63,11 @@ void RaiseLastOSError(const std::string& What)
 
 std::wstring Utf8ToWide(const std::string& Text) { return ToWide(CP_UTF8, 0, Text, nullptr); }
 
-std::string WideToUtf8(const std::wstring& Text)
-{
-    if (Text.empty())
-        return {};
-    const int N = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string Result(static_cast<size_t>(N > 0 ? N : 0), '\0');
-    if (N > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), N, nullptr,
-                            nullptr);
-    return Result;
-}
+std::string WideToUtf8(const std::wstring& Text) { return FromWide(CP_UTF8, Text); }
 
 std::wstring AnsiToWide(const std::string& Text) { return ToWide(CP_ACP, 0, Text, nullptr); }
+
+std::string WideToAnsi(const std::wstring& Text) { return FromWide(CP_ACP, Text); }
 
 std::string AnsiToUtf8(const std::string& Text) { return WideToUtf8(AnsiToWide(Text)); }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "WinUtils.h"
+
 namespace {
 
 // The folder this program was started from, with a trailing backslash.
@@ -37,30 +39,17 @@ std::wstring CallResult(const wchar_t* Name, uint8_t Result)
     return std::wstring(Name) + L": " + (Result ? L"true" : L"false");
 }
 
-std::string ToAnsi(const std::wstring& Text)
-{
-    if (Text.empty())
-        return {};
-    const int N = WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string Result(N > 0 ? N : 0, '\0');
-    if (N > 0)
-        WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), N, nullptr,
-                            nullptr);
-    return Result;
-}
-
 std::string PathToAnsi(const std::wstring& Path)
 {
     BOOL Lost = FALSE;
     const int N = WideCharToMultiByte(CP_ACP, 0, Path.c_str(), -1, nullptr, 0, nullptr, &Lost);
     if (N > 0 && !Lost)
-        return ToAnsi(Path);
+        return WideToAnsi(Path);
     std::vector<wchar_t> Short(Path.size() + MAX_PATH);
     const DWORD S = GetShortPathNameW(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
     if (S > 0 && S < Short.size())
-        return ToAnsi(std::wstring(Short.data(), S));
-    return ToAnsi(Path);
+        return WideToAnsi(std::wstring(Short.data(), S));
+    return WideToAnsi(Path);
 }
 
 TOsdTestForm::TOsdTestForm(TComponent* AOwner) : TForm(AOwner)
@@ -143,7 +132,7 @@ void TOsdTestForm::FormCreate(TObject*)
 
 void TOsdTestForm::ShowClick(TObject*)
 {
-    const std::string Text = ToAnsi(FText->Text());
+    const std::string Text = WideToAnsi(FText->Text());
     SetStatus(CallResult(L"OSDTextout", FOsd.OSDTextout(Text.c_str())));
 }
 

@@ -46,7 +46,6 @@ private:
 
 // The text of a call's result for the status line: "InitOSD: true".
 std::wstring CallResult(const wchar_t* Name, uint8_t Result);
-// Text in the ANSI code page, as OSD.dll takes it. A path that the code page cannot hold is
-// given by its short (8.3) form when the file system has one.
-std::string ToAnsi(const std::wstring& Text);
+// A path in the ANSI code page, as OSD.dll takes it (texts go through WideToAnsi). A path that
+// the code page cannot hold is given by its short (8.3) form when the file system has one.
 std::string PathToAnsi(const std::wstring& Path);
