@@ -15,21 +15,13 @@ namespace {
 using NoArgument = uint8_t(__stdcall*)();
 using TextArgument = uint8_t(__stdcall*)(const char*);
 
-std::string ToAnsi(const wchar_t* Text)
+// Text in a code page: CP_ACP as OSD.dll takes it, CP_UTF8 for the console.
+std::string Narrow(const wchar_t* Text, UINT CodePage)
 {
-    const int N = WideCharToMultiByte(CP_ACP, 0, Text, -1, nullptr, 0, nullptr, nullptr);
+    const int N = WideCharToMultiByte(CodePage, 0, Text, -1, nullptr, 0, nullptr, nullptr);
     std::string Result(N > 0 ? N - 1 : 0, '\0');
     if (N > 1)
-        WideCharToMultiByte(CP_ACP, 0, Text, -1, Result.data(), N, nullptr, nullptr);
-    return Result;
-}
-
-std::string ToUtf8(const wchar_t* Text)
-{
-    const int N = WideCharToMultiByte(CP_UTF8, 0, Text, -1, nullptr, 0, nullptr, nullptr);
-    std::string Result(N > 0 ? N - 1 : 0, '\0');
-    if (N > 1)
-        WideCharToMultiByte(CP_UTF8, 0, Text, -1, Result.data(), N, nullptr, nullptr);
+        WideCharToMultiByte(CodePage, 0, Text, -1, Result.data(), N, nullptr, nullptr);
     return Result;
 }
 
@@ -62,12 +54,14 @@ int wmain(int argc, wchar_t** argv)
     }
     const int Seconds = argc == 3 ? _wtoi(argv[2]) : 4;
     if (Seconds <= 0 || Seconds > 600) {
-        std::fprintf(stderr, "osddemo: %s: not a number of seconds from 1 to 600\n", ToUtf8(argv[2]).c_str());
+        std::fprintf(stderr, "osddemo: %s: not a number of seconds from 1 to 600\n",
+                     Narrow(argv[2], CP_UTF8).c_str());
         return 2;
     }
     HMODULE Osd = LoadLibraryW(argv[1]);
     if (!Osd) {
-        std::fprintf(stderr, "osddemo: %s: cannot load it (error %lu)\n", ToUtf8(argv[1]).c_str(), GetLastError());
+        std::fprintf(stderr, "osddemo: %s: cannot load it (error %lu)\n", Narrow(argv[1], CP_UTF8).c_str(),
+                     GetLastError());
         return 1;
     }
     auto Bind = [Osd](int Ordinal) { return reinterpret_cast<void*>(GetProcAddress(Osd, MAKEINTRESOURCEA(Ordinal))); };
@@ -76,7 +70,7 @@ int wmain(int argc, wchar_t** argv)
     auto InitOSD = reinterpret_cast<NoArgument>(Bind(5));
     if (!CloseOSD || !OSDTextout || !InitOSD) {
         std::fprintf(stderr, "osddemo: %s: not the OSD library (its exports 1, 2 and 5 are missing)\n",
-                     ToUtf8(argv[1]).c_str());
+                     Narrow(argv[1], CP_UTF8).c_str());
         return 1;
     }
 
@@ -88,9 +82,9 @@ int wmain(int argc, wchar_t** argv)
                               L"你好！这是 TarnelOSD 字幕控件"};
     int Failed = 0;
     for (const wchar_t* Line : Lines) {
-        const std::string Text = ToAnsi(Line);
+        const std::string Text = Narrow(Line, CP_ACP);
         const uint8_t Shown = OSDTextout(Text.c_str());
-        std::printf("osddemo: OSDTextout \"%s\": %s\n", ToUtf8(Line).c_str(), Shown ? "true" : "false");
+        std::printf("osddemo: OSDTextout \"%s\": %s\n", Narrow(Line, CP_UTF8).c_str(), Shown ? "true" : "false");
         Failed += !Shown;
         Pump(static_cast<DWORD>(Seconds) * 1000);
     }
