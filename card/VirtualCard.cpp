@@ -24,6 +24,7 @@
 #include "CardConfig.h"
 #include "CardRecord.h"
 #include "ComObject.h"
+#include "ComServer.h"
 #include "RmBridge.h"
 #include "VirtualCardRecord.h"
 
@@ -551,28 +552,6 @@ std::wstring ClassKey()
     return std::wstring(L"CLSID\\") + Id;
 }
 
-std::wstring FullPath(const std::wstring& Path)
-{
-    wchar_t Full[MAX_PATH * 2];
-    const DWORD N = GetFullPathNameW(Path.c_str(), MAX_PATH * 2, Full, nullptr);
-    return N > 0 && N < MAX_PATH * 2 ? std::wstring(Full, N) : Path;
-}
-
-std::wstring ModulePath()
-{
-    wchar_t Path[MAX_PATH * 2];
-    const DWORD N = GetModuleFileNameW(Module, Path, MAX_PATH * 2);
-    if (N == 0 || N >= MAX_PATH * 2)
-        return {};
-    return std::wstring(Path, N);
-}
-
-LONG SetString(HKEY Key, const wchar_t* Name, const std::wstring& Value)
-{
-    return RegSetValueExW(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                          static_cast<DWORD>((Value.size() + 1) * sizeof(wchar_t)));
-}
-
 }  // namespace
 
 }  // namespace card
@@ -605,24 +584,15 @@ STDAPI DllCanUnloadNow()
 // ThreadingModel Both (the objects lock what they share).
 STDAPI DllRegisterServer()
 {
-    const std::wstring Path = ModulePath();
+    const std::wstring Path = com::ModulePath(Module);
     if (Path.empty())
         return SELFREG_E_CLASS;
-    HKEY Class = nullptr, Server = nullptr;
-    LONG Rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &Class,
-                              nullptr);
+    const std::wstring Key = ClassKey(), Server = Key + L"\\InprocServer32";
+    LONG Rc = com::SetString(HKEY_CLASSES_ROOT, Key, nullptr, L"TarnelOSD VirtualCard");
     if (Rc == ERROR_SUCCESS)
-        Rc = SetString(Class, nullptr, L"TarnelOSD VirtualCard");
+        Rc = com::SetString(HKEY_CLASSES_ROOT, Server, nullptr, Path);
     if (Rc == ERROR_SUCCESS)
-        Rc = RegCreateKeyExW(Class, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &Server, nullptr);
-    if (Rc == ERROR_SUCCESS)
-        Rc = SetString(Server, nullptr, Path);
-    if (Rc == ERROR_SUCCESS)
-        Rc = SetString(Server, L"ThreadingModel", L"Both");
-    if (Server)
-        RegCloseKey(Server);
-    if (Class)
-        RegCloseKey(Class);
+        Rc = com::SetString(HKEY_CLASSES_ROOT, Server, L"ThreadingModel", L"Both");
     return Rc == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
 
@@ -631,17 +601,15 @@ STDAPI DllRegisterServer()
 STDAPI DllUnregisterServer()
 {
     const std::wstring Key = ClassKey();
-    const std::wstring ServerKey = Key + L"\\InprocServer32";
-    wchar_t Registered[MAX_PATH * 2] = {};
-    DWORD Size = sizeof Registered - sizeof(wchar_t);
-    const LONG Rc = RegGetValueW(HKEY_CLASSES_ROOT, ServerKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
-                                 Registered, &Size);
-    if (Rc == ERROR_FILE_NOT_FOUND)
-        return S_OK;  // no in-process server registered: nothing of ours
-    if (Rc != ERROR_SUCCESS)
+    switch (com::RegisteredServer(Key, Module)) {
+    case com::Server::None:
+    case com::Server::Other:
+        return S_OK;  // nothing of ours
+    case com::Server::Unreadable:
         return SELFREG_E_CLASS;
-    if (lstrcmpiW(FullPath(Registered).c_str(), FullPath(ModulePath()).c_str()) != 0)
-        return S_OK;
+    case com::Server::This:
+        break;
+    }
     const LONG Del = RegDeleteTreeW(HKEY_CLASSES_ROOT, Key.c_str());
     return Del == ERROR_SUCCESS || Del == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ComObject.h"
+#include "ComServer.h"
 #include "FlashControl.h"
 
 namespace flashocx {
@@ -17,49 +18,6 @@ const wchar_t ClassKey[] = L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 const wchar_t ClassName[] = L"{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 const wchar_t ProgIdKey[] = L"ShockwaveFlash.ShockwaveFlash";
 const wchar_t Description[] = L"Shockwave Flash Object";
-
-HRESULT SetValue(HKEY Root, const std::wstring& Key, const wchar_t* Name, const std::wstring& Value)
-{
-    HKEY K = nullptr;
-    LONG R = RegCreateKeyExW(Root, Key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &K,
-                             nullptr);
-    if (R != ERROR_SUCCESS)
-        return HRESULT_FROM_WIN32(R);
-    R = RegSetValueExW(K, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                       DWORD((Value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(K);
-    return HRESULT_FROM_WIN32(R);
-}
-
-std::wstring ReadValue(HKEY Root, const std::wstring& Key)
-{
-    wchar_t Buffer[4096] = {};
-    DWORD Size = sizeof Buffer - sizeof(wchar_t);
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_QUERY_VALUE, &K) != ERROR_SUCCESS)
-        return {};
-    DWORD Type = 0;
-    const LONG R = RegQueryValueExW(K, nullptr, nullptr, &Type, reinterpret_cast<BYTE*>(Buffer), &Size);
-    RegCloseKey(K);
-    return R == ERROR_SUCCESS && (Type == REG_SZ || Type == REG_EXPAND_SZ) ? std::wstring(Buffer) : std::wstring();
-}
-
-bool KeyExists(HKEY Root, const std::wstring& Key)
-{
-    HKEY K = nullptr;
-    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(K);
-    return true;
-}
-
-std::wstring ModulePath()
-{
-    std::wstring Path(32768, L'\0');
-    const DWORD N = GetModuleFileNameW(Instance, Path.data(), DWORD(Path.size()));
-    Path.resize(N < Path.size() ? N : 0);
-    return Path;
-}
 
 class ClassFactory final : public com::Object<IClassFactory> {
 public:
@@ -122,7 +80,7 @@ bool ModuleInUse()
 
 HRESULT RegisterControl()
 {
-    const std::wstring Path = ModulePath();
+    const std::wstring Path = com::ModulePath(Instance);
     if (Path.empty())
         return HRESULT_FROM_WIN32(GetLastError());
     const std::wstring Class = ClassKey;
@@ -142,9 +100,9 @@ HRESULT RegisterControl()
         {std::wstring(ProgIdKey) + L"\\CLSID", nullptr, ClassName},
     };
     for (const Entry& E : Entries)
-        if (HRESULT R = SetValue(HKEY_CLASSES_ROOT, E.Key, E.Name, E.Value); FAILED(R)) {
+        if (const LONG R = com::SetString(HKEY_CLASSES_ROOT, E.Key, E.Name, E.Value); R != ERROR_SUCCESS) {
             UnregisterControl();
-            return R;
+            return HRESULT_FROM_WIN32(R);
         }
     return S_OK;
 }
@@ -152,14 +110,14 @@ HRESULT RegisterControl()
 HRESULT UnregisterControl()
 {
     // Only this file's registration goes: another copy of the control registered elsewhere stays.
-    const std::wstring Server = ReadValue(HKEY_CLASSES_ROOT, std::wstring(ClassKey) + L"\\InprocServer32");
-    const std::wstring Path = ModulePath();
-    if (!Server.empty() && CompareStringOrdinal(Server.c_str(), -1, Path.c_str(), -1, TRUE) != CSTR_EQUAL)
+    if (com::RegisteredServer(ClassKey, Instance) == com::Server::Other)
         return S_FALSE;
+    const std::wstring ProgIdClass = std::wstring(ProgIdKey) + L"\\CLSID";
+    std::wstring Owner;
     HRESULT Result = S_OK;
     for (const wchar_t* Key : {ClassKey, ProgIdKey}) {
-        if (Key == ProgIdKey && ReadValue(HKEY_CLASSES_ROOT, std::wstring(ProgIdKey) + L"\\CLSID") != ClassName &&
-            KeyExists(HKEY_CLASSES_ROOT, std::wstring(ProgIdKey) + L"\\CLSID"))
+        if (Key == ProgIdKey && com::KeyExists(HKEY_CLASSES_ROOT, ProgIdClass) &&
+            (com::GetString(HKEY_CLASSES_ROOT, ProgIdClass, nullptr, Owner) != ERROR_SUCCESS || Owner != ClassName))
             continue;  // the name now belongs to another class
         const LONG R = RegDeleteTreeW(HKEY_CLASSES_ROOT, Key);
         if (R != ERROR_SUCCESS && R != ERROR_FILE_NOT_FOUND)

@@ -2,6 +2,7 @@
 // with its own path, and unregisters it again. It stands in for the control in test payloads.
 #include <windows.h>
 
+#include "ComServer.h"
 #include "FakeServer.h"
 
 namespace {
@@ -37,17 +38,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE Instance, DWORD Reason, LPVOID)
 extern "C" HRESULT WINAPI DllRegisterServer()
 {
     Log("register");
-    wchar_t Path[MAX_PATH];
-    const DWORD N = GetModuleFileNameW(Self, Path, MAX_PATH);
-    if (!N || N >= MAX_PATH)
+    const std::wstring Path = com::ModulePath(Self);
+    if (Path.empty())
         return E_FAIL;
-    HKEY Key = nullptr;
     const std::wstring Sub = std::wstring(L"CLSID\\") + FakeServerClsid + L"\\InprocServer32";
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, Sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr))
-        return SELFREG_E_CLASS;
-    LONG R = RegSetValueExW(Key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(Path), (N + 1) * sizeof(wchar_t));
-    RegSetValueExW(Key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Apartment"), 10 * sizeof(wchar_t));
-    RegCloseKey(Key);
+    const LONG R = com::SetString(HKEY_CLASSES_ROOT, Sub, nullptr, Path);
+    com::SetString(HKEY_CLASSES_ROOT, Sub, L"ThreadingModel", L"Apartment");
     return R ? SELFREG_E_CLASS : S_OK;
 }
 
