@@ -24,34 +24,7 @@ const wchar_t* ControlProperty()
 }
 
 // The framework's window class: DefWindowProc until the creation hook subclasses the window.
-class TOwnClass {
-public:
-    void Register()
-    {
-        if (FRegistered)
-            return;
-        WNDCLASSEXW Class = {};
-        Class.cbSize = sizeof Class;
-        Class.style = CS_DBLCLKS;
-        Class.lpfnWndProc = DefWindowProcW;
-        Class.hInstance = FrameworkInstance();
-        Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        Class.lpszClassName = OwnClassName;
-        if (!RegisterClassExW(&Class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            RaiseLastOSError("RegisterClassEx of the framework's window class");
-        FRegistered = true;
-    }
-    ~TOwnClass()
-    {
-        // Classes of a DLL outlive its unloading unless withdrawn.
-        if (FRegistered)
-            UnregisterClassW(OwnClassName, FrameworkInstance());
-    }
-
-private:
-    bool FRegistered = false;
-};
-TOwnClass OwnClass;
+TModuleWindowClass OwnClass(OwnClassName, DefWindowProcW, CS_DBLCLKS, reinterpret_cast<LPCWSTR>(IDC_ARROW));
 
 // The control whose window CreateWnd is making on this thread, for the creation hook.
 thread_local TWinControl* CreationControl = nullptr;

@@ -24,31 +24,7 @@ LRESULT CALLBACK UtilWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam)
     return Message.Result;
 }
 
-class TUtilClass {
-public:
-    void Register()
-    {
-        if (FRegistered)
-            return;
-        WNDCLASSEXW Class = {};
-        Class.cbSize = sizeof Class;
-        Class.lpfnWndProc = UtilWndProc;
-        Class.hInstance = FrameworkInstance();
-        Class.lpszClassName = UtilClassName;
-        if (!RegisterClassExW(&Class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            RaiseLastOSError("RegisterClassEx of the utility window class");
-        FRegistered = true;
-    }
-    ~TUtilClass()
-    {
-        if (FRegistered)
-            UnregisterClassW(UtilClassName, FrameworkInstance());
-    }
-
-private:
-    bool FRegistered = false;
-};
-TUtilClass UtilClass;
+TModuleWindowClass UtilClass(UtilClassName, UtilWndProc);
 
 }  // namespace
 

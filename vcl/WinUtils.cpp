@@ -78,6 +78,28 @@ std::wstring MessageToWide(const std::string& Text)
     return Ok ? Result : AnsiToWide(Text);
 }
 
+void TModuleWindowClass::Register()
+{
+    if (FRegistered)
+        return;
+    WNDCLASSEXW Class = {};
+    Class.cbSize = sizeof Class;
+    Class.style = FStyle;
+    Class.lpfnWndProc = FProc;
+    Class.hInstance = FrameworkInstance();
+    Class.hCursor = FCursor ? LoadCursorW(nullptr, FCursor) : nullptr;
+    Class.lpszClassName = FName;
+    if (!RegisterClassExW(&Class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        RaiseLastOSError("RegisterClassEx of the window class " + WideToUtf8(FName));
+    FRegistered = true;
+}
+
+TModuleWindowClass::~TModuleWindowClass()
+{
+    if (FRegistered)
+        UnregisterClassW(FName, FrameworkInstance());
+}
+
 HINSTANCE FrameworkInstance()
 {
     HMODULE Module = nullptr;

@@ -32,3 +32,27 @@ std::wstring MessageToWide(const std::string& Text);
 
 // The module (EXE or DLL) this code is linked into.
 HINSTANCE FrameworkInstance();
+
+// A window class of that module: registered on first use, and withdrawn when the module unloads
+// (a DLL's classes outlive it otherwise). Name stays valid as long as the object.
+class TModuleWindowClass {
+public:
+    constexpr TModuleWindowClass(const wchar_t* Name, WNDPROC Proc, UINT Style = 0, LPCWSTR Cursor = nullptr)
+        : FName(Name), FProc(Proc), FStyle(Style), FCursor(Cursor)
+    {
+    }
+    ~TModuleWindowClass();
+    TModuleWindowClass(const TModuleWindowClass&) = delete;
+    TModuleWindowClass& operator=(const TModuleWindowClass&) = delete;
+
+    // Registers the class unless it is; raises EOSError when it cannot.
+    void Register();
+    const wchar_t* Name() const { return FName; }
+
+private:
+    const wchar_t* FName;
+    WNDPROC FProc;
+    UINT FStyle;
+    LPCWSTR FCursor;  // a system cursor (IDC_xxx), or none
+    bool FRegistered = false;
+};
