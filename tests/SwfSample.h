@@ -1,9 +1,11 @@
 // A movie built with the swf API that uses every kind of tag our own movies use: bitmaps, shapes,
 // a font with text, edit texts, sprites, placements with filters and clip events, and scripts with
-// branches, functions, try and with. About 25 KB uncompressed. For fuzz seeds and the benchmark.
+// branches, functions, try and with. About 25 KB uncompressed. For fuzz seeds and the benchmark;
+// its parts (fills, fonts, placements, frame scripts) build the other tests' small movies too.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Tags.h"
@@ -186,7 +188,7 @@ inline DefineEditText Edit(uint16_t Id, const char* Variable, uint16_t FontId, b
     return E;
 }
 
-inline PlaceObject2 Place(uint16_t Depth, uint16_t Character, int32_t X, int32_t Y, const char* Name = nullptr)
+inline PlaceObject2 Place(uint16_t Depth, uint16_t Character, int32_t X = 0, int32_t Y = 0, const char* Name = nullptr)
 {
     PlaceObject2 P;
     P.Depth = Depth;
@@ -198,6 +200,15 @@ inline PlaceObject2 Place(uint16_t Depth, uint16_t Character, int32_t X, int32_t
     if (Name)
         P.Name = Name;
     return P;
+}
+
+// A frame script of the actions L.
+inline DoAction Script(ActionList L)
+{
+    DoAction D;
+    D.Actions.Actions = std::move(L);
+    D.Actions.Actions.push_back(Action{});
+    return D;
 }
 
 // Scripts: the frame script that drives the subtitle and the clip scripts.

@@ -18,6 +18,8 @@
 #include "../SwfSample.h"
 
 using namespace swf;
+using swfsample::Place;
+using swfsample::Script;
 
 namespace {
 
@@ -50,14 +52,6 @@ Movie Stage(uint8_t Version, std::vector<TagValue> Tags)
     }
     M.Tags.emplace_back(EndTag{});
     return M;
-}
-
-DoAction Script(ActionList L)
-{
-    DoAction D;
-    D.Actions.Actions = std::move(L);
-    D.Actions.Actions.push_back(Action{});
-    return D;
 }
 
 // A 16 x 8 JPEG (left half red, right half blue); with Tables, its tables come separately.
@@ -222,20 +216,6 @@ LineStyle Stroke(uint16_t Width, uint8_t Cap, uint8_t Join)
     return L;
 }
 
-PlaceObject2 Put(uint16_t Depth, uint16_t Id, int32_t X = 0, int32_t Y = 0, const char* Name = nullptr)
-{
-    PlaceObject2 P;
-    P.Depth = Depth;
-    P.CharacterId = Id;
-    Matrix M;
-    M.TranslateX = X;
-    M.TranslateY = Y;
-    P.Transform = M;
-    if (Name)
-        P.Name = Name;
-    return P;
-}
-
 Movie Paints()
 {
     std::vector<TagValue> T;
@@ -264,7 +244,7 @@ Movie Paints()
     auto Add = [&](DefineShape S, std::optional<CxForm> Cx = {}) {
         S.Id = Id;
         T.push_back(S);
-        PlaceObject2 P = Put(Depth++, Id++);
+        PlaceObject2 P = Place(Depth++, Id++);
         P.ColorTransform = Cx;
         T.push_back(P);
     };
@@ -294,7 +274,7 @@ Movie Paints()
     DefineShape Mask = Box(0, 3, swfsample::Solid(Rgba{0, 0, 0, 255}), 100, 100, 3000, 1500);
     Mask.Id = Id;
     T.push_back(Mask);
-    PlaceObject2 M = Put(Depth, Id++);
+    PlaceObject2 M = Place(Depth, Id++);
     M.ClipDepth = uint16_t(Depth + 2);
     T.push_back(M);
     ++Depth;
@@ -341,7 +321,7 @@ Movie Scripts(uint8_t Version)
     Ticker.Id = 50;
     Ticker.FrameCount = 3;
     Ticker.Tags = {
-        TypedTag(Put(1, 43, 0, 0, "str1")),
+        TypedTag(Place(1, 43, 0, 0, "str1")),
         TypedTag(Script(Asm().Push("str1").GetVariable().Push("hscroll", 0).SetMember()
                             .Push("str_space", "    ").SetVariable().Push("msginf1", "").SetVariable().Take())),
         TypedTag(ShowFrame{}),
@@ -357,11 +337,11 @@ Movie Scripts(uint8_t Version)
         TypedTag(ShowFrame{}),
         TypedTag(EndTag{})};
     T.push_back(Ticker);
-    T.push_back(Put(1, 50, 200, 100, "ticker"));
-    T.push_back(Put(2, 44, 200, 900, "story"));
-    T.push_back(Put(3, 42, 2800, 900));
-    T.push_back(Put(4, 45, 2800, 1300));
-    T.push_back(Put(5, 46, 3600, 100, "box"));
+    T.push_back(Place(1, 50, 200, 100, "ticker"));
+    T.push_back(Place(2, 44, 200, 900, "story"));
+    T.push_back(Place(3, 42, 2800, 900));
+    T.push_back(Place(4, 45, 2800, 1300));
+    T.push_back(Place(5, 46, 3600, 100, "box"));
     T.push_back(Script(
         Asm()
             .Push("osdstr", "ovix工作室硬解控件").SetVariable()

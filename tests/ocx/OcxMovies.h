@@ -6,23 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "../SwfSample.h"
 #include "Actions.h"
 #include "Tags.h"
 
 namespace ocxmovies {
 
 using namespace swf;
+using swfsample::Place;
+using swfsample::Script;
 
 constexpr int StageW = 400, StageH = 200;
 constexpr Rgb Background{0x33, 0x66, 0x99};
-
-inline DoAction Script(ActionList L)
-{
-    DoAction D;
-    D.Actions.Actions = std::move(L);
-    D.Actions.Actions.push_back(Action{});
-    return D;
-}
 
 // A solid rectangle of W x H twips at the origin.
 inline DefineShape Box(uint16_t Id, int32_t W, int32_t H, Rgba Colour)
@@ -40,20 +35,6 @@ inline DefineShape Box(uint16_t Id, int32_t W, int32_t H, Rgba Colour)
     S.Geometry.Records = {Start, ShapeRecord::LineTo(W, 0), ShapeRecord::LineTo(0, H), ShapeRecord::LineTo(-W, 0),
                           ShapeRecord::LineTo(0, -H)};
     return S;
-}
-
-inline PlaceObject2 Place(uint16_t Depth, uint16_t Id, int32_t X, int32_t Y, const char* Name = nullptr)
-{
-    PlaceObject2 P;
-    P.Depth = Depth;
-    P.CharacterId = Id;
-    Matrix M;
-    M.TranslateX = X;
-    M.TranslateY = Y;
-    P.Transform = M;
-    if (Name)
-        P.Name = Name;
-    return P;
 }
 
 inline std::vector<uint8_t> Encode(std::vector<TagValue> Tags, bool Compressed = false)
