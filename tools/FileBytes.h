@@ -1,9 +1,11 @@
-// A whole file as bytes, for the host tools.
+// Whole files as bytes, read and written, for the host tools.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 // False with errno set when the file cannot be read.
@@ -21,4 +23,29 @@ inline bool ReadFileBytes(const char* Name, std::vector<uint8_t>& Bytes)
     std::fclose(F);
     errno = Error;
     return Ok;
+}
+
+// Writes through a temporary file, so that a failed write leaves the old file as it was; false
+// with the reason in Error.
+inline bool WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& Data, std::string& Error)
+{
+    const std::string Temp = Name + ".tmp";
+    FILE* F = std::fopen(Temp.c_str(), "wb");
+    if (!F) {
+        Error = std::strerror(errno);
+        return false;
+    }
+    const bool Ok = std::fwrite(Data.data(), 1, Data.size(), F) == Data.size();
+    const int WriteErrno = errno;
+    if (std::fclose(F) != 0 || !Ok) {
+        Error = std::strerror(Ok ? errno : WriteErrno);
+        std::remove(Temp.c_str());
+        return false;
+    }
+    if (std::rename(Temp.c_str(), Name.c_str()) != 0) {
+        Error = std::strerror(errno);
+        std::remove(Temp.c_str());
+        return false;
+    }
+    return true;
 }

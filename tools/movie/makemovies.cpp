@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "Movies.h"
 
 namespace {
@@ -15,37 +14,6 @@ namespace {
 const char Usage[] =
     "usage: makemovies --write BUILTIN.swf TEST.swf   write the built-in movie and the test movie\n"
     "       makemovies --check BUILTIN.swf TEST.swf   exit 1 unless both files hold exactly what --write writes\n";
-
-bool ReadFile(const std::string& Name, std::vector<uint8_t>& Data, std::string& Error)
-{
-    std::ifstream In(Name, std::ios::binary);
-    if (!In) {
-        Error = std::strerror(errno);
-        return false;
-    }
-    Data.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// Writes through a temporary file, so that a failed write leaves the old file as it was.
-bool WriteFile(const std::string& Name, const std::vector<uint8_t>& Data, std::string& Error)
-{
-    const std::string Temp = Name + ".tmp";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out || !Out.write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size())) || !Out.flush()) {
-            Error = std::strerror(errno);
-            std::remove(Temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(Temp.c_str(), Name.c_str()) != 0) {
-        Error = std::strerror(errno);
-        std::remove(Temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -76,8 +44,8 @@ int main(int argc, char** argv)
         std::string Error;
         if (Check) {
             std::vector<uint8_t> Committed;
-            if (!ReadFile(Job.File, Committed, Error)) {
-                std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, Error.c_str());
+            if (!ReadFileBytes(Job.File, Committed)) {
+                std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, std::strerror(errno));
                 Result = 1;
             } else if (Committed != Movie) {
                 std::fprintf(stderr,
@@ -86,7 +54,7 @@ int main(int argc, char** argv)
                              Job.File, Committed.size(), Movie.size());
                 Result = 1;
             }
-        } else if (!WriteFile(Job.File, Movie, Error)) {
+        } else if (!WriteFileBytes(Job.File, Movie, Error)) {
             std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, Error.c_str());
             return 1;
         } else {

@@ -16,30 +16,6 @@ const char Usage[] =
     "       makebackground --check PICTURE.jpg [--font FONT]   exit 1 unless the file holds exactly what --write writes\n"
     "FONT defaults to /usr/share/fonts/truetype/wqy/wqy-microhei.ttc (package fonts-wqy-microhei).\n";
 
-// Writes through a temporary file, so that a failed write leaves the old file as it was.
-bool WriteFile(const std::string& Name, const std::vector<uint8_t>& Data, std::string& Error)
-{
-    const std::string Temp = Name + ".tmp";
-    FILE* F = std::fopen(Temp.c_str(), "wb");
-    if (!F) {
-        Error = std::strerror(errno);
-        return false;
-    }
-    const bool Ok = std::fwrite(Data.data(), 1, Data.size(), F) == Data.size();
-    const int WriteErrno = errno;
-    if (std::fclose(F) != 0 || !Ok) {
-        Error = std::strerror(Ok ? errno : WriteErrno);
-        std::remove(Temp.c_str());
-        return false;
-    }
-    if (std::rename(Temp.c_str(), Name.c_str()) != 0) {
-        Error = std::strerror(errno);
-        std::remove(Temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -80,7 +56,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::string Error;
-    if (!WriteFile(File, Jpeg, Error)) {
+    if (!WriteFileBytes(File, Jpeg, Error)) {
         std::fprintf(stderr, "makebackground: %s: %s\n", File, Error.c_str());
         return 1;
     }
