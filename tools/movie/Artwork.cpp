@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Shading.h"
+
 namespace art {
 
 namespace {
@@ -16,20 +18,13 @@ struct Px {
     double R = 0, G = 0, B = 0, A = 0;
 };
 
-double Clamp01(double V) { return V < 0 ? 0 : V > 1 ? 1 : V; }
-double Mix(double A, double B, double T) { return A + (B - A) * T; }
-double SmoothStep(double E0, double E1, double X)
-{
-    const double T = Clamp01((X - E0) / (E1 - E0));
-    return T * T * (3 - 2 * T);
-}
-
-struct Rgb {
-    double R, G, B;
-};
-
-constexpr Rgb Hex(uint32_t C) { return {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0}; }
-Rgb Mix(Rgb A, Rgb B, double T) { return {Mix(A.R, B.R, T), Mix(A.G, B.G, T), Mix(A.B, B.B, T)}; }
+using shading::Capsule;
+using shading::Clamp01;
+using shading::Hex;
+using shading::Mix;
+using shading::Rgb;
+using shading::RoundBox;
+using shading::SmoothStep;
 
 // Paints colour C at opacity A over what is below.
 void Paint(Px& Below, Rgb C, double A)
@@ -45,20 +40,6 @@ void Paint(Px& Below, Rgb C, double A)
 // so edges get a box-filtered coverage rather than a staircase.
 constexpr int Sub = 4;
 double Cover(double Distance) { return Clamp01(0.5 - Distance * Sub); }
-
-// Signed distances in pixels, negative inside.
-double RoundBox(double X, double Y, double Cx, double Cy, double Hw, double Hh, double R)
-{
-    const double Qx = std::abs(X - Cx) - Hw + R, Qy = std::abs(Y - Cy) - Hh + R;
-    return std::hypot(std::max(Qx, 0.0), std::max(Qy, 0.0)) + std::min(std::max(Qx, Qy), 0.0) - R;
-}
-
-double Capsule(double X, double Y, double Ax, double Ay, double Bx, double By, double R)
-{
-    const double Qx = X - Ax, Qy = Y - Ay, Dx = Bx - Ax, Dy = By - Ay;
-    const double H = Clamp01((Qx * Dx + Qy * Dy) / (Dx * Dx + Dy * Dy));
-    return std::hypot(Qx - Dx * H, Qy - Dy * H) - R;
-}
 
 template <class F> Image Render(int W, int H, F&& Sample)
 {

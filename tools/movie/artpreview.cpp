@@ -13,6 +13,7 @@
 
 #include "Artwork.h"
 #include "Png.h"
+#include "Shading.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ const char Usage[] = "usage: artpreview OUTDIR\n";
 
 constexpr double Pi = 3.14159265358979323846;
 
-struct Rgb {
-    double R, G, B;
-};
-
-double Clamp01(double V) { return V < 0 ? 0 : V > 1 ? 1 : V; }
+using shading::Capsule;
+using shading::Clamp01;
+using shading::Hex;
+using shading::Rgb;
+using shading::RoundBox;
 
 // An opaque picture in doubles, 0..1.
 struct Canvas {
@@ -161,20 +162,6 @@ template <class F> void Shape(Canvas& Cv, int X0, int Y0, int X1, int Y1, Rgb C,
         }
 }
 
-double RoundBox(double X, double Y, double Cx, double Cy, double Hw, double Hh, double R)
-{
-    const double Qx = std::abs(X - Cx) - Hw + R, Qy = std::abs(Y - Cy) - Hh + R;
-    return std::hypot(std::max(Qx, 0.0), std::max(Qy, 0.0)) + std::min(std::max(Qx, Qy), 0.0) - R;
-}
-
-double Capsule(double X, double Y, double Ax, double Ay, double Bx, double By, double R)
-{
-    const double Px = X - Ax, Py = Y - Ay, Dx = Bx - Ax, Dy = By - Ay;
-    const double H = Clamp01((Px * Dx + Py * Dy) / (Dx * Dx + Dy * Dy));
-    return std::hypot(Px - Dx * H, Py - Dy * H) - R;
-}
-
-constexpr Rgb Hex(uint32_t C) { return {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0}; }
 
 struct Layers {
     art::Image A = art::EmblemLayer(0), B = art::EmblemLayer(1), C = art::EmblemLayer(2);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "JpegRgb.h"
+#include "Shading.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,34 +17,19 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-double Clamp01(double V) { return V < 0 ? 0 : V > 1 ? 1 : V; }
-double Mix(double A, double B, double T) { return A + (B - A) * T; }
-double SmoothStep(double E0, double E1, double X)
-{
-    const double T = Clamp01((X - E0) / (E1 - E0));
-    return T * T * (3 - 2 * T);
-}
+using shading::Capsule;
+using shading::Clamp01;
+using shading::Hex;
+using shading::Mix;
+using shading::Rgb;
+using shading::SmoothStep;
 
-struct Rgb {
-    double R, G, B;
-};
-constexpr Rgb Hex(uint32_t C) { return {((C >> 16) & 255) / 255.0, ((C >> 8) & 255) / 255.0, (C & 255) / 255.0}; }
-Rgb Mix(Rgb A, Rgb B, double T) { return {Mix(A.R, B.R, T), Mix(A.G, B.G, T), Mix(A.B, B.B, T)}; }
 Rgb Add(Rgb A, Rgb B, double T) { return {A.R + B.R * T, A.G + B.G * T, A.B + B.B * T}; }
 
-// Signed distances in pixels, negative inside.
+// The signed distance to the box from (L, T) to (R, B) with corners of radius Radius.
 double RoundBox(double X, double Y, double L, double T, double R, double B, double Radius)
 {
-    const double Cx = (L + R) / 2, Cy = (T + B) / 2, Hw = (R - L) / 2, Hh = (B - T) / 2;
-    const double Qx = std::abs(X - Cx) - Hw + Radius, Qy = std::abs(Y - Cy) - Hh + Radius;
-    return std::hypot(std::max(Qx, 0.0), std::max(Qy, 0.0)) + std::min(std::max(Qx, Qy), 0.0) - Radius;
-}
-
-double Capsule(double X, double Y, double Ax, double Ay, double Bx, double By, double R)
-{
-    const double Qx = X - Ax, Qy = Y - Ay, Dx = Bx - Ax, Dy = By - Ay;
-    const double H = Clamp01((Qx * Dx + Qy * Dy) / (Dx * Dx + Dy * Dy));
-    return std::hypot(Qx - Dx * H, Qy - Dy * H) - R;
+    return shading::RoundBox(X, Y, (L + R) / 2, (T + B) / 2, (R - L) / 2, (B - T) / 2, Radius);
 }
 
 // Coverage per pixel, 0..1, over the whole picture.
