@@ -24,9 +24,35 @@ void TButton::WndProc(TMessage& Message)
     TClickControl::WndProc(Message);
 }
 
+// ---- TCheckControl -----------------------------------------------------------------
+
+void TCheckControl::CreateWnd()
+{
+    TClickControl::CreateWnd();
+    SendMessageW(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckControl::DestroyWnd()
+{
+    FChecked = Checked();
+    TClickControl::DestroyWnd();
+}
+
+bool TCheckControl::Checked() const
+{
+    return FHandle ? SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
+}
+
+void TCheckControl::SetChecked(bool Value)
+{
+    FChecked = Value;
+    if (FHandle)
+        SendMessageW(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 // ---- TRadioButton ------------------------------------------------------------------
 
-TRadioButton::TRadioButton(TComponent* AOwner) : TClickControl(AOwner)
+TRadioButton::TRadioButton(TComponent* AOwner) : TCheckControl(AOwner)
 {
     FWidth = 113;
     FHeight = 17;
@@ -35,33 +61,14 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TClickControl(AOwner)
 
 void TRadioButton::CreateParams(TCreateParams& Params)
 {
-    TClickControl::CreateParams(Params);
+    TCheckControl::CreateParams(Params);
     CreateSubClass(Params, L"BUTTON");
     Params.Style |= BS_RADIOBUTTON | WS_TABSTOP;
 }
 
-void TRadioButton::CreateWnd()
-{
-    TClickControl::CreateWnd();
-    SendMessageW(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void TRadioButton::DestroyWnd()
-{
-    FChecked = Checked();
-    TClickControl::DestroyWnd();
-}
-
-bool TRadioButton::Checked() const
-{
-    return FHandle ? SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
-}
-
 void TRadioButton::SetChecked(bool Value)
 {
-    FChecked = Value;
-    if (FHandle)
-        SendMessageW(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
+    TCheckControl::SetChecked(Value);
     if (Value && Parent())
         for (int I = 0; I < Parent()->ControlCount(); ++I)
             if (auto* Other = dynamic_cast<TRadioButton*>(Parent()->Controls(I)); Other && Other != this)
@@ -75,12 +82,12 @@ void TRadioButton::WndProc(TMessage& Message)
         Click();
         return;
     }
-    TClickControl::WndProc(Message);
+    TCheckControl::WndProc(Message);
 }
 
 // ---- TCheckBox ---------------------------------------------------------------------
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TClickControl(AOwner)
+TCheckBox::TCheckBox(TComponent* AOwner) : TCheckControl(AOwner)
 {
     FWidth = 97;
     FHeight = 17;
@@ -89,33 +96,9 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TClickControl(AOwner)
 
 void TCheckBox::CreateParams(TCreateParams& Params)
 {
-    TClickControl::CreateParams(Params);
+    TCheckControl::CreateParams(Params);
     CreateSubClass(Params, L"BUTTON");
     Params.Style |= BS_AUTOCHECKBOX | WS_TABSTOP;
-}
-
-void TCheckBox::CreateWnd()
-{
-    TClickControl::CreateWnd();
-    SendMessageW(FHandle, BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void TCheckBox::DestroyWnd()
-{
-    FChecked = Checked();
-    TClickControl::DestroyWnd();
-}
-
-bool TCheckBox::Checked() const
-{
-    return FHandle ? SendMessageW(FHandle, BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
-}
-
-void TCheckBox::SetChecked(bool Value)
-{
-    FChecked = Value;
-    if (FHandle)
-        SendMessageW(FHandle, BM_SETCHECK, Value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::WndProc(TMessage& Message)
@@ -124,7 +107,7 @@ void TCheckBox::WndProc(TMessage& Message)
         Click();
         return;
     }
-    TClickControl::WndProc(Message);
+    TCheckControl::WndProc(Message);
 }
 
 // ---- TGroupBox ---------------------------------------------------------------------

@@ -34,17 +34,15 @@ protected:
     void CreateParams(TCreateParams& Params) override;
 };
 
-// Radio buttons with the same parent exclude each other.
-class TRadioButton : public TClickControl {
+// A button with a check mark (radio button, check box); its state outlives its window.
+class TCheckControl : public TClickControl {
 public:
-    explicit TRadioButton(TComponent* AOwner);
+    using TClickControl::TClickControl;
     bool Checked() const;
-    // Checking one unchecks its siblings; OnClick is not raised.
+    // OnClick is not raised.
     void SetChecked(bool Value);
-    void WndProc(TMessage& Message) override;
 
 protected:
-    void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
 
@@ -52,20 +50,25 @@ private:
     bool FChecked = false;
 };
 
-class TCheckBox : public TClickControl {
+// Radio buttons with the same parent exclude each other.
+class TRadioButton : public TCheckControl {
 public:
-    explicit TCheckBox(TComponent* AOwner);
-    bool Checked() const;
+    explicit TRadioButton(TComponent* AOwner);
+    // Checking one unchecks its siblings; OnClick is not raised.
     void SetChecked(bool Value);
     void WndProc(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    void CreateWnd() override;
-    void DestroyWnd() override;
+};
 
-private:
-    bool FChecked = false;
+class TCheckBox : public TCheckControl {
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
 };
 
 // A frame with a caption that holds other controls; its inside is painted in Color.
