@@ -1,0 +1,22 @@
+# cmake -DOBJDUMP=... -DFILE=X.dll [-DALSO=a.dll;b.dll] -P CheckImports.cmake: fails when X.dll
+# imports a DLL that not every Windows has (a MinGW runtime such as libstdc++-6.dll or
+# libwinpthread-1.dll, zlib1.dll). ALSO names more system DLLs that the file may import.
+cmake_minimum_required(VERSION 3.21)
+set(Allowed kernel32.dll user32.dll gdi32.dll advapi32.dll ole32.dll oleaut32.dll msvcrt.dll shell32.dll ${ALSO})
+execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE Dump ERROR_VARIABLE Err RESULT_VARIABLE Rc)
+if(NOT Rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${FILE} failed (${Rc}): ${Err}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" Lines "${Dump}")
+if(NOT Lines)
+    message(FATAL_ERROR "${FILE}: no imports found in objdump's output")
+endif()
+foreach(Line IN LISTS Lines)
+    string(REPLACE "DLL Name: " "" Name "${Line}")
+    string(TOLOWER "${Name}" Lower)
+    if(NOT Lower IN_LIST Allowed)
+        message(FATAL_ERROR "${FILE} imports ${Name}, which is not a Windows system DLL")
+    endif()
+    list(APPEND Found ${Name})
+endforeach()
+message(STATUS "${FILE} imports ${Found}")
