@@ -2,6 +2,7 @@
 // with its own path, and unregisters it again. It stands in for the control in test payloads.
 #include <windows.h>
 
+#include "AppendLine.h"
 #include "ComServer.h"
 #include "FakeServer.h"
 
@@ -9,21 +10,10 @@ namespace {
 
 HMODULE Self = nullptr;
 
-// Appends a line to the file FAKESERVER_LOG names, if it is set.
+// A line of the log the file FAKESERVER_LOG names, if it is set.
 void Log(const char* Line)
 {
-    wchar_t File[MAX_PATH];
-    const DWORD N = GetEnvironmentVariableW(L"FAKESERVER_LOG", File, MAX_PATH);
-    if (!N || N >= MAX_PATH)
-        return;
-    HANDLE F = CreateFileW(File, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-        return;
-    // One write, so that a reader never sees a line without its end.
-    const std::string Text = std::string(Line) + "\n";
-    DWORD Put = 0;
-    WriteFile(F, Text.data(), DWORD(Text.size()), &Put, nullptr);
-    CloseHandle(F);
+    AppendLine(L"FAKESERVER_LOG", Line);
 }
 
 }  // namespace

@@ -6,38 +6,22 @@
 
 #include <string>
 
-namespace {
+#include "AppendLine.h"
 
-HMODULE Self = nullptr;
+namespace {
 
 void Append(HWND Wnd, const wchar_t* Text)
 {
-    wchar_t File[MAX_PATH];
-    const DWORD N = GetEnvironmentVariableW(L"TEXTHOOK_LOG", File, MAX_PATH);
-    if (!N || N >= MAX_PATH)
-        return;
     wchar_t Class[64] = {};
     GetClassNameW(Wnd, Class, 64);
-    const std::wstring Line = std::wstring(Class) + L"\t" + (Text ? Text : L"") + L"\n";
+    const std::wstring Line = std::wstring(Class) + L"\t" + (Text ? Text : L"");
     const int Bytes = WideCharToMultiByte(CP_UTF8, 0, Line.c_str(), int(Line.size()), nullptr, 0, nullptr, nullptr);
     std::string Utf8(size_t(Bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, Line.c_str(), int(Line.size()), Utf8.data(), Bytes, nullptr, nullptr);
-    HANDLE F = CreateFileW(File, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-        return;
-    DWORD Put = 0;
-    WriteFile(F, Utf8.data(), DWORD(Utf8.size()), &Put, nullptr);
-    CloseHandle(F);
+    AppendLine(L"TEXTHOOK_LOG", Utf8);
 }
 
 }  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE Instance, DWORD Reason, LPVOID)
-{
-    if (Reason == DLL_PROCESS_ATTACH)
-        Self = Instance;
-    return TRUE;
-}
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK TextHookProc(int Code, WPARAM WParam, LPARAM LParam)
 {
