@@ -69,8 +69,6 @@ std::wstring AnsiToWide(const std::string& Text) { return ToWide(CP_ACP, 0, Text
 
 std::string WideToAnsi(const std::wstring& Text) { return FromWide(CP_ACP, Text); }
 
-std::string AnsiToUtf8(const std::string& Text) { return WideToUtf8(AnsiToWide(Text)); }
-
 std::wstring MessageToWide(const std::string& Text)
 {
     bool Ok = false;

@@ -25,7 +25,6 @@ std::string WideToUtf8(const std::wstring& Text);
 // Code page CP_ACP, as the system's ANSI strings are.
 std::wstring AnsiToWide(const std::string& Text);
 std::string WideToAnsi(const std::wstring& Text);
-std::string AnsiToUtf8(const std::string& Text);
 // UTF-8 when the bytes are valid UTF-8, else the ANSI code page: exception messages carry
 // either (our own texts are UTF-8; file names reach us in the ANSI code page).
 std::wstring MessageToWide(const std::string& Text);
