@@ -7,15 +7,14 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>  // before jpeglib.h
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "../SwfSample.h"
+#include "SeedFolder.h"
 
 using namespace swf;
 using swfsample::Place;
@@ -25,19 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Dir;
-int Count = 0;
-
-void Write(const std::string& Name, const Bytes& B)
-{
-    std::ofstream Out(Dir + "/" + Name, std::ios::binary);
-    Out.write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
-    if (!Out) {
-        std::fprintf(stderr, "player_seeds: cannot write %s/%s\n", Dir.c_str(), Name.c_str());
-        std::exit(1);
-    }
-    ++Count;
-}
+SeedFolder Seeds("player_seeds");
 
 Movie Stage(uint8_t Version, std::vector<TagValue> Tags)
 {
@@ -389,16 +376,13 @@ Movie Scripts(uint8_t Version)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: player_seeds DIR\n");
+    if (!Seeds.Open(argc, argv))
         return 2;
-    }
-    Dir = argv[1];
-    Write("sample-v8.swf", EncodeMovie(swfsample::SampleMovie(true, 8)));
-    Write("sample-v6.swf", EncodeMovie(swfsample::SampleMovie(false, 6)));
-    Write("paints.swf", EncodeMovie(Paints()));
-    Write("scripts-v8.swf", EncodeMovie(Scripts(8)));
-    Write("scripts-v6.swf", EncodeMovie(Scripts(6)));
-    std::printf("player_seeds: %d seeds in %s\n", Count, Dir.c_str());
+    Seeds.Write("sample-v8.swf", EncodeMovie(swfsample::SampleMovie(true, 8)));
+    Seeds.Write("sample-v6.swf", EncodeMovie(swfsample::SampleMovie(false, 6)));
+    Seeds.Write("paints.swf", EncodeMovie(Paints()));
+    Seeds.Write("scripts-v8.swf", EncodeMovie(Scripts(8)));
+    Seeds.Write("scripts-v6.swf", EncodeMovie(Scripts(6)));
+    Seeds.Done();
     return 0;
 }
