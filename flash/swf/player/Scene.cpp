@@ -24,6 +24,10 @@ class SolidSink : public render::SpanSink {
 public:
     SolidSink(render::Canvas& C, render::Argb Color) : FCanvas(C), FColor(Color) {}
     void Span(int X, int Y, int Len, uint8_t Coverage) override { FCanvas.BlendSpan(X, Y, Len, Coverage, FColor); }
+    void Coverages(int X, int Y, int Len, const uint8_t* Coverage) override
+    {
+        FCanvas.BlendCoverages(X, Y, Len, Coverage, FColor);
+    }
 
 private:
     render::Canvas& FCanvas;
@@ -34,6 +38,7 @@ class MaskSink : public render::SpanSink {
 public:
     explicit MaskSink(render::Mask& M) : FMask(M) {}
     void Span(int X, int Y, int Len, uint8_t Coverage) override { FMask.AddSpan(X, Y, Len, Coverage); }
+    void Coverages(int X, int Y, int Len, const uint8_t* Coverage) override { FMask.AddCoverages(X, Y, Len, Coverage); }
 
 private:
     render::Mask& FMask;
@@ -217,6 +222,18 @@ public:
         } else {
             MaskSink Ink(*FMask);
             render::FillPath(P, Rule, FWidth, FHeight, Ink);
+        }
+    }
+    // A path made of pieces (glyphs), through the owner's coverage cache.
+    void FillPieces(const render::Path& P, const std::vector<size_t>& Starts, render::FillRule Rule, render::Argb Color,
+                    render::CoverageCache& Cache)
+    {
+        if (FCanvas) {
+            SolidSink Ink(*FCanvas, Color);
+            render::FillPieces(P, Starts, Rule, FWidth, FHeight, Ink, Cache);
+        } else {
+            MaskSink Ink(*FMask);
+            render::FillPieces(P, Starts, Rule, FWidth, FHeight, Ink, Cache);
         }
     }
     void Stroke(const render::Path& P, const render::StrokeStyle& Style, render::Argb Color)
@@ -523,6 +540,45 @@ const Scene::GlyphOutline* Scene::OutlineOf(FT_Face Face, unsigned Index, long S
     return &G;
 }
 
+render::Mask& Scene::FieldMask(const render::Path& Bounds, const render::Mask* Outer, int Width, int Height)
+{
+    auto Fill = [&](render::Mask& Inside) {
+        Inside.Clear();
+        Inside.SetClipMask(Outer);
+        MaskSink ToMask(Inside);
+        render::FillPath(Bounds, render::FillRule::NonZero, Width, Height, ToMask);
+        Inside.SetClipMask(nullptr);
+    };
+    const size_t Bytes = size_t(Width) * size_t(Height);
+    if (Outer || Bytes > MaxFieldMaskBytes / MaxFieldMasks) {
+        // Under another clip the mask depends on that clip's coverage too: made afresh.
+        if (!FFieldMask || FFieldMask->Width() != Width || FFieldMask->Height() != Height)
+            FFieldMask = std::make_unique<render::Mask>(Width, Height);
+        Fill(*FFieldMask);
+        return *FFieldMask;
+    }
+    const std::vector<Point>& Corners = Bounds.Points();
+    ++FFieldMaskUses;
+    for (KeptMask& K : FFieldMasks)
+        if (K.Coverage->Width() == Width && K.Coverage->Height() == Height && K.Corners == Corners) {
+            K.LastUse = FFieldMaskUses;
+            return *K.Coverage;
+        }
+    KeptMask* Slot = nullptr;
+    if (FFieldMasks.size() < MaxFieldMasks) {
+        Slot = &FFieldMasks.emplace_back();
+    } else {
+        Slot = &*std::min_element(FFieldMasks.begin(), FFieldMasks.end(),
+                                  [](const KeptMask& A, const KeptMask& B) { return A.LastUse < B.LastUse; });
+    }
+    if (!Slot->Coverage || Slot->Coverage->Width() != Width || Slot->Coverage->Height() != Height)
+        Slot->Coverage = std::make_unique<render::Mask>(Width, Height);
+    Slot->Corners = Corners;
+    Slot->LastUse = FFieldMaskUses;
+    Fill(*Slot->Coverage);
+    return *Slot->Coverage;
+}
+
 text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text)
 {
     const text::TextStyle Style = StyleOf(Def);
@@ -557,14 +613,8 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
 
     // Text stays inside the field, and inside the clip already in force.
     const render::Mask* Outer = Target.Clip();
-    if (!FFieldMask || FFieldMask->Width() != Target.Width() || FFieldMask->Height() != Target.Height())
-        FFieldMask = std::make_unique<render::Mask>(Target.Width(), Target.Height());
-    render::Mask& Inside = *FFieldMask;
-    Inside.Clear();
-    Inside.SetClipMask(Outer);
-    MaskSink ToMask(Inside);
-    render::FillPath(RectPath(Def.Bounds, M), render::FillRule::NonZero, Target.Width(), Target.Height(), ToMask);
-    Inside.SetClipMask(nullptr);
+    const render::Path Bounds = RectPath(Def.Bounds, M);
+    render::Mask& Inside = FieldMask(Bounds, Outer, Target.Width(), Target.Height());
     Target.SetClip(&Inside);
 
     // Single-line fields scroll by pixels, multiline ones by lines (the first shown is Scroll).
@@ -573,6 +623,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
         Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
     render::Path Glyphs, Shapes;
+    std::vector<size_t> GlyphStarts, ShapeStarts;  // the first contour of each glyph
     const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
                                    Def.Bounds.XMax, Def.Bounds.YMax);
     const std::vector<Shape>* Embedded = nullptr;
@@ -584,6 +635,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         if (!G.Face) {
             if (Embedded && G.Index < Embedded->size()) {
                 const double S = Style.Size / Style.Embedded->EmSize;
+                ShapeStarts.push_back(Shapes.Contours().size());
                 AddGlyphShape(Shapes, (*Embedded)[G.Index], [&](double X, double Y) {
                     const double FX = G.X - Shift + X * S, FY = G.Y - Rise + Y * S;  // field pixels, y down
                     return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
@@ -602,13 +654,16 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         // whole: it is left out (most of a scrolling ticker's line).
         if (Apart(Corners(Map, Outline->XMin, Outline->YMin, Outline->XMax, Outline->YMax), Field))
             continue;
+        GlyphStarts.push_back(Glyphs.Contours().size());
         AppendMapped(Glyphs, Outline->Outline, Map);
     }
     const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
     if (!Glyphs.Empty())
-        Target.Fill(Glyphs, render::FillRule::NonZero, render::Premultiply(Cx.Apply(Color)));
+        Target.FillPieces(Glyphs, GlyphStarts, render::FillRule::NonZero, render::Premultiply(Cx.Apply(Color)),
+                          FGlyphCoverage);
     if (!Shapes.Empty())
-        Target.Fill(Shapes, render::FillRule::EvenOdd, render::Premultiply(Cx.Apply(Color)));
+        Target.FillPieces(Shapes, ShapeStarts, render::FillRule::EvenOdd, render::Premultiply(Cx.Apply(Color)),
+                          FGlyphCoverage);
     Target.SetClip(Outer);
 }
 

@@ -23,6 +23,7 @@
 #include "Canvas.h"
 #include "DisplayList.h"
 #include "Geometry.h"
+#include "Raster.h"
 #include "ShapeRender.h"
 #include "TextLayout.h"
 
@@ -101,7 +102,22 @@ private:
     // animation coming round again) is played back instead of rasterised and shaded.
     using DrawKey = std::tuple<const render::CompiledShape*, std::array<double, 14>, int, int>;
     std::map<DrawKey, render::Recording> FDrawn;
-    std::unique_ptr<render::Mask> FFieldMask;  // a text field's clip, reused
+    // The coverage of the glyphs drawn, by their outlines' place within a pixel (4 MB at most).
+    render::CoverageCache FGlyphCoverage;
+    // A text field's clip: the coverage of its bounds on the target, times the clip in force.
+    // Those drawn without an outer clip are kept by the bounds' corners on the target, at most
+    // MaxFieldMasks of them and MaxFieldMaskBytes in all, so that a field that stays where it is
+    // does not cover its mask again each frame; the others are made afresh in FFieldMask.
+    render::Mask& FieldMask(const render::Path& Bounds, const render::Mask* Outer, int Width, int Height);
+    struct KeptMask {
+        std::vector<render::Point> Corners;
+        std::unique_ptr<render::Mask> Coverage;
+        uint64_t LastUse = 0;
+    };
+    static constexpr size_t MaxFieldMasks = 4, MaxFieldMaskBytes = size_t(16) << 20;
+    std::vector<KeptMask> FFieldMasks;
+    uint64_t FFieldMaskUses = 0;
+    std::unique_ptr<render::Mask> FFieldMask;
     size_t FDrawnPixels = 0;
     const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style);
     const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);

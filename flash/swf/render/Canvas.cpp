@@ -5,6 +5,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TARNEL_BLEND_SSE2 1
+#else
+#define TARNEL_BLEND_SSE2 0
+#endif
+
 namespace swf::render {
 
 static size_t CheckedArea(int W, int H)
@@ -24,6 +31,16 @@ void Mask::AddSpan(int X, int Y, int Len, uint8_t Coverage)
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
     for (int I = 0; I < Len; ++I) {
         const uint32_t C = M ? Div255(uint32_t(Coverage) * M[I]) : Coverage;
+        P[I] = static_cast<uint8_t>(P[I] + Div255((255u - P[I]) * C));
+    }
+}
+
+void Mask::AddCoverages(int X, int Y, int Len, const uint8_t* Coverage)
+{
+    uint8_t* P = Cov.data() + static_cast<size_t>(Y) * W + X;
+    const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
+    for (int I = 0; I < Len; ++I) {
+        const uint32_t C = M ? Div255(uint32_t(Coverage[I]) * M[I]) : Coverage[I];
         P[I] = static_cast<uint8_t>(P[I] + Div255((255u - P[I]) * C));
     }
 }
@@ -51,7 +68,7 @@ void Canvas::Clear(swf::Rgba Straight)
 
 // Div255(C * K) of every channel, two channels at a time in 16-bit lanes: C * K + 128 plus its
 // high byte stays below 65536, so the lanes do not carry into each other.
-static uint32_t ScalePacked(uint32_t P, uint32_t K)
+static inline uint32_t ScalePacked(uint32_t P, uint32_t K)
 {
     constexpr uint32_t Lanes = 0x00FF00FF, Half = 0x00800080;
     uint32_t Lo = (P & Lanes) * K + Half;
@@ -62,8 +79,8 @@ static uint32_t ScalePacked(uint32_t P, uint32_t K)
 }
 
 // Source-over of S scaled by K onto the pixel at D (bytes B, G, R, A: the words 0xAARRGGBB of a
-// little-endian machine).
-static void BlendPixel(uint8_t* D, Argb S, uint32_t K)
+// little-endian machine). Per channel: S' = Div255(S * K), D' = min(255, S' + Div255(D * (255 - A'))).
+[[gnu::always_inline]] static inline void BlendPixel(uint8_t* D, Argb S, uint32_t K)
 {
     if (K != 255)
         S = ScalePacked(S, K);
@@ -98,6 +115,61 @@ static void BlendPixel(uint8_t* D, Argb S, uint32_t K)
     D[3] = Mix(AlphaOf(S), D[3]);
 }
 
+#if TARNEL_BLEND_SSE2
+// The same four pixels at a time, in 16-bit lanes (two pixels of four channels in each
+// register), with the same arithmetic: Div255 of products up to 255 * 255 stays in the lanes,
+// and the saturating byte add is the clamp (no sum of a valid colour reaches it).
+namespace {
+
+inline __m128i Div255x8(__m128i V)
+{
+    V = _mm_add_epi16(V, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(V, _mm_srli_epi16(V, 8)), 8);
+}
+
+// 255 minus the alpha of each of the two pixels, in all four lanes of the pixel.
+inline __m128i InverseAlpha(__m128i P)
+{
+    const __m128i A = _mm_shufflehi_epi16(_mm_shufflelo_epi16(P, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_sub_epi16(_mm_set1_epi16(255), A);
+}
+
+// Source-over of four colours S (already scaled by their coverage) onto D.
+inline __m128i Over4(__m128i S, __m128i D)
+{
+    const __m128i Z = _mm_setzero_si128();
+    const __m128i SLo = _mm_unpacklo_epi8(S, Z), SHi = _mm_unpackhi_epi8(S, Z);
+    const __m128i DLo = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(D, Z), InverseAlpha(SLo)));
+    const __m128i DHi = Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(D, Z), InverseAlpha(SHi)));
+    return _mm_adds_epu8(S, _mm_packus_epi16(DLo, DHi));
+}
+
+// S scaled by four coverages K0..K3 (16-bit lanes 0..3 of K).
+inline __m128i Scale4(__m128i S, __m128i K)
+{
+    const __m128i Z = _mm_setzero_si128();
+    const __m128i Pairs = _mm_unpacklo_epi16(K, K);  // K0 K0 K1 K1 K2 K2 K3 K3
+    const __m128i KLo = _mm_unpacklo_epi32(Pairs, Pairs), KHi = _mm_unpackhi_epi32(Pairs, Pairs);
+    const __m128i Lo = Div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(S, Z), KLo));
+    const __m128i Hi = Div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(S, Z), KHi));
+    return _mm_packus_epi16(Lo, Hi);
+}
+
+// Div255(Coverage * M[I]) of four mask bytes, in 16-bit lanes 0..3.
+inline __m128i Coverage4(const uint8_t* M, uint32_t Coverage)
+{
+    uint32_t Bytes;
+    std::memcpy(&Bytes, M, 4);
+    const __m128i V = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Bytes)), _mm_setzero_si128());
+    return Div255x8(_mm_mullo_epi16(V, _mm_set1_epi16(short(Coverage))));
+}
+
+inline __m128i Load4(const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); }
+inline void Store4(void* P, __m128i V) { _mm_storeu_si128(static_cast<__m128i*>(P), V); }
+
+}  // namespace
+#endif
+
 void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colors)
 {
     if (Rec && Rec->Take(X, Y, Len)) {
@@ -106,10 +178,68 @@ void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colo
     }
     uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
-    for (int I = 0; I < Len; ++I, D += 4) {
+    int I = 0;
+#if TARNEL_BLEND_SSE2
+    if (std::endian::native == std::endian::little) {
+        const __m128i Flat = _mm_set1_epi16(short(Coverage));
+        for (; I + 4 <= Len; I += 4) {
+            __m128i S = Load4(Colors + I);
+            if (M)
+                S = Scale4(S, Coverage4(M + I, Coverage));
+            else if (Coverage != 255)
+                S = Scale4(S, Flat);
+            Store4(D + 4 * I, Over4(S, Load4(D + 4 * I)));
+        }
+    }
+#endif
+    for (; I < Len; ++I) {
         const uint32_t K = M ? Div255(uint32_t(Coverage) * M[I]) : Coverage;
         if (K != 0 && Colors[I] != 0)
-            BlendPixel(D, Colors[I], K);
+            BlendPixel(D + 4 * I, Colors[I], K);
+    }
+}
+
+void Canvas::BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb Color)
+{
+    if (Rec) {
+        // Recorded as the runs of equal coverage a rasteriser would have handed over.
+        for (int I = 0; I < Len;) {
+            int J = I + 1;
+            while (J < Len && Coverage[J] == Coverage[I])
+                ++J;
+            if (Coverage[I])
+                BlendSpan(X + I, Y, J - I, Coverage[I], Color);
+            I = J;
+        }
+        return;
+    }
+    if (Color == 0)
+        return;
+    uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;
+    const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
+    int I = 0;
+#if TARNEL_BLEND_SSE2
+    if (std::endian::native == std::endian::little) {
+        const __m128i Colour = _mm_set1_epi32(int(Color)), Z = _mm_setzero_si128();
+        for (; I + 4 <= Len; I += 4) {
+            uint32_t Four;
+            std::memcpy(&Four, Coverage + I, 4);
+            if (Four == 0)
+                continue;
+            __m128i K = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Four)), Z);
+            if (M) {
+                uint32_t Clip4;
+                std::memcpy(&Clip4, M + I, 4);
+                K = Div255x8(_mm_mullo_epi16(K, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Clip4)), Z)));
+            }
+            Store4(D + 4 * I, Over4(Scale4(Colour, K), Load4(D + 4 * I)));
+        }
+    }
+#endif
+    for (; I < Len; ++I) {
+        const uint32_t K = M ? Div255(uint32_t(Coverage[I]) * M[I]) : Coverage[I];
+        if (K != 0)
+            BlendPixel(D + 4 * I, Color, K);
     }
 }
 
@@ -121,7 +251,11 @@ bool Recording::Take(int X, int Y, int Len)
         Colors = {};
         return false;
     }
-    Runs.push_back({X, Y, Len});
+    // A run that goes on where the last one ended plays back as one.
+    if (!Runs.empty() && Runs.back().Y == Y && Runs.back().X + Runs.back().Len == X)
+        Runs.back().Len += Len;
+    else
+        Runs.push_back({X, Y, Len});
     return true;
 }
 
@@ -130,7 +264,13 @@ void Canvas::Play(const Recording& R)
     const Argb* S = R.Colors.data();
     for (const Recording::Run& Run : R.Runs) {
         uint8_t* D = Bytes.data() + static_cast<size_t>(Run.Y) * Stride() + 4 * Run.X;
-        for (int I = 0; I < Run.Len; ++I, D += 4, ++S)
+        int I = 0;
+#if TARNEL_BLEND_SSE2
+        if (std::endian::native == std::endian::little)
+            for (; I + 4 <= Run.Len; I += 4, D += 16, S += 4)
+                Store4(D, Over4(Load4(S), Load4(D)));
+#endif
+        for (; I < Run.Len; ++I, D += 4, ++S)
             if (*S != 0)
                 BlendPixel(D, *S, 255);
     }
@@ -141,14 +281,25 @@ void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color)
     if (Rec && Color != 0 && Coverage != 0 && Rec->Take(X, Y, Len)) {
         Rec->Colors.insert(Rec->Colors.end(), size_t(Len), Coverage == 255 ? Color : ScaleArgb(Color, Coverage));
     }
-    if (Color == 0)
+    if (Color == 0 || Coverage == 0)
         return;
     uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
-    for (int I = 0; I < Len; ++I, D += 4) {
+    int I = 0;
+#if TARNEL_BLEND_SSE2
+    if (std::endian::native == std::endian::little) {
+        const __m128i Colour = _mm_set1_epi32(int(Color));
+        const __m128i Scaled = _mm_set1_epi32(int(Coverage == 255 ? Color : ScalePacked(Color, Coverage)));
+        for (; I + 4 <= Len; I += 4) {
+            const __m128i S = M ? Scale4(Colour, Coverage4(M + I, Coverage)) : Scaled;
+            Store4(D + 4 * I, Over4(S, Load4(D + 4 * I)));
+        }
+    }
+#endif
+    for (; I < Len; ++I) {
         const uint32_t K = M ? Div255(uint32_t(Coverage) * M[I]) : Coverage;
         if (K != 0)
-            BlendPixel(D, Color, K);
+            BlendPixel(D + 4 * I, Color, K);
     }
 }
 

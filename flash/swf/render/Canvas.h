@@ -23,6 +23,8 @@ public:
     // m = m + c - m*c over Len pixels, c being Coverage times the clip mask if there is one; the
     // run must lie inside the mask.
     void AddSpan(int X, int Y, int Len, uint8_t Coverage);
+    // The same with a coverage for each pixel.
+    void AddCoverages(int X, int Y, int Len, const uint8_t* Coverage);
 
     // From now on added coverage is multiplied by M (nullptr: none). It must have this mask's
     // size, be a different mask and outlive its use.
@@ -79,6 +81,8 @@ public:
     // must lie inside the canvas.
     void BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colors);
     void BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color);
+    // One colour over Len pixels, each scaled by its own coverage.
+    void BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb Color);
 
     // From now on what is blended is also added to R (nullptr: not). Only without a clip mask.
     void SetRecording(Recording* R) { Rec = R; }
