@@ -258,7 +258,7 @@ public:
                            std::all_of(std::get<1>(Key).begin(), std::get<1>(Key).end(), [](double V) { return std::isfinite(V); });
         if (Keyed) {
             if (auto It = FOwner->FDrawn.find(Key); It != FOwner->FDrawn.end()) {
-                FCanvas->Play(It->second);
+                FCanvas->Replay(It->second);
                 return;
             }
         }
@@ -269,8 +269,9 @@ public:
         FCanvas->SetRecording(nullptr);
         if (!Keyed || R.Full())
             return;
-        // Each entry counts its bookkeeping as pixels too, so that empty drawings are bounded.
-        const size_t Cost = R.Pixels() + EntryCost;
+        // Each entry counts its bookkeeping as pixels too, so that empty drawings are bounded,
+        // and the pixels Replay keeps under it (twice its own).
+        const size_t Cost = 3 * R.Pixels() + EntryCost;
         if (FOwner->FDrawnPixels + Cost > MaxDrawnPixels) {
             FOwner->FDrawn.clear();
             FOwner->FDrawnPixels = 0;
@@ -280,7 +281,7 @@ public:
     }
 
 private:
-    static constexpr size_t MaxDrawnPixels = size_t(1) << 21;  // 8 MB of colours
+    static constexpr size_t MaxDrawnPixels = size_t(1) << 22;  // 16 MB of colours and what lay under them
     static constexpr size_t EntryCost = 64;
     render::Canvas* FCanvas = nullptr;
     Scene* FOwner = nullptr;

@@ -172,9 +172,23 @@ inline void Store4(void* P, __m128i V) { _mm_storeu_si128(static_cast<__m128i*>(
 
 void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colors)
 {
-    if (Rec && Rec->Take(X, Y, Len)) {
-        for (int I = 0; I < Len; ++I)
-            Rec->Colors.push_back(Coverage == 0 ? 0 : Coverage == 255 ? Colors[I] : ScaleArgb(Colors[I], Coverage));
+    if (Rec && Coverage != 0) {
+        // Runs of the colours that show; a colour 0 blends nothing.
+        auto Scaled = [&](int I) { return Coverage == 255 ? Colors[I] : ScaleArgb(Colors[I], Coverage); };
+        for (int I = 0; I < Len;) {
+            while (I < Len && Scaled(I) == 0)
+                ++I;
+            int J = I;
+            while (J < Len && Scaled(J) != 0)
+                ++J;
+            if (J > I) {
+                if (!Rec->Take(X + I, Y, J - I))
+                    break;
+                for (int K = I; K < J; ++K)
+                    Rec->Colors.push_back(Scaled(K));
+            }
+            I = J;
+        }
     }
     uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
@@ -274,6 +288,32 @@ void Canvas::Play(const Recording& R)
             if (*S != 0)
                 BlendPixel(D, *S, 255);
     }
+}
+
+void Canvas::Replay(Recording& R)
+{
+    auto Each = [&](auto&& Visit) {
+        size_t At = 0;
+        for (const Recording::Run& Run : R.Runs) {
+            Visit(Bytes.data() + static_cast<size_t>(Run.Y) * Stride() + 4 * Run.X, size_t(Run.Len), At);
+            At += size_t(Run.Len);
+        }
+    };
+    if (R.Before.size() == R.Colors.size() && !R.Colors.empty()) {
+        bool Same = true;
+        Each([&](const uint8_t* D, size_t Len, size_t At) {
+            Same = Same && std::memcmp(D, R.Before.data() + At, 4 * Len) == 0;
+        });
+        if (Same) {
+            Each([&](uint8_t* D, size_t Len, size_t At) { std::memcpy(D, R.After.data() + At, 4 * Len); });
+            return;
+        }
+    }
+    R.Before.resize(R.Colors.size());
+    R.After.resize(R.Colors.size());
+    Each([&](const uint8_t* D, size_t Len, size_t At) { std::memcpy(R.Before.data() + At, D, 4 * Len); });
+    Play(R);
+    Each([&](const uint8_t* D, size_t Len, size_t At) { std::memcpy(R.After.data() + At, D, 4 * Len); });
 }
 
 void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color)

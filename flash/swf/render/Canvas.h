@@ -38,8 +38,8 @@ private:
 };
 
 // What a canvas blended while it recorded: runs of premultiplied colours already scaled by their
-// coverage (0 where nothing was blended). Played onto a canvas in the state the recording one
-// had, it gives the same bytes.
+// coverage (pixels where nothing shows are left out). Played onto a canvas in the state the
+// recording one had, it gives the same bytes.
 class Recording {
 public:
     // A recording that would pass Cap pixels stops and is Full (and holds nothing).
@@ -55,6 +55,8 @@ private:
     bool Take(int X, int Y, int Len);  // room for a run of Len pixels from (X, Y)
     std::vector<Run> Runs;
     std::vector<Argb> Colors;
+    // What lay under the runs before and after the last Replay (as many pixels as Colors).
+    std::vector<Argb> Before, After;
     size_t FCap;
     bool FFull = false;
 };
@@ -88,6 +90,9 @@ public:
     void SetRecording(Recording* R) { Rec = R; }
     // Blends what R holds, as it was blended when recorded.
     void Play(const Recording& R);
+    // The same, keeping in R what lay under its runs before and after (twice R's pixels): when
+    // the same pixels lie there again, what that play left is put back instead of blending.
+    void Replay(Recording& R);
 
 private:
     int W, H;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 
 #include <ft2build.h>
@@ -383,6 +384,26 @@ void CoverageCache::Clear()
     FBytes = 0;
 }
 
+// The pieces of one FillPieces call: the outline FillPath would hand over, with the points and
+// contours where each piece starts, and the whole pixels each piece's points lie in (a 26.6
+// unit wider on every side, for the rounding of the curves' subdivision).
+struct CoverageCache::Scratch {
+    struct Piece {
+        size_t Point0, Point1, End0, End1;
+        int64_t X0, Y0, X1, Y1;
+        size_t Root;
+    };
+    OutlineBuffer Buf;
+    std::vector<Piece> Pieces;
+    std::vector<size_t> Order, Active;
+    std::vector<FT_Vector> Moved;
+    Entry Fresh;
+};
+
+CoverageCache::CoverageCache(size_t MaxBytes) : FMaxBytes(MaxBytes), FScratch(std::make_unique<Scratch>()) {}
+
+CoverageCache::~CoverageCache() = default;
+
 namespace {
 
 // Floor division by 64: the whole pixel of a 26.6 coordinate.
@@ -429,25 +450,22 @@ void FillPieces(const Path& P, const std::vector<size_t>& Starts, FillRule Rule,
         FillPath(P, Rule, ClipW, ClipH, Sink);
         return;
     }
-    // The outline FillPath would hand over, with the points and contours where each piece starts,
-    // and the whole pixels each piece's points lie in (a 26.6 unit wider on every side, for the
-    // rounding of the curves' subdivision).
-    struct Piece {
-        size_t Point0, Point1, End0, End1;
-        int64_t X0, Y0, X1, Y1;
-    };
-    OutlineBuffer Buf;
-    std::vector<Piece> Pieces;
+    CoverageCache::Scratch& Sc = *Cache.FScratch;
+    using Piece = CoverageCache::Scratch::Piece;
+    OutlineBuffer& Buf = Sc.Buf;
+    std::vector<Piece>& Pieces = Sc.Pieces;
+    Buf.Clear();
+    Pieces.clear();
     size_t Next = 0;  // into Starts
     const auto& Cs = P.Contours();
     for (size_t K = 0; K < Cs.size(); ++K) {
-        bool Starts_ = Pieces.empty();
+        bool Begins = Pieces.empty();
         while (Next < Starts.size() && Starts[Next] <= K) {
-            Starts_ = Starts_ || Starts[Next] == K;
+            Begins = Begins || Starts[Next] == K;
             ++Next;
         }
-        if (Starts_ && (Pieces.empty() || Pieces.back().Point1 > Pieces.back().Point0))
-            Pieces.push_back({Buf.Points.size(), Buf.Points.size(), Buf.Ends.size(), Buf.Ends.size(), 0, 0, -1, -1});
+        if (Begins && (Pieces.empty() || Pieces.back().Point1 > Pieces.back().Point0))
+            Pieces.push_back({Buf.Points.size(), Buf.Points.size(), Buf.Ends.size(), Buf.Ends.size(), 0, 0, -1, -1, 0});
         if (!Fillable(Cs[K]))
             continue;
         if (Buf.Points.size() + Cs[K].Count > MaxOutlinePoints) {
@@ -466,52 +484,59 @@ void FillPieces(const Path& P, const std::vector<size_t>& Starts, FillRule Rule,
     if (Pieces.empty())
         return;
     constexpr int64_t Slack = 2;
-    for (Piece& Pc : Pieces) {
+    for (size_t I = 0; I < Pieces.size(); ++I) {
+        Piece& Pc = Pieces[I];
         int64_t XMin = INT64_MAX, YMin = INT64_MAX, XMax = INT64_MIN, YMax = INT64_MIN;
-        for (size_t I = Pc.Point0; I < Pc.Point1; ++I) {
-            XMin = std::min<int64_t>(XMin, Buf.Points[I].x);
-            XMax = std::max<int64_t>(XMax, Buf.Points[I].x);
-            YMin = std::min<int64_t>(YMin, Buf.Points[I].y);
-            YMax = std::max<int64_t>(YMax, Buf.Points[I].y);
+        for (size_t K = Pc.Point0; K < Pc.Point1; ++K) {
+            XMin = std::min<int64_t>(XMin, Buf.Points[K].x);
+            XMax = std::max<int64_t>(XMax, Buf.Points[K].x);
+            YMin = std::min<int64_t>(YMin, Buf.Points[K].y);
+            YMax = std::max<int64_t>(YMax, Buf.Points[K].y);
         }
         Pc.X0 = PixelOf(XMin - Slack);
         Pc.X1 = PixelOf(XMax + Slack);
         Pc.Y0 = PixelOf(YMin - Slack);
         Pc.Y1 = PixelOf(YMax + Slack);
+        Pc.Root = I;
     }
 
-    // Groups of pieces whose pixel boxes meet, through a sweep from left to right.
-    std::vector<size_t> Parent(Pieces.size()), Order(Pieces.size());
-    for (size_t I = 0; I < Pieces.size(); ++I)
-        Parent[I] = Order[I] = I;
+    // Groups of pieces whose pixel boxes meet, through a sweep from left to right; each group is
+    // then a stretch of Order, its pieces in path order.
     auto Root = [&](size_t I) {
-        while (Parent[I] != I)
-            I = Parent[I] = Parent[Parent[I]];
+        while (Pieces[I].Root != I)
+            I = Pieces[I].Root = Pieces[Pieces[I].Root].Root;
         return I;
     };
+    std::vector<size_t>& Order = Sc.Order;
+    std::vector<size_t>& Active = Sc.Active;
+    Order.resize(Pieces.size());
+    for (size_t I = 0; I < Pieces.size(); ++I)
+        Order[I] = I;
     std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Pieces[A].X0 < Pieces[B].X0; });
-    std::vector<size_t> Active;
+    Active.clear();
     for (size_t I : Order) {
         const Piece& A = Pieces[I];
         std::erase_if(Active, [&](size_t J) { return Pieces[J].X1 < A.X0; });
         for (size_t J : Active)
-            if (Pieces[J].Y0 <= A.Y1 && A.Y0 <= Pieces[J].Y1)
-                Parent[Root(J)] = Root(I);
+            if (Pieces[J].Y0 <= A.Y1 && A.Y0 <= Pieces[J].Y1) {
+                const size_t RJ = Root(J), RI = Root(I);
+                Pieces[std::max(RJ, RI)].Root = std::min(RJ, RI);
+            }
         Active.push_back(I);
     }
-    std::vector<std::vector<size_t>> Groups;
-    std::vector<size_t> GroupOf(Pieces.size(), SIZE_MAX);
     for (size_t I = 0; I < Pieces.size(); ++I) {
-        size_t& G = GroupOf[Root(I)];
-        if (G == SIZE_MAX) {
-            G = Groups.size();
-            Groups.emplace_back();
-        }
-        Groups[G].push_back(I);
+        Pieces[I].Root = Root(I);
+        Order[I] = I;
     }
+    std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Pieces[A].Root < Pieces[B].Root; });
 
-    CoverageCache::Entry Fresh;
-    for (const std::vector<size_t>& G : Groups) {
+    CoverageCache::Entry& Fresh = Sc.Fresh;
+    for (size_t First = 0; First < Order.size();) {
+        size_t Last = First + 1;
+        while (Last < Order.size() && Pieces[Order[Last]].Root == Pieces[Order[First]].Root)
+            ++Last;
+        const std::span<const size_t> G(Order.data() + First, Last - First);
+        First = Last;
         int64_t X0 = INT64_MAX, Y0 = INT64_MAX, X1 = INT64_MIN, Y1 = INT64_MIN;
         size_t Points = 0, Ends = 0;
         for (size_t I : G) {
@@ -556,7 +581,8 @@ void FillPieces(const Path& P, const std::vector<size_t>& Starts, FillRule Rule,
             Fresh.Ends.clear();
             Fresh.Rows.clear();
             Fresh.Coverage.clear();
-            std::vector<FT_Vector> Moved;
+            std::vector<FT_Vector>& Moved = Sc.Moved;
+            Moved.clear();
             for (size_t I : G) {
                 const Piece& Pc = Pieces[I];
                 for (size_t K = Pc.End0; K < Pc.End1; ++K)

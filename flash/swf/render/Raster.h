@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -70,7 +71,10 @@ void StrokePath(const Path& P, const StrokeStyle& Style, int ClipW, int ClipH, S
 // the cache starts afresh.
 class CoverageCache {
 public:
-    explicit CoverageCache(size_t MaxBytes = size_t(4) << 20) : FMaxBytes(MaxBytes) {}
+    explicit CoverageCache(size_t MaxBytes = size_t(4) << 20);
+    ~CoverageCache();
+    CoverageCache(const CoverageCache&) = delete;
+    CoverageCache& operator=(const CoverageCache&) = delete;
     size_t Bytes() const { return FBytes; }
     size_t Entries() const { return FEntries.size(); }
     void Clear();
@@ -92,9 +96,11 @@ public:
 
 private:
     friend void FillPieces(const Path&, const std::vector<size_t>&, FillRule, int, int, SpanSink&, CoverageCache&);
+    struct Scratch;  // FillPieces' working arrays, kept between calls
     std::unordered_multimap<uint64_t, Entry> FEntries;
     size_t FBytes = 0;
     size_t FMaxBytes;
+    std::unique_ptr<Scratch> FScratch;
 };
 
 // Fills P as FillPath does, with the same result, for a path made of pieces (the glyphs of a
