@@ -205,6 +205,8 @@ public:
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
+    // The canvas painted on, when painting is not a mask layer's coverage.
+    render::Canvas* Colours() const { return FCanvas; }
     const render::Mask* Clip() const { return FCanvas ? FCanvas->ClipMask() : FMask->ClipMask(); }
     void SetClip(const render::Mask* M)
     {
@@ -623,6 +625,34 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     double Rise = 0;
     if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
         Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
+    const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
+    const render::Argb Ink = render::Premultiply(Cx.Apply(Color));
+
+    // On a canvas under no other clip, what the text blended is a matter of the field, its text,
+    // scroll, colour and place: drawn that way before, it is replayed.
+    render::Canvas* Direct = Target.Colours();
+    std::optional<TextKey> Key;
+    if (Direct && !Outer && !Direct->IsRecording()) {
+        Key = TextKey{&Def, St.Text, {Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty}, Ink, Target.Width(), Target.Height()};
+        if (!std::all_of(std::get<2>(*Key).begin(), std::get<2>(*Key).end(), [](double V) { return std::isfinite(V); }))
+            Key.reset();
+    }
+    if (Key) {
+        if (auto It = FTextDrawn.find(*Key); It != FTextDrawn.end()) {
+            Direct->Replay(It->second);
+            Target.SetClip(Outer);
+            return;
+        }
+        // Text that changes every frame (a ticker) is not recorded: only what was drawn the
+        // same way the last time the field was painted.
+        auto [Last, New] = FLastText.try_emplace(&Def, *Key);
+        if (!New && Last->second != *Key) {
+            Last->second = *Key;
+            Key.reset();
+        } else if (New) {
+            Key.reset();
+        }
+    }
     render::Path Glyphs, Shapes;
     std::vector<size_t> GlyphStarts, ShapeStarts;  // the first contour of each glyph
     const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
@@ -658,14 +688,27 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         GlyphStarts.push_back(Glyphs.Contours().size());
         AppendMapped(Glyphs, Outline->Outline, Map);
     }
-    const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
+    render::Recording Drawn(MaxTextDrawnPixels / 4);
+    if (Key)
+        Direct->SetRecording(&Drawn);
     if (!Glyphs.Empty())
-        Target.FillPieces(Glyphs, GlyphStarts, render::FillRule::NonZero, render::Premultiply(Cx.Apply(Color)),
-                          FGlyphCoverage);
+        Target.FillPieces(Glyphs, GlyphStarts, render::FillRule::NonZero, Ink, FGlyphCoverage);
     if (!Shapes.Empty())
-        Target.FillPieces(Shapes, ShapeStarts, render::FillRule::EvenOdd, render::Premultiply(Cx.Apply(Color)),
-                          FGlyphCoverage);
+        Target.FillPieces(Shapes, ShapeStarts, render::FillRule::EvenOdd, Ink, FGlyphCoverage);
     Target.SetClip(Outer);
+    if (!Key)
+        return;
+    Direct->SetRecording(nullptr);
+    if (Drawn.Full())
+        return;
+    // Counted as in FDrawn: the recording, what a replay keeps under it, the entry and its text.
+    const size_t Cost = 3 * Drawn.Pixels() + 64 + St.Text.size() / 4;
+    if (FTextDrawnPixels + Cost > MaxTextDrawnPixels) {
+        FTextDrawn.clear();
+        FTextDrawnPixels = 0;
+    }
+    FTextDrawnPixels += Cost;
+    FTextDrawn.emplace(std::move(*Key), std::move(Drawn));
 }
 
 void Scene::PaintStaticText(const DefineText& T, Surface& Target, const Transform2D& M, const ColorXform& Cx)

@@ -102,6 +102,14 @@ private:
     // animation coming round again) is played back instead of rasterised and shaded.
     using DrawKey = std::tuple<const render::CompiledShape*, std::array<double, 14>, int, int>;
     std::map<DrawKey, render::Recording> FDrawn;
+    // What the text of a field blended, the same way, by field, text, scroll and vertical shift,
+    // colour, transform and canvas size: text that stays where it is is replayed. 4 MB at most
+    // of colours and what lay under them.
+    using TextKey = std::tuple<const DefineEditText*, std::string, std::array<double, 8>, render::Argb, int, int>;
+    static constexpr size_t MaxTextDrawnPixels = size_t(1) << 20;
+    std::map<TextKey, render::Recording> FTextDrawn;
+    std::map<const DefineEditText*, TextKey> FLastText;  // each field's last key
+    size_t FTextDrawnPixels = 0;
     // The coverage of the glyphs drawn, by their outlines' place within a pixel (4 MB at most).
     render::CoverageCache FGlyphCoverage;
     // A text field's clip: the coverage of its bounds on the target, times the clip in force.

@@ -172,24 +172,8 @@ inline void Store4(void* P, __m128i V) { _mm_storeu_si128(static_cast<__m128i*>(
 
 void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colors)
 {
-    if (Rec && Coverage != 0) {
-        // Runs of the colours that show; a colour 0 blends nothing.
-        auto Scaled = [&](int I) { return Coverage == 255 ? Colors[I] : ScaleArgb(Colors[I], Coverage); };
-        for (int I = 0; I < Len;) {
-            while (I < Len && Scaled(I) == 0)
-                ++I;
-            int J = I;
-            while (J < Len && Scaled(J) != 0)
-                ++J;
-            if (J > I) {
-                if (!Rec->Take(X + I, Y, J - I))
-                    break;
-                for (int K = I; K < J; ++K)
-                    Rec->Colors.push_back(Scaled(K));
-            }
-            I = J;
-        }
-    }
+    if (Rec && Coverage != 0)
+        Record(X, Y, Len, [&](int I) { return Colors[I]; }, [&](int) { return Coverage; });
     uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
     int I = 0;
@@ -215,18 +199,8 @@ void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colo
 
 void Canvas::BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb Color)
 {
-    if (Rec) {
-        // Recorded as the runs of equal coverage a rasteriser would have handed over.
-        for (int I = 0; I < Len;) {
-            int J = I + 1;
-            while (J < Len && Coverage[J] == Coverage[I])
-                ++J;
-            if (Coverage[I])
-                BlendSpan(X + I, Y, J - I, Coverage[I], Color);
-            I = J;
-        }
-        return;
-    }
+    if (Rec && Color != 0)
+        Record(X, Y, Len, [&](int) { return Color; }, [&](int I) { return Coverage[I]; });
     if (Color == 0)
         return;
     uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;
@@ -254,6 +228,23 @@ void Canvas::BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb
         const uint32_t K = M ? Div255(uint32_t(Coverage[I]) * M[I]) : Coverage[I];
         if (K != 0)
             BlendPixel(D + 4 * I, Color, K);
+    }
+}
+
+template <class ColourAt, class CoverageAt>
+void Canvas::Record(int X, int Y, int Len, ColourAt Colour, CoverageAt Coverage)
+{
+    // What is blended at each pixel: the colour scaled by its coverage times the clip's, as
+    // BlendPixel scales it; runs of the colours that show (a colour 0 blends nothing).
+    const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
+    for (int I = 0; I < Len; ++I) {
+        const uint32_t K = M ? Div255(uint32_t(Coverage(I)) * M[I]) : Coverage(I);
+        const Argb C = K == 0 ? 0 : K == 255 ? Colour(I) : ScaleArgb(Colour(I), K);
+        if (C == 0)
+            continue;
+        if (!Rec->Take(X + I, Y, 1))  // joins the run it follows
+            return;
+        Rec->Colors.push_back(C);
     }
 }
 
@@ -318,9 +309,8 @@ void Canvas::Replay(Recording& R)
 
 void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color)
 {
-    if (Rec && Color != 0 && Coverage != 0 && Rec->Take(X, Y, Len)) {
-        Rec->Colors.insert(Rec->Colors.end(), size_t(Len), Coverage == 255 ? Color : ScaleArgb(Color, Coverage));
-    }
+    if (Rec && Color != 0 && Coverage != 0)
+        Record(X, Y, Len, [&](int) { return Color; }, [&](int) { return Coverage; });
     if (Color == 0 || Coverage == 0)
         return;
     uint8_t* D = Bytes.data() + static_cast<size_t>(Y) * Stride() + 4 * X;

@@ -86,8 +86,10 @@ public:
     // One colour over Len pixels, each scaled by its own coverage.
     void BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb Color);
 
-    // From now on what is blended is also added to R (nullptr: not). Only without a clip mask.
+    // From now on what is blended is also added to R (nullptr: not), scaled by the clip mask in
+    // force: it plays back the same where the clip is the same.
     void SetRecording(Recording* R) { Rec = R; }
+    bool IsRecording() const { return Rec != nullptr; }
     // Blends what R holds, as it was blended when recorded.
     void Play(const Recording& R);
     // The same, keeping in R what lay under its runs before and after (twice R's pixels): when
@@ -95,6 +97,8 @@ public:
     void Replay(Recording& R);
 
 private:
+    template <class ColourAt, class CoverageAt>
+    void Record(int X, int Y, int Len, ColourAt Colour, CoverageAt Coverage);
     int W, H;
     std::vector<uint8_t> Bytes;
     const Mask* Clip = nullptr;
