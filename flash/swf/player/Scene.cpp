@@ -44,16 +44,25 @@ private:
     render::Mask& FMask;
 };
 
-render::Path RectPath(const Rect& R, const Transform2D& M)
+// The corners of a rectangle through M, clockwise from its top left.
+std::array<Point, 4> RectCorners(const Rect& R, const Transform2D& M)
+{
+    return {M.Apply({double(R.XMin), double(R.YMin)}), M.Apply({double(R.XMax), double(R.YMin)}),
+            M.Apply({double(R.XMax), double(R.YMax)}), M.Apply({double(R.XMin), double(R.YMax)})};
+}
+
+render::Path RectPath(const std::array<Point, 4>& Corners)
 {
     render::Path P;
-    P.MoveTo(M.Apply({double(R.XMin), double(R.YMin)}));
-    P.LineTo(M.Apply({double(R.XMax), double(R.YMin)}));
-    P.LineTo(M.Apply({double(R.XMax), double(R.YMax)}));
-    P.LineTo(M.Apply({double(R.XMin), double(R.YMax)}));
+    P.MoveTo(Corners[0]);
+    P.LineTo(Corners[1]);
+    P.LineTo(Corners[2]);
+    P.LineTo(Corners[3]);
     P.Close();
     return P;
 }
+
+render::Path RectPath(const Rect& R, const Transform2D& M) { return RectPath(RectCorners(R, M)); }
 
 // Glyph outlines (FreeType units: 26.6 pixels, y up) into a path, through Map.
 struct OutlineTarget {
@@ -543,13 +552,13 @@ const Scene::GlyphOutline* Scene::OutlineOf(FT_Face Face, unsigned Index, long S
     return &G;
 }
 
-render::Mask& Scene::FieldMask(const render::Path& Bounds, const render::Mask* Outer, int Width, int Height)
+render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render::Mask* Outer, int Width, int Height)
 {
     auto Fill = [&](render::Mask& Inside) {
         Inside.Clear();
         Inside.SetClipMask(Outer);
         MaskSink ToMask(Inside);
-        render::FillPath(Bounds, render::FillRule::NonZero, Width, Height, ToMask);
+        render::FillPath(RectPath(Corners), render::FillRule::NonZero, Width, Height, ToMask);
         Inside.SetClipMask(nullptr);
     };
     const size_t Bytes = size_t(Width) * size_t(Height);
@@ -560,7 +569,6 @@ render::Mask& Scene::FieldMask(const render::Path& Bounds, const render::Mask* O
         Fill(*FFieldMask);
         return *FFieldMask;
     }
-    const std::vector<Point>& Corners = Bounds.Points();
     ++FFieldMaskUses;
     for (KeptMask& K : FFieldMasks)
         if (K.Coverage->Width() == Width && K.Coverage->Height() == Height && K.Corners == Corners) {
@@ -616,8 +624,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
 
     // Text stays inside the field, and inside the clip already in force.
     const render::Mask* Outer = Target.Clip();
-    const render::Path Bounds = RectPath(Def.Bounds, M);
-    render::Mask& Inside = FieldMask(Bounds, Outer, Target.Width(), Target.Height());
+    render::Mask& Inside = FieldMask(RectCorners(Def.Bounds, M), Outer, Target.Width(), Target.Height());
     Target.SetClip(&Inside);
 
     // Single-line fields scroll by pixels, multiline ones by lines (the first shown is Scroll).
@@ -632,29 +639,39 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     // scroll, colour and place: drawn that way before, it is replayed.
     render::Canvas* Direct = Target.Colours();
     std::optional<TextKey> Key;
-    if (Direct && !Outer && !Direct->IsRecording()) {
-        Key = TextKey{&Def, St.Text, {Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty}, Ink, Target.Width(), Target.Height()};
-        if (!std::all_of(std::get<2>(*Key).begin(), std::get<2>(*Key).end(), [](double V) { return std::isfinite(V); }))
-            Key.reset();
-    }
-    if (Key) {
-        if (auto It = FTextDrawn.find(*Key); It != FTextDrawn.end()) {
-            Direct->Replay(It->second);
-            Target.SetClip(Outer);
-            return;
+    const std::array<double, 8> Place{Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty};
+    if (Direct && !Outer && !Direct->IsRecording() &&
+        std::all_of(Place.begin(), Place.end(), [](double V) { return std::isfinite(V); })) {
+        // Text that changes every frame (a ticker) is not recorded: only text drawn the same way
+        // as the last time the field was painted.
+        TextKey& Last = FLastText[&Def];
+        if (std::get<1>(Last) == St.Text && std::get<2>(Last) == Place && std::get<3>(Last) == Ink &&
+            std::get<4>(Last) == Target.Width() && std::get<5>(Last) == Target.Height() && std::get<0>(Last)) {
+            Key = Last;
+            if (auto It = FTextDrawn.find(*Key); It != FTextDrawn.end()) {
+                Direct->Replay(It->second);
+                Target.SetClip(Outer);
+                return;
+            }
+        } else {
+            std::get<0>(Last) = &Def;
+            std::get<1>(Last).assign(St.Text);  // in the room the last text had
+            std::get<2>(Last) = Place;
+            std::get<3>(Last) = Ink;
+            std::get<4>(Last) = Target.Width();
+            std::get<5>(Last) = Target.Height();
         }
-        // Text that changes every frame (a ticker) is not recorded: only what was drawn the
-        // same way the last time the field was painted.
-        auto [Last, New] = FLastText.try_emplace(&Def, *Key);
-        if (!New && Last->second != *Key) {
-            Last->second = *Key;
-            Key.reset();
-        } else if (New) {
-            Key.reset();
-        }
     }
-    render::Path Glyphs, Shapes;
-    std::vector<size_t> GlyphStarts, ShapeStarts;  // the first contour of each glyph
+    // The paths of the glyphs shown and the first contour of each glyph, kept between calls.
+    render::Path& Glyphs = FGlyphPath;
+    render::Path& Shapes = FShapePath;
+    std::vector<size_t>& GlyphStarts = FGlyphStarts;
+    std::vector<size_t>& ShapeStarts = FShapeStarts;
+    Glyphs.Clear();
+    Shapes.Clear();
+    GlyphStarts.clear();
+    ShapeStarts.clear();
+    const long Size = std::lround(Style.Size * 64);  // 26.6
     const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
                                    Def.Bounds.XMax, Def.Bounds.YMax);
     const std::vector<Shape>* Embedded = nullptr;
@@ -674,7 +691,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
             }
             continue;
         }
-        const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, std::lround(Style.Size * 64));
+        const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, Size);
         if (!Outline)
             continue;
         auto Map = [&](double X, double Y) {

@@ -116,9 +116,10 @@ private:
     // Those drawn without an outer clip are kept by the bounds' corners on the target, at most
     // MaxFieldMasks of them and MaxFieldMaskBytes in all, so that a field that stays where it is
     // does not cover its mask again each frame; the others are made afresh in FFieldMask.
-    render::Mask& FieldMask(const render::Path& Bounds, const render::Mask* Outer, int Width, int Height);
+    render::Mask& FieldMask(const std::array<render::Point, 4>& Corners, const render::Mask* Outer, int Width,
+                            int Height);
     struct KeptMask {
-        std::vector<render::Point> Corners;
+        std::array<render::Point, 4> Corners;
         std::unique_ptr<render::Mask> Coverage;
         uint64_t LastUse = 0;
     };
@@ -126,6 +127,8 @@ private:
     std::vector<KeptMask> FFieldMasks;
     uint64_t FFieldMaskUses = 0;
     std::unique_ptr<render::Mask> FFieldMask;
+    render::Path FGlyphPath, FShapePath;  // PaintField's, kept for their room
+    std::vector<size_t> FGlyphStarts, FShapeStarts;
     size_t FDrawnPixels = 0;
     const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style);
     const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);

@@ -281,6 +281,28 @@ void Canvas::Play(const Recording& R)
     }
 }
 
+// Whether N bytes are the same; a loop of our own, as some C libraries compare byte by byte.
+static bool SameBytes(const uint8_t* A, const uint8_t* B, size_t N)
+{
+    size_t I = 0;
+#if TARNEL_BLEND_SSE2
+    for (; I + 16 <= N; I += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(Load4(A + I), Load4(B + I))) != 0xFFFF)
+            return false;
+#endif
+    for (; I + 4 <= N; I += 4) {
+        uint32_t X, Y;
+        std::memcpy(&X, A + I, 4);
+        std::memcpy(&Y, B + I, 4);
+        if (X != Y)
+            return false;
+    }
+    for (; I < N; ++I)
+        if (A[I] != B[I])
+            return false;
+    return true;
+}
+
 void Canvas::Replay(Recording& R)
 {
     auto Each = [&](auto&& Visit) {
@@ -293,7 +315,7 @@ void Canvas::Replay(Recording& R)
     if (R.Before.size() == R.Colors.size() && !R.Colors.empty()) {
         bool Same = true;
         Each([&](const uint8_t* D, size_t Len, size_t At) {
-            Same = Same && std::memcmp(D, R.Before.data() + At, 4 * Len) == 0;
+            Same = Same && SameBytes(D, reinterpret_cast<const uint8_t*>(R.Before.data() + At), 4 * Len);
         });
         if (Same) {
             Each([&](uint8_t* D, size_t Len, size_t At) { std::memcpy(D, R.After.data() + At, 4 * Len); });
