@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "Capture.h"
+#include "ColourTable.h"
 #include "OcxMovies.h"
 #include "OleHost.h"
 
@@ -297,6 +298,31 @@ TEST_F(Control, ColoursArriveAsTheNearestEntriesOfTheHalftoneTable)
     const Capture8 D = PaintTo8Bit(H.ControlWindow(), 400, 200);
     EXPECT_EQ(D.Rgb(200, 100), 0xFF0000u);
     EXPECT_EQ(D.Rgb(20, 20), Nearest(D.Table, 0x808000));
+}
+
+TEST(ColourTable, ChoosesTheEntriesGdiChoosesForEveryColour)
+{
+    // Every 24-bit colour drawn at 32 bits a pixel into an 8-bit bitmap with the halftone table,
+    // a quarter of them at a time, against the control's own matching.
+    const std::vector<RGBQUAD> Table = HalftoneTable();
+    flashocx::ColourTable Map(reinterpret_cast<const flashocx::TableEntry*>(Table.data()), Table.size());
+    constexpr int W = 4096, H = 1024;
+    Section Eight(W, H, 8, Table, 0);
+    std::vector<uint32_t> Colours(size_t(W) * H);
+    BITMAPINFO Info{};
+    Info.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    long Differ = 0;
+    for (uint32_t Quarter = 0; Quarter < 4; ++Quarter) {
+        for (size_t I = 0; I < Colours.size(); ++I)
+            Colours[I] = Quarter << 22 | uint32_t(I);
+        SetDIBitsToDevice(Eight.Dc, 0, 0, W, H, 0, 0, 0, H, Colours.data(), &Info, DIB_RGB_COLORS);
+        const std::vector<uint8_t> Got = Eight.Rows();
+        for (size_t I = 0; I < Colours.size(); ++I) {
+            const uint32_t C = Colours[I];
+            Differ += Got[I] != Map.Index(uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C));
+        }
+    }
+    EXPECT_EQ(Differ, 0);
 }
 
 TEST_F(Control, AnEightBitBitmapGetsWhatGdiMakesOfTheFullColourPicture)
