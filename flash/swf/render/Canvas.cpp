@@ -5,9 +5,16 @@
 #include <cstring>
 #include <stdexcept>
 
+// Runs are blended four pixels at a time with SSE2: always where the target has it (x86-64),
+// and on 32-bit x86 when the processor running the code has it, in functions built for it.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define TARNEL_BLEND_SSE2 1
+#define TARNEL_SSE2_CODE
+#elif defined(__i386__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define TARNEL_BLEND_SSE2 1
+#define TARNEL_SSE2_CODE __attribute__((target("sse2")))
 #else
 #define TARNEL_BLEND_SSE2 0
 #endif
@@ -118,24 +125,38 @@ static inline uint32_t ScalePacked(uint32_t P, uint32_t K)
 #if TARNEL_BLEND_SSE2
 // The same four pixels at a time, in 16-bit lanes (two pixels of four channels in each
 // register), with the same arithmetic: Div255 of products up to 255 * 255 stays in the lanes,
-// and the saturating byte add is the clamp (no sum of a valid colour reaches it).
+// and the saturating byte add is the clamp (no sum of a valid colour reaches it). Each kernel
+// does the whole groups of four of a run and says how many pixels it did.
 namespace {
 
-inline __m128i Div255x8(__m128i V)
+bool HaveSse2()
+{
+#if defined(__SSE2__)
+    return std::endian::native == std::endian::little;
+#else
+    static const bool Has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2") != 0;
+    }();
+    return Has;
+#endif
+}
+
+TARNEL_SSE2_CODE inline __m128i Div255x8(__m128i V)
 {
     V = _mm_add_epi16(V, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(V, _mm_srli_epi16(V, 8)), 8);
 }
 
 // 255 minus the alpha of each of the two pixels, in all four lanes of the pixel.
-inline __m128i InverseAlpha(__m128i P)
+TARNEL_SSE2_CODE inline __m128i InverseAlpha(__m128i P)
 {
     const __m128i A = _mm_shufflehi_epi16(_mm_shufflelo_epi16(P, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     return _mm_sub_epi16(_mm_set1_epi16(255), A);
 }
 
 // Source-over of four colours S (already scaled by their coverage) onto D.
-inline __m128i Over4(__m128i S, __m128i D)
+TARNEL_SSE2_CODE inline __m128i Over4(__m128i S, __m128i D)
 {
     const __m128i Z = _mm_setzero_si128();
     const __m128i SLo = _mm_unpacklo_epi8(S, Z), SHi = _mm_unpackhi_epi8(S, Z);
@@ -145,7 +166,7 @@ inline __m128i Over4(__m128i S, __m128i D)
 }
 
 // S scaled by four coverages K0..K3 (16-bit lanes 0..3 of K).
-inline __m128i Scale4(__m128i S, __m128i K)
+TARNEL_SSE2_CODE inline __m128i Scale4(__m128i S, __m128i K)
 {
     const __m128i Z = _mm_setzero_si128();
     const __m128i Pairs = _mm_unpacklo_epi16(K, K);  // K0 K0 K1 K1 K2 K2 K3 K3
@@ -155,17 +176,83 @@ inline __m128i Scale4(__m128i S, __m128i K)
     return _mm_packus_epi16(Lo, Hi);
 }
 
-// Div255(Coverage * M[I]) of four mask bytes, in 16-bit lanes 0..3.
-inline __m128i Coverage4(const uint8_t* M, uint32_t Coverage)
+// Four bytes in 16-bit lanes 0..3.
+TARNEL_SSE2_CODE inline __m128i Bytes4(const uint8_t* P)
 {
-    uint32_t Bytes;
-    std::memcpy(&Bytes, M, 4);
-    const __m128i V = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Bytes)), _mm_setzero_si128());
-    return Div255x8(_mm_mullo_epi16(V, _mm_set1_epi16(short(Coverage))));
+    uint32_t Four;
+    std::memcpy(&Four, P, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Four)), _mm_setzero_si128());
 }
 
-inline __m128i Load4(const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); }
-inline void Store4(void* P, __m128i V) { _mm_storeu_si128(static_cast<__m128i*>(P), V); }
+TARNEL_SSE2_CODE inline __m128i Load4(const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); }
+TARNEL_SSE2_CODE inline void Store4(void* P, __m128i V) { _mm_storeu_si128(static_cast<__m128i*>(P), V); }
+
+// Len colours, each scaled by Coverage (times the clip M), onto D.
+TARNEL_SSE2_CODE int ColoursSse2(uint8_t* D, const Argb* Colors, const uint8_t* M, uint32_t Coverage, int Len)
+{
+    const __m128i Flat = _mm_set1_epi16(short(Coverage));
+    int I = 0;
+    for (; I + 4 <= Len; I += 4) {
+        __m128i S = Load4(Colors + I);
+        if (M)
+            S = Scale4(S, Div255x8(_mm_mullo_epi16(Bytes4(M + I), Flat)));
+        else if (Coverage != 255)
+            S = Scale4(S, Flat);
+        Store4(D + 4 * I, Over4(S, Load4(D + 4 * I)));
+    }
+    return I;
+}
+
+// One colour over Len pixels scaled by Coverage (times the clip M); Scaled: the colour so
+// scaled, for a run without a clip.
+TARNEL_SSE2_CODE int ColourSse2(uint8_t* D, Argb Color, Argb Scaled, const uint8_t* M, uint32_t Coverage, int Len)
+{
+    const __m128i Colour = _mm_set1_epi32(int(Color)), Flat = _mm_set1_epi32(int(Scaled));
+    const __m128i K = _mm_set1_epi16(short(Coverage));
+    int I = 0;
+    for (; I + 4 <= Len; I += 4) {
+        const __m128i S = M ? Scale4(Colour, Div255x8(_mm_mullo_epi16(Bytes4(M + I), K))) : Flat;
+        Store4(D + 4 * I, Over4(S, Load4(D + 4 * I)));
+    }
+    return I;
+}
+
+// One colour over Len pixels, each scaled by its own coverage (times the clip M).
+TARNEL_SSE2_CODE int CoveragesSse2(uint8_t* D, Argb Color, const uint8_t* Coverage, const uint8_t* M, int Len)
+{
+    const __m128i Colour = _mm_set1_epi32(int(Color));
+    int I = 0;
+    for (; I + 4 <= Len; I += 4) {
+        uint32_t Four;
+        std::memcpy(&Four, Coverage + I, 4);
+        if (Four == 0)
+            continue;
+        __m128i K = Bytes4(Coverage + I);
+        if (M)
+            K = Div255x8(_mm_mullo_epi16(K, Bytes4(M + I)));
+        Store4(D + 4 * I, Over4(Scale4(Colour, K), Load4(D + 4 * I)));
+    }
+    return I;
+}
+
+// Recorded colours, scaled already, onto D.
+TARNEL_SSE2_CODE int PlaySse2(uint8_t* D, const Argb* S, int Len)
+{
+    int I = 0;
+    for (; I + 4 <= Len; I += 4)
+        Store4(D + 4 * I, Over4(Load4(S + I), Load4(D + 4 * I)));
+    return I;
+}
+
+// How many of the first bytes, in groups of 16, are the same.
+TARNEL_SSE2_CODE size_t SameSse2(const uint8_t* A, const uint8_t* B, size_t N)
+{
+    size_t I = 0;
+    for (; I + 16 <= N; I += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(Load4(A + I), Load4(B + I))) != 0xFFFF)
+            break;
+    return I;
+}
 
 }  // namespace
 #endif
@@ -178,17 +265,8 @@ void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colo
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
     int I = 0;
 #if TARNEL_BLEND_SSE2
-    if (std::endian::native == std::endian::little) {
-        const __m128i Flat = _mm_set1_epi16(short(Coverage));
-        for (; I + 4 <= Len; I += 4) {
-            __m128i S = Load4(Colors + I);
-            if (M)
-                S = Scale4(S, Coverage4(M + I, Coverage));
-            else if (Coverage != 255)
-                S = Scale4(S, Flat);
-            Store4(D + 4 * I, Over4(S, Load4(D + 4 * I)));
-        }
-    }
+    if (HaveSse2())
+        I = ColoursSse2(D, Colors, M, Coverage, Len);
 #endif
     for (; I < Len; ++I) {
         const uint32_t K = M ? Div255(uint32_t(Coverage) * M[I]) : Coverage;
@@ -207,22 +285,8 @@ void Canvas::BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
     int I = 0;
 #if TARNEL_BLEND_SSE2
-    if (std::endian::native == std::endian::little) {
-        const __m128i Colour = _mm_set1_epi32(int(Color)), Z = _mm_setzero_si128();
-        for (; I + 4 <= Len; I += 4) {
-            uint32_t Four;
-            std::memcpy(&Four, Coverage + I, 4);
-            if (Four == 0)
-                continue;
-            __m128i K = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Four)), Z);
-            if (M) {
-                uint32_t Clip4;
-                std::memcpy(&Clip4, M + I, 4);
-                K = Div255x8(_mm_mullo_epi16(K, _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Clip4)), Z)));
-            }
-            Store4(D + 4 * I, Over4(Scale4(Colour, K), Load4(D + 4 * I)));
-        }
-    }
+    if (HaveSse2())
+        I = CoveragesSse2(D, Color, Coverage, M, Len);
 #endif
     for (; I < Len; ++I) {
         const uint32_t K = M ? Div255(uint32_t(Coverage[I]) * M[I]) : Coverage[I];
@@ -271,9 +335,11 @@ void Canvas::Play(const Recording& R)
         uint8_t* D = Bytes.data() + static_cast<size_t>(Run.Y) * Stride() + 4 * Run.X;
         int I = 0;
 #if TARNEL_BLEND_SSE2
-        if (std::endian::native == std::endian::little)
-            for (; I + 4 <= Run.Len; I += 4, D += 16, S += 4)
-                Store4(D, Over4(Load4(S), Load4(D)));
+        if (HaveSse2()) {
+            I = PlaySse2(D, S, Run.Len);
+            D += 4 * I;
+            S += I;
+        }
 #endif
         for (; I < Run.Len; ++I, D += 4, ++S)
             if (*S != 0)
@@ -286,9 +352,8 @@ static bool SameBytes(const uint8_t* A, const uint8_t* B, size_t N)
 {
     size_t I = 0;
 #if TARNEL_BLEND_SSE2
-    for (; I + 16 <= N; I += 16)
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(Load4(A + I), Load4(B + I))) != 0xFFFF)
-            return false;
+    if (HaveSse2())
+        I = SameSse2(A, B, N);
 #endif
     for (; I + 4 <= N; I += 4) {
         uint32_t X, Y;
@@ -339,14 +404,8 @@ void Canvas::BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color)
     const uint8_t* M = Clip ? Clip->Row(Y) + X : nullptr;
     int I = 0;
 #if TARNEL_BLEND_SSE2
-    if (std::endian::native == std::endian::little) {
-        const __m128i Colour = _mm_set1_epi32(int(Color));
-        const __m128i Scaled = _mm_set1_epi32(int(Coverage == 255 ? Color : ScalePacked(Color, Coverage)));
-        for (; I + 4 <= Len; I += 4) {
-            const __m128i S = M ? Scale4(Colour, Coverage4(M + I, Coverage)) : Scaled;
-            Store4(D + 4 * I, Over4(S, Load4(D + 4 * I)));
-        }
-    }
+    if (HaveSse2())
+        I = ColourSse2(D, Color, Coverage == 255 ? Color : ScalePacked(Color, Coverage), M, Coverage, Len);
 #endif
     for (; I < Len; ++I) {
         const uint32_t K = M ? Div255(uint32_t(Coverage) * M[I]) : Coverage;
