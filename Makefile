@@ -4,7 +4,8 @@
 #   make test    build, then run the native tests and the Windows tests under Wine
 #   make demo    build, then show the product at work and print where its pictures are
 #   make fuzz    run the libFuzzer targets under ASan/UBSan (FUZZ_SECONDS each, default 60)
-#   make bench   run the benchmarks (bench_osd, bench_swf, bench_player, then bench_shockwave, bench_frames and bench_flashhost under Wine)
+#   make bench   run the benchmarks (bench_osd, bench_swf, bench_player, then bench_shockwave,
+#                bench_frames, bench_flashhost and bench_engine under Wine)
 #   make movies  rewrite the two subtitle movies from tools/movie (the build checks they are current)
 #   make background  rewrite the setup wizard's background picture from tools/setupart (checked likewise)
 #   make clean   remove build/ trees and dist/ (keeps build/cache, the fetched dependencies)
@@ -43,6 +44,8 @@ bench: all
 	@tools/winrun.sh build/$(WINARCH)/tests/ocx/bench_frames.exe
 	@tools/winrun.sh regsvr32 /s "$$(echo "Z:$(CURDIR)/dist/$(WINARCH)/Flash85.ocx" | tr / '\\')"
 	@tools/winrun.sh build/$(WINARCH)/tests/ocx/bench_flashhost.exe
+	@tools/winrun.sh build/$(WINARCH)/tests/osd/bench_engine.exe dist/$(WINARCH)/Flash85.ocx \
+		build/$(WINARCH)/card/VirtualCard.dll
 	@tools/winrun.sh stop
 
 movies: deps
@@ -56,4 +59,4 @@ background: deps
 	@build/native/tools/makebackground --write setup/resources/background.jpg
 
 clean:
-	rm -rf build/native build/win32 build/win64 build/wine build/demo dist
+	rm -rf build/native build/win32 build/win64 build/wine build/wine-* build/demo dist

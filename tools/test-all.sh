@@ -36,7 +36,10 @@ else
     report+=("Windows ($ARCH, Wine): Wine could not start")
     failed=$((failed + 1))
 fi
-tools/winrun.sh stop
+# Every Wine world the tests made: the shared one and those of tests with a prefix of their own.
+for state in build/wine build/wine-*; do
+    [ -d "$state" ] && TARNEL_WINE_STATE=$ROOT/$state tools/winrun.sh stop
+done
 
 echo
 echo "== summary"

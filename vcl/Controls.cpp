@@ -109,6 +109,46 @@ LRESULT CALLBACK FrameworkCbtProc(int Code, WPARAM WParam, LPARAM LParam)
     return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 
+namespace {
+
+BOOL CALLBACK CollectWindow(HWND Wnd, LPARAM List)
+{
+    reinterpret_cast<std::vector<HWND>*>(List)->push_back(Wnd);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectProcessWindow(HWND Wnd, LPARAM List)
+{
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Wnd, &Process);
+    if (Process == GetCurrentProcessId()) {
+        CollectWindow(Wnd, List);
+        EnumChildWindows(Wnd, CollectWindow, List);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void TWinControl::ReleaseModuleWindows()
+{
+    std::vector<HWND> Windows;
+    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&Windows));
+    std::vector<HWND> Made;  // top-level windows of this thread that the module made
+    for (HWND Wnd : Windows) {
+        bool Ours = ReleaseHWnd(Wnd);
+        if (TWinControl* Control = FindControl(Wnd);
+            Control && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Wnd, GWLP_WNDPROC)) == FrameworkWndProc) {
+            Control->DetachHandle();  // a framework window falls back to DefWindowProc
+            Ours = true;
+        }
+        if (Ours && !GetParent(Wnd) && GetWindowThreadProcessId(Wnd, nullptr) == GetCurrentThreadId())
+            Made.push_back(Wnd);
+    }
+    for (HWND Wnd : Made)
+        DestroyWindow(Wnd);  // with its children, whose own procedures see WM_DESTROY
+}
+
 // ---- TControl ----------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner)

@@ -194,6 +194,13 @@ public:
     // The control whose window this is, if the framework made or subclassed it.
     static TWinControl* FindControl(HWND Wnd);
 
+    // For a module that is being unloaded while its windows live on (a host freeing a DLL
+    // whose forms it never closed): every window of the process that this module's code
+    // handles (controls, subclassed windows, utility windows) gets its own window procedure
+    // back or DefWindowProc, so that no message reaches the module's code any more; those of
+    // the calling thread that the module made are then destroyed. Nothing else is released.
+    static void ReleaseModuleWindows();
+
 protected:
     virtual void CreateParams(TCreateParams& Params);
     // Makes the window from CreateParams. Overrides call it and may add to it.

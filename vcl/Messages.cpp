@@ -74,6 +74,15 @@ void DeallocateHWnd(HWND Wnd)
     delete Method;
 }
 
+bool ReleaseHWnd(HWND Wnd)
+{
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Wnd, GWLP_WNDPROC)) != UtilWndProc)
+        return false;
+    SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);  // the method's objects may be gone with the module
+    return true;
+}
+
 void DefaultWindowProc(HWND Wnd, TMessage& Message)
 {
     Message.Result = DefWindowProcW(Wnd, Message.Msg, Message.WParam, Message.LParam);

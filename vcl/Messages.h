@@ -32,10 +32,13 @@ inline int MessageY(LPARAM LParam) { return static_cast<short>(HIWORD(static_cas
 
 using TWndMethod = std::function<void(TMessage&)>;
 
-// A hidden message-only window of the calling thread whose messages go to Method (which sets
+// A hidden top-level window of the calling thread whose messages go to Method (which sets
 // Result; DefWindowProc when it leaves Msg unhandled is its own choice via DefaultWindowProc).
 // An exception leaving Method goes to Application->HandleException.
 HWND AllocateHWnd(TWndMethod Method);
 void DeallocateHWnd(HWND Wnd);
+// If Wnd is one of this module's AllocateHWnd windows, hands it to DefWindowProc for good (its
+// method is dropped without running) and returns true.
+bool ReleaseHWnd(HWND Wnd);
 // DefWindowProcW for a TMessage.
 void DefaultWindowProc(HWND Wnd, TMessage& Message);

@@ -186,3 +186,27 @@ TEST_F(Tools, ArtpreviewErrors)
     EXPECT_FALSE(Exists(Dir() + "clock-plate.png"));
     EXPECT_TRUE(Exists(Dir() + "preview.png"));
 }
+
+TEST_F(Tools, TestpictureWritesTheTelevisionTestPicture)
+{
+    const std::string Picture = std::string(TESTPICTURE_PATH);
+    ToolRun R = Exec(Picture + " " + Dir() + "tv.png");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const TPicture P = ReadPng(Dir() + "tv.png");
+    ASSERT_EQ(P.Width, 640);
+    ASSERT_EQ(P.Height, 480);
+    auto Rgb = [&](int x, int y) { return std::vector<uint8_t>(P.At(x, y), P.At(x, y) + 3); };
+    EXPECT_EQ(Rgb(10, 10), (std::vector<uint8_t>{191, 191, 191}));   // white bar at 75 %
+    EXPECT_EQ(Rgb(100, 10), (std::vector<uint8_t>{191, 191, 0}));    // yellow
+    EXPECT_EQ(Rgb(630, 10), (std::vector<uint8_t>{0, 0, 191}));      // blue
+    EXPECT_EQ(Rgb(0, 470), (std::vector<uint8_t>{16, 16, 16}));      // the ramp from black
+    EXPECT_EQ(Rgb(639, 470), (std::vector<uint8_t>{235, 235, 235})); // to white
+    EXPECT_EQ(Rgb(320, 200 - 141), (std::vector<uint8_t>{235, 235, 235}));  // the ring
+
+    R = Exec(Picture);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("usage: testpicture OUT.png"), std::string::npos) << R.Err;
+    R = Exec(Picture + " " + Dir() + "missing/tv.png");
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find(Dir() + "missing/tv.png"), std::string::npos) << R.Err;
+}

@@ -359,6 +359,30 @@ TEST_F(WizardWindow, AFullRunThenTheUninstallerLeavesNothing)
     ASSERT_TRUE(Setup->Ended());
     EXPECT_EQ(Setup->ExitCode(), 0u);
 
+#ifdef REGISTERED_CLSID
+    // The real payloads: the test program from the desktop shortcut drives the installed library
+    // and control (no card here, so the library runs without one and still answers true).
+    {
+        const LinkInfo Link = ReadLink(Desktop + L"\\TarnelOSD字幕演示.lnk");
+        Program P(Link.Path, Link.WorkingDirectory);
+        ASSERT_TRUE(P.Started());
+        const HWND Form = WaitForTopWindow(P.Id(), L"TarnelVclWindow", L"TarnelOSD字幕控件测试");
+        ASSERT_TRUE(Form);
+        const HWND Status = ChildAt(Form, 12, 88, L"Static");
+        const HWND Text = ChildAt(Form, 76, 12, L"Edit");
+        const HWND Show = ChildWithText(Form, L"显示字幕", L"Button");
+        ASSERT_TRUE(Status && Text && Show);
+        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"InitOSD: true　OpenFlashStream: true"; }))
+            << Narrow(TextOf(Status));
+        SendMessageW(Text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"安装后的字幕"));
+        ASSERT_TRUE(Click(Show));
+        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"OSDTextout: true"; })) << Narrow(TextOf(Status));
+        PostMessageW(Form, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(P.Ended());
+        EXPECT_EQ(P.ExitCode(), 0u);
+    }
+#endif
+
     // The uninstaller, from the menu shortcut's target, leaves nothing behind.
     Program U(ReadLink(Programs + L"\\Ovix软件\\御载TarnelOSD字幕演示.LNK").Path, T);
     ASSERT_TRUE(U.Started());
