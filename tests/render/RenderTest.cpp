@@ -1039,8 +1039,9 @@ TEST(Raster, FillingGlyphsInGroupsGivesTheBytesOfFillingThemTogether)
             ASSERT_EQ(0, std::memcmp(Whole.Data(), Grouped.Data(), size_t(Whole.Stride()) * 48))
                 << K.What << ", moved by " << Step;
             // Moved by whole pixels, text laid out on 1/64 pixels is found again, at the edges too.
-            if (Step == 1.0 && K.Spacing == 1 && K.Slant == 0)
+            if (Step == 1.0 && K.Spacing == 1 && K.Slant == 0) {
                 EXPECT_EQ(Cache.Entries(), Before) << K.What;
+            }
             // Into a mask: the union of coverage.
             Mask MA(160, 48), MB(160, 48);
             MA.SetClipMask(K.Clipped ? &Clip : nullptr);
