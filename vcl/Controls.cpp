@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
+#include <unordered_map>
 
 #include "Forms.h"
 #include "Menus.h"
@@ -11,16 +13,18 @@ namespace {
 
 constexpr const wchar_t* OwnClassName = L"TarnelVclWindow";
 
-// The window property that leads from a window to its control. It names this module, so two
-// modules that each carry the framework never take each other's controls.
-const wchar_t* ControlProperty()
+// The windows of this module's controls. A table in the module, so two modules that each carry
+// the framework never take each other's controls; not a window property, which Wine keeps in
+// its server: a GetProp on every message was a round trip there each time.
+struct TWindowTable {
+    std::mutex Lock;
+    std::unordered_map<HWND, TWinControl*> Controls;
+};
+
+TWindowTable& Windows()
 {
-    static const std::wstring Name = [] {
-        wchar_t Buffer[48];
-        std::swprintf(Buffer, 48, L"TarnelVclControl.%p", static_cast<void*>(FrameworkInstance()));
-        return std::wstring(Buffer);
-    }();
-    return Name.c_str();
+    static TWindowTable Table;
+    return Table;
 }
 
 // The framework's window class: DefWindowProc until the creation hook subclasses the window.
@@ -253,7 +257,12 @@ TWinControl::~TWinControl()
 
 TWinControl* TWinControl::FindControl(HWND Wnd)
 {
-    return Wnd ? static_cast<TWinControl*>(GetPropW(Wnd, ControlProperty())) : nullptr;
+    if (!Wnd)
+        return nullptr;
+    TWindowTable& T = Windows();
+    const std::lock_guard<std::mutex> Hold(T.Lock);
+    const auto It = T.Controls.find(Wnd);
+    return It != T.Controls.end() ? It->second : nullptr;
 }
 
 void TWinControl::InsertControl(TControl* AControl)
@@ -352,7 +361,11 @@ void TWinControl::CreateWnd()
 void TWinControl::AttachHandle(HWND Wnd)
 {
     FHandle = Wnd;
-    SetPropW(Wnd, ControlProperty(), this);
+    {
+        TWindowTable& T = Windows();
+        const std::lock_guard<std::mutex> Hold(T.Lock);
+        T.Controls[Wnd] = this;
+    }
     FDefWndProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameworkWndProc)));
 }
@@ -363,7 +376,12 @@ void TWinControl::DetachHandle()
         return;
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(FHandle, GWLP_WNDPROC)) == FrameworkWndProc)
         SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefWndProc));
-    RemovePropW(FHandle, ControlProperty());
+    {
+        TWindowTable& T = Windows();
+        const std::lock_guard<std::mutex> Hold(T.Lock);
+        if (const auto It = T.Controls.find(FHandle); It != T.Controls.end() && It->second == this)
+            T.Controls.erase(It);
+    }
     FHandle = nullptr;
     FTrackingMouse = false;
 }

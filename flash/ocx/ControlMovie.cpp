@@ -18,6 +18,8 @@ ControlMovie::ControlMovie(std::vector<uint8_t> Bytes, swf::text::FontSource* Fo
     FPlayer->Advance();
 }
 
+ControlMovie::~ControlMovie() = default;
+
 void ControlMovie::Tick(bool Loop)
 {
     swf::player::Player& P = *FPlayer;
@@ -62,19 +64,28 @@ swf::render::Point ControlMovie::TargetToStage(const View& V, int Width, int Hei
 
 void ControlMovie::Render(const View& V, int Width, int Height, std::vector<uint8_t>& Bgra)
 {
-    Bgra.assign(size_t(std::max(Width, 0)) * size_t(std::max(Height, 0)) * 4, 0);
-    if (Width <= 0 || Height <= 0)
+    if (Width <= 0 || Height <= 0) {
+        Bgra.clear();
         return;
+    }
+    Bgra.resize(size_t(Width) * size_t(Height) * 4);  // every byte is written below
     swf::Rgb Back = FPlayer->Background();
     if (V.Background >= 0)
         Back = swf::Rgb{uint8_t(V.Background >> 16), uint8_t(V.Background >> 8), uint8_t(V.Background)};
-    swf::render::Canvas C(Width, Height);
+    // The canvas is kept for the next frame of the same size.
+    if (!FCanvas || FCanvas->Width() != Width || FCanvas->Height() != Height)
+        FCanvas = std::make_unique<swf::render::Canvas>(Width, Height);
+    swf::render::Canvas& C = *FCanvas;
     FPlayer->Render(C, StageToTarget(V, Width, Height), Back);
     // The canvas starts opaque; whatever is not, goes over the background.
     const uint8_t* From = C.Data();
     uint8_t* To = Bgra.data();
     for (size_t I = 0, N = size_t(Width) * size_t(Height); I < N; ++I, From += 4, To += 4) {
         const unsigned A = From[3], Rest = 255 - A;
+        if (Rest == 0) {
+            std::memcpy(To, From, 4);
+            continue;
+        }
         To[0] = uint8_t(From[0] + (Back.B * Rest + 127) / 255);
         To[1] = uint8_t(From[1] + (Back.G * Rest + 127) / 255);
         To[2] = uint8_t(From[2] + (Back.R * Rest + 127) / 255);

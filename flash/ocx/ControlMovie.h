@@ -13,6 +13,9 @@
 namespace swf::text {
 class FontSource;
 }
+namespace swf::render {
+class Canvas;
+}
 
 namespace flashocx {
 
@@ -31,6 +34,7 @@ public:
     // read at once. Throws swf::SwfError when the bytes are no movie.
     ControlMovie(std::vector<uint8_t> Bytes, swf::text::FontSource* Fonts,
                  std::shared_ptr<const swf::avm1::Clock> Clock = {});
+    ~ControlMovie();
 
     swf::player::Player& Player() { return *FPlayer; }
     const swf::player::Player& Player() const { return *FPlayer; }
@@ -51,6 +55,7 @@ public:
 private:
     std::vector<uint8_t> FBytes;
     std::unique_ptr<swf::player::Player> FPlayer;
+    std::unique_ptr<swf::render::Canvas> FCanvas;  // the last frame's, reused
     uint64_t FTicks = 0;
 };
 

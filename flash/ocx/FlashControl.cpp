@@ -288,7 +288,9 @@ void FlashControl::Changed()
 void FlashControl::PictureChanged()
 {
     FPictureValid = false;
-    if (FWindow)
+    // A window nobody can see gets its WM_PAINT when it is shown; invalidating it now would only
+    // cost a call into the window system at every frame (a round trip to the server under Wine).
+    if (FWindow && IsWindowVisible(FWindow))
         InvalidateRect(FWindow, nullptr, FALSE);
     if (FViewSink && (FViewAspects & DVASPECT_CONTENT))
         FViewSink->OnViewChange(DVASPECT_CONTENT, -1);

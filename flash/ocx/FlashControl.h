@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ColourTable.h"
 #include "ComObject.h"
 #include "ControlMovie.h"
 #include "FlashInterface.h"
@@ -228,6 +229,7 @@ private:
     void StartTimer();
     void PaintInto(HDC Dc);
     void PaintPicture(HDC Dc, int X, int Y, int Width, int Height, std::vector<uint8_t>& Cache, bool UseCache);
+    bool PaintIndexed(HDC Dc, int X, int Y, int W, int H, const std::vector<uint8_t>& Bgra, bool UseCache);
     void Mouse(UINT Message, WPARAM WParam, LPARAM LParam);
     void ContextMenu(POINT Screen);
     void Tick();
@@ -248,6 +250,10 @@ private:
     std::vector<uint8_t> FPicture;  // the window's last rendering, BGRA
     int FPictureW = 0, FPictureH = 0;
     bool FPictureValid = false;
+    // The picture as entries of the colour table last painted into (8-bit rows, 4-byte aligned).
+    std::unique_ptr<ColourTable> FColourTable;
+    std::vector<uint8_t> FIndexed;
+    bool FIndexedValid = false;
 
     // What the probe reports.
     std::array<long, WM_MOUSEWHEEL - WM_MOUSEFIRST + 1> FMouseCounts{};

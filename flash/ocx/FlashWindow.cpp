@@ -255,7 +255,8 @@ void FlashControl::PaintPicture(HDC Dc, int X, int Y, int Width, int Height, std
         return;
     int W = 0, H = 0;
     RenderSize(Width, Height, W, H);
-    if (!UseCache || !FPictureValid || FPictureW != W || FPictureH != H) {
+    const bool Fresh = !UseCache || !FPictureValid || FPictureW != W || FPictureH != H;
+    if (Fresh) {
         if (FMovie) {
             FMovie->Render(CurrentView(), W, H, Cache);
         } else {
@@ -273,8 +274,11 @@ void FlashControl::PaintPicture(HDC Dc, int X, int Y, int Width, int Height, std
             FPictureW = W;
             FPictureH = H;
             FPictureValid = true;
+            FIndexedValid = false;
         }
     }
+    if (W == Width && H == Height && PaintIndexed(Dc, X, Y, W, H, Cache, UseCache))
+        return;
     BITMAPINFO Info{};
     Info.bmiHeader.biSize = sizeof Info.bmiHeader;
     Info.bmiHeader.biWidth = W;
@@ -286,6 +290,53 @@ void FlashControl::PaintPicture(HDC Dc, int X, int Y, int Width, int Height, std
         SetDIBitsToDevice(Dc, X, Y, DWORD(W), DWORD(H), 0, 0, 0, UINT(H), Cache.data(), &Info, DIB_RGB_COLORS);
     else
         StretchDIBits(Dc, X, Y, Width, Height, 0, 0, W, H, Cache.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// Into a DC that holds an 8-bit DIB section, GDI would match every pixel to the section's colour
+// table (for WM_ERASEBKGND and again for WM_PAINT). The picture's entries are found here instead,
+// by the same rule (ColourTable), once for each picture and table, and handed over as an 8-bit
+// image with the section's own table, which GDI copies as it is. Clipping and the DC's origin
+// stay GDI's. False: the DC holds no such section.
+bool FlashControl::PaintIndexed(HDC Dc, int X, int Y, int W, int H, const std::vector<uint8_t>& Bgra, bool UseCache)
+{
+    DIBSECTION Section{};
+    HGDIOBJ Bitmap = GetCurrentObject(Dc, OBJ_BITMAP);
+    if (!Bitmap || GetObjectW(Bitmap, sizeof Section, &Section) != int(sizeof Section) ||
+        Section.dsBmih.biBitCount != 8)
+        return false;
+    RGBQUAD Colours[256];
+    const UINT Count = GetDIBColorTable(Dc, 0, 256, Colours);
+    if (Count == 0)
+        return false;
+    static_assert(sizeof(TableEntry) == sizeof(RGBQUAD));
+    const auto* Entries = reinterpret_cast<const TableEntry*>(Colours);
+    const size_t Stride = size_t(W + 3) & ~size_t(3);
+    std::vector<uint8_t> Scratch;
+    std::vector<uint8_t>& Indices = UseCache ? FIndexed : Scratch;
+    const bool NewTable = !FColourTable || !FColourTable->Same(Entries, Count);
+    if (NewTable)
+        FColourTable = std::make_unique<ColourTable>(Entries, Count);
+    if (!UseCache || NewTable || !FIndexedValid) {
+        Indices.resize(Stride * size_t(H));
+        FColourTable->Convert(Bgra.data(), W, H, Indices.data(), Stride);
+        if (UseCache)
+            FIndexedValid = true;
+    }
+    struct {
+        BITMAPINFOHEADER Header;
+        RGBQUAD Colours[256];
+    } Info{};
+    Info.Header.biSize = sizeof Info.Header;
+    Info.Header.biWidth = W;
+    Info.Header.biHeight = -H;  // top-down
+    Info.Header.biPlanes = 1;
+    Info.Header.biBitCount = 8;
+    Info.Header.biCompression = BI_RGB;
+    Info.Header.biClrUsed = Count;
+    std::copy(Colours, Colours + Count, Info.Colours);
+    SetDIBitsToDevice(Dc, X, Y, DWORD(W), DWORD(H), 0, 0, 0, UINT(H), Indices.data(),
+                      reinterpret_cast<const BITMAPINFO*>(&Info), DIB_RGB_COLORS);
+    return true;
 }
 
 }  // namespace flashocx

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -104,6 +105,69 @@ inline Capture8 PaintTo8Bit(HWND Control, int W, int H)
     DeleteObject(Bmp);
     DeleteDC(Dc);
     return C;
+}
+
+// A DIB section of Bits bits a pixel (8: with Table as its colour table), W x H, bottom-up as a
+// framework bitmap, filled with Fill, selected into a DC of its own.
+struct Section {
+    HDC Dc = nullptr;
+    HBITMAP Bitmap = nullptr;
+    HGDIOBJ Old = nullptr;
+    uint8_t* Bits = nullptr;
+    int W = 0, H = 0, Stride = 0;
+
+    Section(int Width, int Height, int BitCount, const std::vector<RGBQUAD>& Table, uint8_t Fill) : W(Width), H(Height)
+    {
+        std::vector<uint8_t> Info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+        auto* Bi = reinterpret_cast<BITMAPINFO*>(Info.data());
+        Bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        Bi->bmiHeader.biWidth = W;
+        Bi->bmiHeader.biHeight = H;
+        Bi->bmiHeader.biPlanes = 1;
+        Bi->bmiHeader.biBitCount = WORD(BitCount);
+        Bi->bmiHeader.biCompression = BI_RGB;
+        if (BitCount == 8) {
+            Bi->bmiHeader.biClrUsed = DWORD(Table.size());
+            std::copy(Table.begin(), Table.end(), Bi->bmiColors);
+        }
+        Dc = CreateCompatibleDC(nullptr);
+        void* P = nullptr;
+        Bitmap = CreateDIBSection(Dc, Bi, DIB_RGB_COLORS, &P, nullptr, 0);
+        Bits = static_cast<uint8_t*>(P);
+        Stride = (W * BitCount / 8 + 3) & ~3;
+        if (Bits)
+            std::fill_n(Bits, size_t(Stride) * size_t(H), Fill);
+        Old = SelectObject(Dc, Bitmap);
+    }
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+    ~Section()
+    {
+        SelectObject(Dc, Old);
+        DeleteObject(Bitmap);
+        DeleteDC(Dc);
+    }
+    // The bytes as GDI left them, top row first.
+    std::vector<uint8_t> Rows()
+    {
+        GdiFlush();
+        std::vector<uint8_t> Out;
+        for (int Y = H - 1; Y >= 0; --Y)
+            Out.insert(Out.end(), Bits + size_t(Y) * size_t(Stride), Bits + size_t(Y + 1) * size_t(Stride));
+        return Out;
+    }
+};
+
+// WM_ERASEBKGND then WM_PAINT with Dc, the control's (0, 0) at (X, Y) and nothing beyond its
+// W x H touched, as the framework's PaintTo has them.
+inline void PaintAt(HWND Control, HDC Dc, int X, int Y, int W, int H)
+{
+    const int Saved = SaveDC(Dc);
+    OffsetViewportOrgEx(Dc, X, Y, nullptr);
+    IntersectClipRect(Dc, 0, 0, W, H);
+    SendMessageW(Control, WM_ERASEBKGND, reinterpret_cast<WPARAM>(Dc), 0);
+    SendMessageW(Control, WM_PAINT, reinterpret_cast<WPARAM>(Dc), 0);
+    RestoreDC(Dc, Saved);
 }
 
 }  // namespace olehost

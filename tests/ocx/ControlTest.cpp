@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "Capture.h"
+#include "ColourTable.h"
 #include "OcxMovies.h"
 #include "OleHost.h"
 
@@ -297,6 +298,73 @@ TEST_F(Control, ColoursArriveAsTheNearestEntriesOfTheHalftoneTable)
     const Capture8 D = PaintTo8Bit(H.ControlWindow(), 400, 200);
     EXPECT_EQ(D.Rgb(200, 100), 0xFF0000u);
     EXPECT_EQ(D.Rgb(20, 20), Nearest(D.Table, 0x808000));
+}
+
+TEST(ColourTable, ChoosesTheEntriesGdiChoosesForEveryColour)
+{
+    // Every 24-bit colour drawn at 32 bits a pixel into an 8-bit bitmap with the halftone table,
+    // a quarter of them at a time, against the control's own matching.
+    const std::vector<RGBQUAD> Table = HalftoneTable();
+    flashocx::ColourTable Map(reinterpret_cast<const flashocx::TableEntry*>(Table.data()), Table.size());
+    constexpr int W = 4096, H = 1024;
+    Section Eight(W, H, 8, Table, 0);
+    std::vector<uint32_t> Colours(size_t(W) * H);
+    BITMAPINFO Info{};
+    Info.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    long Differ = 0;
+    for (uint32_t Quarter = 0; Quarter < 4; ++Quarter) {
+        for (size_t I = 0; I < Colours.size(); ++I)
+            Colours[I] = Quarter << 22 | uint32_t(I);
+        SetDIBitsToDevice(Eight.Dc, 0, 0, W, H, 0, 0, 0, H, Colours.data(), &Info, DIB_RGB_COLORS);
+        const std::vector<uint8_t> Got = Eight.Rows();
+        for (size_t I = 0; I < Colours.size(); ++I) {
+            const uint32_t C = Colours[I];
+            Differ += Got[I] != Map.Index(uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C));
+        }
+    }
+    EXPECT_EQ(Differ, 0);
+}
+
+TEST_F(Control, AnEightBitBitmapGetsWhatGdiMakesOfTheFullColourPicture)
+{
+    // The control matches its picture to an 8-bit bitmap's colour table itself. What arrives must
+    // be what GDI makes of the same picture painted at 32 bits a pixel and then drawn into the
+    // 8-bit bitmap: for the halftone table, another full one with repeats, and a small one; at the
+    // origin and moved, with the control's size as the clip.
+    uint32_t Noise = 3;
+    auto Next = [&Noise] { return Noise = Noise * 1664525u + 1013904223u; };
+    std::vector<std::vector<RGBQUAD>> Tables{HalftoneTable(), {}, {}};
+    for (int I = 0; I < 256; ++I) {
+        const uint32_t C = Next();
+        Tables[1].push_back(RGBQUAD{uint8_t(C >> 8), uint8_t(C >> 16), uint8_t(C >> 24), 0});
+    }
+    for (int I = 0; I < 32; ++I)
+        Tables[1][size_t(200 + I)] = Tables[1][size_t(I)];
+    for (int I = 0; I < 16; ++I)
+        Tables[2].push_back(RGBQUAD{uint8_t(I * 17), uint8_t(I * 60 % 256), uint8_t(255 - I * 17), 0});
+    struct Place {
+        int X, Y;
+    } Places[] = {{0, 0}, {7, 3}};
+    for (const std::string& Movie : {BuiltIn, TestMovie}) {
+        Host H(640, 62);
+        ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ReadFile(Movie)));
+        H.Flash->Play();
+        for (int Step = 0; Step < 6; ++Step) {
+            H.Probe->StepFrames(Step == 0 ? 2 : 9);
+            for (const auto& Table : Tables)
+                for (const Place& P : Places) {
+                    Section Direct(660, 70, 8, Table, 1), Full(640, 62, 32, {}, 0), Matched(660, 70, 8, Table, 1);
+                    PaintAt(H.ControlWindow(), Direct.Dc, P.X, P.Y, 640, 62);
+                    PaintAt(H.ControlWindow(), Full.Dc, 0, 0, 640, 62);
+                    BITMAPINFO Info{};
+                    Info.bmiHeader = {sizeof(BITMAPINFOHEADER), 640, 62, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+                    GdiFlush();
+                    SetDIBitsToDevice(Matched.Dc, P.X, P.Y, 640, 62, 0, 0, 0, 62, Full.Bits, &Info, DIB_RGB_COLORS);
+                    ASSERT_EQ(Direct.Rows(), Matched.Rows())
+                        << Movie << ", step " << Step << ", table of " << Table.size() << ", at " << P.X << "," << P.Y;
+                }
+        }
+    }
 }
 
 TEST_F(Control, NewTextShowsAtTheNextFramesOnly)

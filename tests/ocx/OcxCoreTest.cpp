@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ColourTable.h"
 #include "ControlMovie.h"
 #include "OcxMovies.h"
 #include "SavedState.h"
@@ -260,3 +261,65 @@ TEST(ControlMovie, EntersFrameOneAtOnceAndLoopsOrStops)
 }
 
 }  // namespace
+
+// The nearest entry as GDI finds it for a 32-bit pixel: the colour taken to the middle of its
+// step of eight, the least squared distance, the first of equals.
+uint8_t NearestEntry(const std::vector<TableEntry>& T, int R, int G, int B)
+{
+    R = (R & ~7) + 4;
+    G = (G & ~7) + 4;
+    B = (B & ~7) + 4;
+    long Best = -1;
+    uint8_t Found = 0;
+    for (size_t I = 0; I < T.size(); ++I) {
+        const long D = long(T[I].Red - R) * (T[I].Red - R) + long(T[I].Green - G) * (T[I].Green - G) +
+                       long(T[I].Blue - B) * (T[I].Blue - B);
+        if (Best < 0 || D < Best) {
+            Best = D;
+            Found = uint8_t(I);
+        }
+    }
+    return Found;
+}
+
+TEST(ColourTable, MapsEachColourToTheEntryGdiChooses)
+{
+    uint32_t Noise = 7;
+    auto Next = [&Noise] { return Noise = Noise * 1664525u + 1013904223u; };
+    // A table of random colours with repeats (the first of equals wins), a small one, and one
+    // whose entries sit on the steps' edges, where the step's middle decides.
+    std::vector<std::vector<TableEntry>> Tables(3);
+    for (int I = 0; I < 256; ++I) {
+        const uint32_t C = Next();
+        Tables[0].push_back({uint8_t(C >> 8), uint8_t(C >> 16), uint8_t(C >> 24), 0});
+    }
+    for (int I = 0; I < 64; ++I)
+        Tables[0][size_t(100 + I)] = Tables[0][size_t(I)];
+    for (int I = 0; I < 16; ++I)
+        Tables[1].push_back({uint8_t(I * 17), uint8_t(255 - I * 17), uint8_t(I * 40 % 256), 0});
+    for (int I = 0; I < 256; ++I)
+        Tables[2].push_back({uint8_t(I / 32 * 32), uint8_t(I % 32 * 8), uint8_t(I & 8 ? 7 : 8), 0});
+    for (const auto& T : Tables) {
+        ColourTable Map(T.data(), T.size());
+        EXPECT_TRUE(Map.Same(T.data(), T.size()));
+        for (int K = 0; K < 20000; ++K) {
+            const uint32_t C = Next();
+            const int R = int(C >> 24), G = int(C >> 16 & 255), B = int(C >> 8 & 255);
+            ASSERT_EQ(Map.Index(uint8_t(R), uint8_t(G), uint8_t(B)), NearestEntry(T, R, G, B)) << R << "," << G << "," << B;
+        }
+        // Rows of pixels into rows of entries, the alpha byte ignored and the row filler left alone.
+        const int W = 5, H = 3;
+        std::vector<uint8_t> Bgra(size_t(W * H * 4)), Out(size_t(8 * H), 0xEE);
+        for (uint8_t& V : Bgra)
+            V = uint8_t(Next() >> 24);
+        Map.Convert(Bgra.data(), W, H, Out.data(), 8);
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < 8; ++X) {
+                const uint8_t* P = &Bgra[size_t((Y * W + X) * 4)];
+                EXPECT_EQ(Out[size_t(Y * 8 + X)], X < W ? NearestEntry(T, P[2], P[1], P[0]) : 0xEE) << X << "," << Y;
+            }
+    }
+    ColourTable Small(Tables[1].data(), Tables[1].size());
+    EXPECT_FALSE(Small.Same(Tables[0].data(), Tables[0].size()));
+    EXPECT_FALSE(Small.Same(Tables[0].data(), 16));
+}

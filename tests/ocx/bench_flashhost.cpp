@@ -4,7 +4,8 @@
 //   PaintTo of a 640 x 62 control into an 8-bit bitmap   vs  a BitBlt of the same size between
 //   two 8-bit bitmaps;
 //   one frame advanced (scripts and rendering, through the control's test probe) and painted
-//   the same way   vs  the same BitBlt.
+//   the same way   vs  the same BitBlt: first in the first pass of the emblem's 110-frame loop,
+//   whose drawings are recorded as they are first painted, then once the loop has gone round.
 //
 //   bench_flashhost [REPETITIONS]     (default 100)
 #include <windows.h>
@@ -111,14 +112,26 @@ int main(int argc, char** argv)
         if (FAILED(Flash->ControlInterface()->QueryInterface(flashcom::IID_IFlashProbe,
                                                              reinterpret_cast<void**>(&Probe))))
             throw Exception("the control has no test probe");
-        std::vector<double> Step;
-        for (int I = 0; I < Repetitions; ++I) {
-            const double T0 = Now();
+        auto Steps = [&] {
+            std::vector<double> Step;
+            for (int I = 0; I < Repetitions; ++I) {
+                const double T0 = Now();
+                Probe->StepFrames(1);
+                Flash->PaintTo(Target.Canvas().Handle(), 0, 0);
+                GdiFlush();
+                Step.push_back(Now() - T0);
+            }
+            return Step;
+        };
+        long Played = 0;
+        Probe->FramesPlayed(&Played);
+        const std::vector<double> First = Steps();
+        // Every frame of the emblem's loop painted once: its drawings are all recorded.
+        for (int I = 0; I < 110; ++I) {
             Probe->StepFrames(1);
             Flash->PaintTo(Target.Canvas().Handle(), 0, 0);
-            GdiFlush();
-            Step.push_back(Now() - T0);
         }
+        const std::vector<double> Later = Steps();
         Probe->Release();
 
         std::printf("bench_flashhost: Flash85.ocx under Wine, %d repetitions, medians\n", Repetitions);
@@ -127,7 +140,11 @@ int main(int argc, char** argv)
         Report("LoadMovieFromStream", Median(Load), "plain inflate", Median(Inflate));
         std::printf("640 x 62, 8-bit bitmap\n");
         Report("PaintTo", Median(Paint), "BitBlt", Median(Blit));
-        Report("one frame advanced and painted", Median(Step), "BitBlt", Median(Blit));
+        std::printf("one frame advanced and painted, frames %ld to %ld (the emblem's first pass)\n", Played + 1,
+                    Played + Repetitions);
+        Report("frame advanced and painted", Median(First), "BitBlt", Median(Blit));
+        std::printf("one frame advanced and painted, after the emblem's loop has gone round\n");
+        Report("frame advanced and painted", Median(Later), "BitBlt", Median(Blit));
     } catch (const std::exception& E) {
         std::fprintf(stderr, "bench_flashhost: %s\n", E.what());
         Status = 1;

@@ -1,7 +1,9 @@
 // Timing of the engine's tick (CaptureFrame and SubmitFrame) and of one show, against a copy of
 // 308232 bytes in the same run, under Wine with the real Flash control playing the built-in movie.
-// The tick is split: painting the control, the rest of the capture, the submit to VirtualCard,
-// the submit to a card inside this program that signals at once, the submit without a card.
+// The tick is timed twice: with VirtualCard (which signals from its worker thread, so Wine's
+// thread switch is in it) and with a card inside this program that signals at once, the case the
+// goal of 50 copies is set for. It is split: painting the control, the rest of the capture, the
+// submit to VirtualCard, to the card that signals at once, and without a card.
 //
 //   bench_engine FLASH85.OCX VIRTUALCARD.DLL [REPETITIONS]     (default 300)
 #include <windows.h>
@@ -180,12 +182,21 @@ int main(int argc, char** argv)
         Fake.KeepBytes = false;
         Engine.FStream = &Fake;
         Engine.FControl = &Fake;
-        const double SubmitFake = Time(Repetitions, [&] {
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+        auto Forget = [&] {
             Fake.Submits.clear();
             Fake.Calls.clear();
             Fake.Windows.clear();
             Fake.WindowAddresses.clear();
+        };
+        const double SubmitFake = Time(Repetitions, [&] {
+            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Forget();
+        });
+        const double TickFake = Time(Repetitions, [&] {
+            Engine.FReady = false;
+            Engine.CaptureFrame();
+            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Forget();
         });
         Engine.FStream = nullptr;
         Engine.FControl = nullptr;
@@ -202,7 +213,8 @@ int main(int argc, char** argv)
             std::printf("  %-40s %9.1f us %7.1f copies\n", What, Seconds * 1e6, Seconds / Copy);
         };
         Row("copy of 308232 bytes (baseline)", Copy);
-        Row("tick: CaptureFrame + SubmitFrame", Tick);
+        Row("tick, a card that signals at once", TickFake);
+        Row("tick, VirtualCard", Tick);
         Row("  CaptureFrame", Capture);
         Row("    painting the control into a bitmap", Paint);
         Row("      of which WM_PAINT alone", PaintOnly);
@@ -212,7 +224,8 @@ int main(int argc, char** argv)
         Row("  SubmitFrame without a card", SubmitNone);
         Row("show: ShowOSD(true), 3 submits", Show);
         Row("hide: ShowOSD(false), 1 submit", Hide);
-        std::printf("goal: a tick within 50 copies: %s\n", Tick <= 50 * Copy ? "met" : "not met");
+        std::printf("goal: a tick (the card signalling at once) within 50 copies: %s\n",
+                    TickFake <= 50 * Copy ? "met" : "not met");
     } catch (const std::exception& E) {
         std::fprintf(stderr, "bench_engine: %s\n", E.what());
         return 1;

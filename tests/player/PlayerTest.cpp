@@ -635,6 +635,32 @@ TEST(BuiltInMovie, TheEmblemLoopsOver110Frames)
     EXPECT_EQ(Emblem->Sprite->CurrentFrame(), 1);
 }
 
+TEST(BuiltInMovie, AFramePaintedAgainOrAtAnotherSizeBetweenComesOutTheSame)
+{
+    // What the scene keeps from frame to frame (drawings and text it replays, glyph coverage,
+    // field clips) must not show: one player paints each frame once, the other paints it at
+    // another size between two paints at the first, and with new text part of the way.
+    Session A(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf")), B(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf"));
+    render::Canvas Once(640, 62), First(640, 62), Again(640, 62), Other(333, 50);
+    auto Same = [](const render::Canvas& X, const render::Canvas& Y) {
+        return std::equal(X.Data(), X.Data() + size_t(X.Stride()) * size_t(X.Height()), Y.Data());
+    };
+    for (int F = 0; F < 260; ++F) {
+        if (F == 150)
+            for (Session* S : {&A, &B})
+                S->P->SetVariable("osdstr", "新字幕 new text");
+        A.Frames(1);
+        B.Frames(1);
+        A.P->Render(Once);
+        B.P->Render(First);
+        if (F % 3 == 0)
+            B.P->Render(Other);
+        B.P->Render(Again);
+        ASSERT_TRUE(Same(Once, First)) << "frame " << F + 1;
+        ASSERT_TRUE(Same(Once, Again)) << "frame " << F + 1 << ", painted again";
+    }
+}
+
 TEST(TestMovie, ShowsItsFixedTextAndReportsNoSize)
 {
     Session R(ReadFile(SOURCE_DIR "/setup/resources/ovixosd-test.swf"));

@@ -6,9 +6,17 @@
 #include <cstdlib>
 #include <map>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <fstream>
+#include <iterator>
+
 #include "Canvas.h"
 #include "Geometry.h"
 #include "Paint.h"
+#include "Raster.h"
 #include "ShapeRender.h"
 
 using namespace swf::render;
@@ -194,6 +202,64 @@ TEST(Canvas, BlendMatchesTheChannelFormulaForEveryAlphaAndCoverage)
     }
 }
 
+TEST(Canvas, SpansOfEveryLengthBlendAsTheirPixelsDoOneByOne)
+{
+    // Runs are blended several pixels at a time where the machine allows: every length, under a
+    // clip mask and without, each pixel as the formula of one pixel has it.
+    auto Div = [](uint32_t V) { return (V + 127) / 255; };
+    auto One = [&](Argb D, Argb S, uint32_t K) {
+        if (K == 0 || S == 0)
+            return D;
+        const uint32_t SA = Div((S >> 24) * K);
+        Argb Out = 0;
+        for (int Shift = 0; Shift < 32; Shift += 8) {
+            const uint32_t Sc = Div(((S >> Shift) & 0xFF) * K), Dc = (D >> Shift) & 0xFF;
+            Out |= std::min(255u, Sc + Div(Dc * (255 - SA))) << Shift;
+        }
+        return Out;
+    };
+    uint32_t Noise = 99;
+    auto Next = [&Noise] { return Noise = Noise * 1664525u + 1013904223u; };
+    auto Colour = [&] {
+        const uint32_t A = Next() >> 24, R = Next();
+        if (R % 5 == 0)
+            return Argb(R);  // not premultiplied: a channel above alpha
+        return MakeArgb(A, ((R >> 8) & 0xFF) % (A + 1), ((R >> 16) & 0xFF) % (A + 1), (R >> 24) % (A + 1));
+    };
+    Mask Clip(24, 1);
+    for (int X = 0; X < 24; ++X)
+        Clip.AddSpan(X, 0, 1, uint8_t(X % 4 == 0 ? 255 : X % 4 == 1 ? 0 : Next() >> 24));
+    for (int Len = 0; Len <= 19; ++Len)
+        for (bool Clipped : {false, true})
+            for (int Trial = 0; Trial < 6; ++Trial) {
+                Argb Under[24], Colors[24], Solid = Colour();
+                uint8_t Cov[24];
+                for (int I = 0; I < 24; ++I) {
+                    Under[I] = Next();
+                    Colors[I] = Colour();
+                    Cov[I] = uint8_t(I % 3 == 0 ? 0 : Next() >> 24);
+                }
+                const uint8_t Flat = uint8_t(Trial == 0 ? 255 : Next() >> 24);
+                Canvas A(24, 1), B(24, 1), C(24, 1);
+                for (Canvas* T : {&A, &B, &C}) {
+                    std::memcpy(T->Data(), Under, sizeof Under);
+                    T->SetClipMask(Clipped ? &Clip : nullptr);
+                }
+                A.BlendSpan(3, 0, Len, Flat, Colors);
+                B.BlendSpan(3, 0, Len, Flat, Solid);
+                C.BlendCoverages(3, 0, Len, Cov, Solid);
+                for (int I = 0; I < 24; ++I) {
+                    const bool In = I >= 3 && I < 3 + Len;
+                    const uint32_t M = Clipped ? Clip.At(I, 0) : 255;
+                    const uint32_t K = Clipped ? Div(Flat * M) : Flat;
+                    const uint32_t KC = In ? (Clipped ? Div(Cov[I - 3] * M) : Cov[I - 3]) : 0;
+                    ASSERT_EQ(Hex(A.Pixel(I, 0)), Hex(In ? One(Under[I], Colors[I - 3], K) : Under[I])) << Len << " " << I;
+                    ASSERT_EQ(Hex(B.Pixel(I, 0)), Hex(In ? One(Under[I], Solid, K) : Under[I])) << Len << " " << I;
+                    ASSERT_EQ(Hex(C.Pixel(I, 0)), Hex(One(Under[I], Solid, KC))) << Len << " " << I;
+                }
+            }
+}
+
 TEST(Canvas, ARecordingPlaysBackWhatWasBlended)
 {
     // Spans of one colour and of many, partly covered, with and without alpha, over a background.
@@ -227,6 +293,44 @@ TEST(Canvas, ARecordingPlaysBackWhatWasBlended)
     EXPECT_TRUE(Small.Full());
     EXPECT_EQ(Small.Pixels(), 0u);
     EXPECT_EQ(std::vector<uint8_t>(Capped.Data(), Capped.Data() + Want.size()), Want);
+}
+
+TEST(Canvas, AReplayOverTheSamePixelsPutsBackWhatThePlayLeftAndBlendsOverOthers)
+{
+    // Overlapping runs, colours with and without alpha and pixels that show nothing.
+    auto Paint = [](Canvas& C) {
+        const Argb Row[6] = {0xFF102030, 0x80402010, 0x00000000, 0x40404040, 0xC0A08060, 0x10080402};
+        C.BlendSpan(0, 0, 6, 255, Row);
+        C.BlendSpan(1, 0, 5, 100, Row);
+        C.BlendSpan(2, 1, 4, 255, Premultiply({10, 200, 30, 90}));
+        C.BlendSpan(0, 2, 6, 33, Row);
+    };
+    Recording R;
+    {
+        Canvas Recorded(6, 3);
+        Recorded.SetRecording(&R);
+        Paint(Recorded);
+        Recorded.SetRecording(nullptr);
+    }
+    for (Rgba Under : {Rgba{90, 120, 150, 200}, Rgba{90, 120, 150, 200}, Rgba{90, 120, 150, 200}, Rgba{1, 2, 3, 4},
+                       Rgba{90, 120, 150, 200}}) {
+        Canvas Direct(6, 3), Replayed(6, 3);
+        Direct.Clear(Under);
+        Replayed.Clear(Under);
+        Paint(Direct);
+        Replayed.Replay(R);
+        ASSERT_EQ(0, std::memcmp(Direct.Data(), Replayed.Data(), 6 * 3 * 4)) << int(Under.A);
+    }
+    // One pixel under the runs changed: blended again, not put back.
+    Canvas Direct(6, 3), Replayed(6, 3);
+    Direct.Clear({90, 120, 150, 200});
+    Replayed.Clear({90, 120, 150, 200});
+    const uint8_t Odd[4] = {7, 7, 7, 7};
+    std::memcpy(Direct.Data() + 4 * 4 + Direct.Stride(), Odd, 4);
+    std::memcpy(Replayed.Data() + 4 * 4 + Replayed.Stride(), Odd, 4);
+    Paint(Direct);
+    Replayed.Replay(R);
+    EXPECT_EQ(0, std::memcmp(Direct.Data(), Replayed.Data(), 6 * 3 * 4));
 }
 
 TEST(Geometry, TransformFromMatrixComposesAndInverts)
@@ -778,4 +882,195 @@ TEST(Mask, ClipMaskMultipliesAddedCoverage)
     M.SetClipMask(nullptr);
     DrawShape(M, Inner.S, TwipsToPixels);
     EXPECT_EQ(M.At(1, 3), 255) << "unclipped again";
+}
+
+namespace {
+
+// Glyph outlines of Liberation Sans Bold ("Arial" bold) as pixel paths, unhinted, y up, with
+// their advances.
+struct TestFont {
+    FT_Library Lib = nullptr;
+    FT_Face Face = nullptr;
+    std::vector<uint8_t> Bytes;
+    TestFont()
+    {
+        std::ifstream In("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", std::ios::binary);
+        Bytes.assign(std::istreambuf_iterator<char>(In), {});
+        if (Bytes.empty() || FT_Init_FreeType(&Lib) || FT_New_Memory_Face(Lib, Bytes.data(), FT_Long(Bytes.size()), 0, &Face))
+            Face = nullptr;
+    }
+    ~TestFont()
+    {
+        if (Face)
+            FT_Done_Face(Face);
+        if (Lib)
+            FT_Done_FreeType(Lib);
+    }
+    // Appends the glyph of C at Size pixels, mapped by Map from glyph pixels; returns its advance.
+    template <class F>
+    double Append(Path& P, char32_t C, double Size, F Map)
+    {
+        FT_Set_Char_Size(Face, 0, FT_F26Dot6(std::lround(Size * 64)), 72, 72);
+        if (FT_Load_Glyph(Face, FT_Get_Char_Index(Face, C), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+            return 0;
+        struct Target {
+            Path* Out;
+            F* Map;
+        } T{&P, &Map};
+        FT_Outline_Funcs Funcs{};
+        Funcs.move_to = [](const FT_Vector* To, void* U) {
+            auto* T = static_cast<Target*>(U);
+            T->Out->MoveTo((*T->Map)(To->x / 64.0, To->y / 64.0));
+            return 0;
+        };
+        Funcs.line_to = [](const FT_Vector* To, void* U) {
+            auto* T = static_cast<Target*>(U);
+            T->Out->LineTo((*T->Map)(To->x / 64.0, To->y / 64.0));
+            return 0;
+        };
+        Funcs.conic_to = [](const FT_Vector* C, const FT_Vector* To, void* U) {
+            auto* T = static_cast<Target*>(U);
+            T->Out->QuadTo((*T->Map)(C->x / 64.0, C->y / 64.0), (*T->Map)(To->x / 64.0, To->y / 64.0));
+            return 0;
+        };
+        Funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector* To, void* U) {
+            auto* T = static_cast<Target*>(U);
+            T->Out->LineTo((*T->Map)(To->x / 64.0, To->y / 64.0));
+            return 0;
+        };
+        FT_Outline_Decompose(&Face->glyph->outline, &Funcs, &T);
+        return Face->glyph->advance.x / 64.0;
+    }
+};
+
+// A line of text as one path of glyph pieces: the pen starts at (X, Y) and moves by each advance
+// times Spacing (below 1 the glyphs overlap); Slant shears it.
+Path TextLine(TestFont& F, const std::u32string& Text, double Size, double X, double Y, double Spacing,
+              double Slant, std::vector<size_t>& Starts)
+{
+    Path P;
+    Starts.clear();
+    double Pen = X;
+    for (char32_t C : Text) {
+        Starts.push_back(P.Contours().size());
+        const double At = Pen;
+        Pen += Spacing * F.Append(P, C, Size, [&](double Gx, double Gy) { return Point{At + Gx + Slant * Gy, Y - Gy}; });
+    }
+    return P;
+}
+
+class BlendSink final : public SpanSink {
+public:
+    explicit BlendSink(Canvas& C) : FCanvas(C) {}
+    void Span(int X, int Y, int Len, uint8_t Coverage) override { FCanvas.BlendSpan(X, Y, Len, Coverage, 0xC0602010); }
+    void Coverages(int X, int Y, int Len, const uint8_t* Coverage) override
+    {
+        FCanvas.BlendCoverages(X, Y, Len, Coverage, 0xC0602010);
+    }
+
+private:
+    Canvas& FCanvas;
+};
+
+class AddSink final : public SpanSink {
+public:
+    explicit AddSink(Mask& M) : FMask(M) {}
+    void Span(int X, int Y, int Len, uint8_t Coverage) override { FMask.AddSpan(X, Y, Len, Coverage); }
+    void Coverages(int X, int Y, int Len, const uint8_t* Coverage) override { FMask.AddCoverages(X, Y, Len, Coverage); }
+
+private:
+    Mask& FMask;
+};
+
+}  // namespace
+
+TEST(Raster, FillingGlyphsInGroupsGivesTheBytesOfFillingThemTogether)
+{
+    TestFont F;
+    ASSERT_NE(F.Face, nullptr) << "Liberation Sans Bold (fonts-liberation2) is needed";
+    // A background that is not flat, and a clip mask with soft edges, so that every blend counts.
+    Mask Clip(160, 48);
+    {
+        Path R;
+        R.MoveTo({10.3, 3.6});
+        R.LineTo({150.7, 3.6});
+        R.LineTo({150.7, 44.2});
+        R.LineTo({10.3, 44.2});
+        AddSink Ink(Clip);
+        FillPath(R, FillRule::NonZero, 160, 48, Ink);
+    }
+    auto Background = [](Canvas& C) {
+        for (int Y = 0; Y < C.Height(); ++Y)
+            for (int X = 0; X < C.Width(); ++X) {
+                const uint8_t V = uint8_t(X * 7 + Y * 13), Px[4] = {V, uint8_t(255 - V), 90, 255};
+                std::memcpy(C.Data() + Y * C.Stride() + 4 * X, Px, 4);
+            }
+    };
+    struct Case {
+        const char* What;
+        double Size, X, Y, Spacing, Slant;
+        bool Clipped;
+        FillRule Rule;
+    } Cases[] = {
+        {"apart", 18, 4.3, 30.2, 1.25, 0, false, FillRule::NonZero},
+        {"touching, as laid out", 20, 2.71875, 31.25, 1, 0, false, FillRule::NonZero},
+        {"overlapping", 22, 0.4, 33, 0.7, 0, false, FillRule::NonZero},
+        {"overlapping, even-odd", 22, 0.4, 33, 0.7, 0, false, FillRule::EvenOdd},
+        {"slanted into each other", 20, -3.2, 30.55, 0.95, 0.35, true, FillRule::NonZero},
+        {"off the left and top edges", 40, -17.5, 22.125, 1, 0, true, FillRule::NonZero},
+        {"far outside on the left", 30, -400.5, 30, 1, 0, false, FillRule::NonZero},
+        {"large, past the guard box", 90, -60.3, 80.4, 1, 0, false, FillRule::NonZero},
+    };
+    const std::u32string Text = U"Wave ovix WW:12 fifty %&@";
+    CoverageCache Cache;
+    for (const Case& K : Cases)
+        for (double Step : {0.0, 0.0, 1.0, 0.375, 3.0}) {  // again, then whole and part pixels on
+            std::vector<size_t> Starts;
+            const Path P = TextLine(F, Text, K.Size, K.X + Step, K.Y + Step, K.Spacing, K.Slant, Starts);
+            Canvas Whole(160, 48), Grouped(160, 48);
+            Background(Whole);
+            Background(Grouped);
+            Whole.SetClipMask(K.Clipped ? &Clip : nullptr);
+            Grouped.SetClipMask(K.Clipped ? &Clip : nullptr);
+            BlendSink A(Whole), B(Grouped);
+            FillPath(P, K.Rule, 160, 48, A);
+            const size_t Before = Cache.Entries();
+            FillPieces(P, Starts, K.Rule, 160, 48, B, Cache);
+            ASSERT_EQ(0, std::memcmp(Whole.Data(), Grouped.Data(), size_t(Whole.Stride()) * 48))
+                << K.What << ", moved by " << Step;
+            // Moved by whole pixels, text laid out on 1/64 pixels is found again, at the edges too.
+            if (Step == 1.0 && K.Spacing == 1 && K.Slant == 0) {
+                EXPECT_EQ(Cache.Entries(), Before) << K.What;
+            }
+            // Into a mask: the union of coverage.
+            Mask MA(160, 48), MB(160, 48);
+            MA.SetClipMask(K.Clipped ? &Clip : nullptr);
+            MB.SetClipMask(K.Clipped ? &Clip : nullptr);
+            AddSink SA(MA), SB(MB);
+            FillPath(P, K.Rule, 160, 48, SA);
+            FillPieces(P, Starts, K.Rule, 160, 48, SB, Cache);
+            for (int Y = 0; Y < 48; ++Y)
+                ASSERT_EQ(0, std::memcmp(MA.Row(Y), MB.Row(Y), 160)) << K.What << ", row " << Y;
+        }
+    EXPECT_GT(Cache.Entries(), 0u);
+    EXPECT_LE(Cache.Bytes(), size_t(4) << 20);
+}
+
+TEST(Raster, TheCoverageCacheStaysWithinItsBytes)
+{
+    TestFont F;
+    ASSERT_NE(F.Face, nullptr);
+    CoverageCache Small(64 * 1024);
+    Canvas C(400, 60);
+    BlendSink Ink(C);
+    size_t Most = 0;
+    for (int I = 0; I < 200; ++I) {
+        std::vector<size_t> Starts;
+        // A new place within the pixel every time: nothing is found again.
+        const Path P = TextLine(F, U"Subtitle 12:34:56", 30, 3 + I / 64.0, 40, 1, 0, Starts);
+        FillPieces(P, Starts, FillRule::NonZero, 400, 60, Ink, Small);
+        Most = std::max(Most, Small.Bytes());
+    }
+    EXPECT_LE(Most, size_t(64 * 1024));
+    EXPECT_GT(Most, size_t(16 * 1024));
 }

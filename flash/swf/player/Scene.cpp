@@ -24,6 +24,10 @@ class SolidSink : public render::SpanSink {
 public:
     SolidSink(render::Canvas& C, render::Argb Color) : FCanvas(C), FColor(Color) {}
     void Span(int X, int Y, int Len, uint8_t Coverage) override { FCanvas.BlendSpan(X, Y, Len, Coverage, FColor); }
+    void Coverages(int X, int Y, int Len, const uint8_t* Coverage) override
+    {
+        FCanvas.BlendCoverages(X, Y, Len, Coverage, FColor);
+    }
 
 private:
     render::Canvas& FCanvas;
@@ -34,21 +38,31 @@ class MaskSink : public render::SpanSink {
 public:
     explicit MaskSink(render::Mask& M) : FMask(M) {}
     void Span(int X, int Y, int Len, uint8_t Coverage) override { FMask.AddSpan(X, Y, Len, Coverage); }
+    void Coverages(int X, int Y, int Len, const uint8_t* Coverage) override { FMask.AddCoverages(X, Y, Len, Coverage); }
 
 private:
     render::Mask& FMask;
 };
 
-render::Path RectPath(const Rect& R, const Transform2D& M)
+// The corners of a rectangle through M, clockwise from its top left.
+std::array<Point, 4> RectCorners(const Rect& R, const Transform2D& M)
+{
+    return {M.Apply({double(R.XMin), double(R.YMin)}), M.Apply({double(R.XMax), double(R.YMin)}),
+            M.Apply({double(R.XMax), double(R.YMax)}), M.Apply({double(R.XMin), double(R.YMax)})};
+}
+
+render::Path RectPath(const std::array<Point, 4>& Corners)
 {
     render::Path P;
-    P.MoveTo(M.Apply({double(R.XMin), double(R.YMin)}));
-    P.LineTo(M.Apply({double(R.XMax), double(R.YMin)}));
-    P.LineTo(M.Apply({double(R.XMax), double(R.YMax)}));
-    P.LineTo(M.Apply({double(R.XMin), double(R.YMax)}));
+    P.MoveTo(Corners[0]);
+    P.LineTo(Corners[1]);
+    P.LineTo(Corners[2]);
+    P.LineTo(Corners[3]);
     P.Close();
     return P;
 }
+
+render::Path RectPath(const Rect& R, const Transform2D& M) { return RectPath(RectCorners(R, M)); }
 
 // Glyph outlines (FreeType units: 26.6 pixels, y up) into a path, through Map.
 struct OutlineTarget {
@@ -200,6 +214,8 @@ public:
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
+    // The canvas painted on, when painting is not a mask layer's coverage.
+    render::Canvas* Colours() const { return FCanvas; }
     const render::Mask* Clip() const { return FCanvas ? FCanvas->ClipMask() : FMask->ClipMask(); }
     void SetClip(const render::Mask* M)
     {
@@ -217,6 +233,18 @@ public:
         } else {
             MaskSink Ink(*FMask);
             render::FillPath(P, Rule, FWidth, FHeight, Ink);
+        }
+    }
+    // A path made of pieces (glyphs), through the owner's coverage cache.
+    void FillPieces(const render::Path& P, const std::vector<size_t>& Starts, render::FillRule Rule, render::Argb Color,
+                    render::CoverageCache& Cache)
+    {
+        if (FCanvas) {
+            SolidSink Ink(*FCanvas, Color);
+            render::FillPieces(P, Starts, Rule, FWidth, FHeight, Ink, Cache);
+        } else {
+            MaskSink Ink(*FMask);
+            render::FillPieces(P, Starts, Rule, FWidth, FHeight, Ink, Cache);
         }
     }
     void Stroke(const render::Path& P, const render::StrokeStyle& Style, render::Argb Color)
@@ -241,7 +269,7 @@ public:
                            std::all_of(std::get<1>(Key).begin(), std::get<1>(Key).end(), [](double V) { return std::isfinite(V); });
         if (Keyed) {
             if (auto It = FOwner->FDrawn.find(Key); It != FOwner->FDrawn.end()) {
-                FCanvas->Play(It->second);
+                FCanvas->Replay(It->second);
                 return;
             }
         }
@@ -252,8 +280,9 @@ public:
         FCanvas->SetRecording(nullptr);
         if (!Keyed || R.Full())
             return;
-        // Each entry counts its bookkeeping as pixels too, so that empty drawings are bounded.
-        const size_t Cost = R.Pixels() + EntryCost;
+        // Each entry counts its bookkeeping as pixels too, so that empty drawings are bounded,
+        // and the pixels Replay keeps under it (twice its own).
+        const size_t Cost = 3 * R.Pixels() + EntryCost;
         if (FOwner->FDrawnPixels + Cost > MaxDrawnPixels) {
             FOwner->FDrawn.clear();
             FOwner->FDrawnPixels = 0;
@@ -263,7 +292,7 @@ public:
     }
 
 private:
-    static constexpr size_t MaxDrawnPixels = size_t(1) << 21;  // 8 MB of colours
+    static constexpr size_t MaxDrawnPixels = size_t(1) << 22;  // 16 MB of colours and what lay under them
     static constexpr size_t EntryCost = 64;
     render::Canvas* FCanvas = nullptr;
     Scene* FOwner = nullptr;
@@ -523,6 +552,44 @@ const Scene::GlyphOutline* Scene::OutlineOf(FT_Face Face, unsigned Index, long S
     return &G;
 }
 
+render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render::Mask* Outer, int Width, int Height)
+{
+    auto Fill = [&](render::Mask& Inside) {
+        Inside.Clear();
+        Inside.SetClipMask(Outer);
+        MaskSink ToMask(Inside);
+        render::FillPath(RectPath(Corners), render::FillRule::NonZero, Width, Height, ToMask);
+        Inside.SetClipMask(nullptr);
+    };
+    const size_t Bytes = size_t(Width) * size_t(Height);
+    if (Outer || Bytes > MaxFieldMaskBytes / MaxFieldMasks) {
+        // Under another clip the mask depends on that clip's coverage too: made afresh.
+        if (!FFieldMask || FFieldMask->Width() != Width || FFieldMask->Height() != Height)
+            FFieldMask = std::make_unique<render::Mask>(Width, Height);
+        Fill(*FFieldMask);
+        return *FFieldMask;
+    }
+    ++FFieldMaskUses;
+    for (KeptMask& K : FFieldMasks)
+        if (K.Coverage->Width() == Width && K.Coverage->Height() == Height && K.Corners == Corners) {
+            K.LastUse = FFieldMaskUses;
+            return *K.Coverage;
+        }
+    KeptMask* Slot = nullptr;
+    if (FFieldMasks.size() < MaxFieldMasks) {
+        Slot = &FFieldMasks.emplace_back();
+    } else {
+        Slot = &*std::min_element(FFieldMasks.begin(), FFieldMasks.end(),
+                                  [](const KeptMask& A, const KeptMask& B) { return A.LastUse < B.LastUse; });
+    }
+    if (!Slot->Coverage || Slot->Coverage->Width() != Width || Slot->Coverage->Height() != Height)
+        Slot->Coverage = std::make_unique<render::Mask>(Width, Height);
+    Slot->Corners = Corners;
+    Slot->LastUse = FFieldMaskUses;
+    Fill(*Slot->Coverage);
+    return *Slot->Coverage;
+}
+
 text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text)
 {
     const text::TextStyle Style = StyleOf(Def);
@@ -557,14 +624,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
 
     // Text stays inside the field, and inside the clip already in force.
     const render::Mask* Outer = Target.Clip();
-    if (!FFieldMask || FFieldMask->Width() != Target.Width() || FFieldMask->Height() != Target.Height())
-        FFieldMask = std::make_unique<render::Mask>(Target.Width(), Target.Height());
-    render::Mask& Inside = *FFieldMask;
-    Inside.Clear();
-    Inside.SetClipMask(Outer);
-    MaskSink ToMask(Inside);
-    render::FillPath(RectPath(Def.Bounds, M), render::FillRule::NonZero, Target.Width(), Target.Height(), ToMask);
-    Inside.SetClipMask(nullptr);
+    render::Mask& Inside = FieldMask(RectCorners(Def.Bounds, M), Outer, Target.Width(), Target.Height());
     Target.SetClip(&Inside);
 
     // Single-line fields scroll by pixels, multiline ones by lines (the first shown is Scroll).
@@ -572,7 +632,46 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     double Rise = 0;
     if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
         Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
-    render::Path Glyphs, Shapes;
+    const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
+    const render::Argb Ink = render::Premultiply(Cx.Apply(Color));
+
+    // On a canvas under no other clip, what the text blended is a matter of the field, its text,
+    // scroll, colour and place: drawn that way before, it is replayed.
+    render::Canvas* Direct = Target.Colours();
+    std::optional<TextKey> Key;
+    const std::array<double, 8> Place{Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty};
+    if (Direct && !Outer && !Direct->IsRecording() &&
+        std::all_of(Place.begin(), Place.end(), [](double V) { return std::isfinite(V); })) {
+        // Text that changes every frame (a ticker) is not recorded: only text drawn the same way
+        // as the last time the field was painted.
+        TextKey& Last = FLastText[&Def];
+        if (std::get<1>(Last) == St.Text && std::get<2>(Last) == Place && std::get<3>(Last) == Ink &&
+            std::get<4>(Last) == Target.Width() && std::get<5>(Last) == Target.Height() && std::get<0>(Last)) {
+            Key = Last;
+            if (auto It = FTextDrawn.find(*Key); It != FTextDrawn.end()) {
+                Direct->Replay(It->second);
+                Target.SetClip(Outer);
+                return;
+            }
+        } else {
+            std::get<0>(Last) = &Def;
+            std::get<1>(Last).assign(St.Text);  // in the room the last text had
+            std::get<2>(Last) = Place;
+            std::get<3>(Last) = Ink;
+            std::get<4>(Last) = Target.Width();
+            std::get<5>(Last) = Target.Height();
+        }
+    }
+    // The paths of the glyphs shown and the first contour of each glyph, kept between calls.
+    render::Path& Glyphs = FGlyphPath;
+    render::Path& Shapes = FShapePath;
+    std::vector<size_t>& GlyphStarts = FGlyphStarts;
+    std::vector<size_t>& ShapeStarts = FShapeStarts;
+    Glyphs.Clear();
+    Shapes.Clear();
+    GlyphStarts.clear();
+    ShapeStarts.clear();
+    const long Size = std::lround(Style.Size * 64);  // 26.6
     const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
                                    Def.Bounds.XMax, Def.Bounds.YMax);
     const std::vector<Shape>* Embedded = nullptr;
@@ -584,6 +683,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         if (!G.Face) {
             if (Embedded && G.Index < Embedded->size()) {
                 const double S = Style.Size / Style.Embedded->EmSize;
+                ShapeStarts.push_back(Shapes.Contours().size());
                 AddGlyphShape(Shapes, (*Embedded)[G.Index], [&](double X, double Y) {
                     const double FX = G.X - Shift + X * S, FY = G.Y - Rise + Y * S;  // field pixels, y down
                     return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
@@ -591,7 +691,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
             }
             continue;
         }
-        const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, std::lround(Style.Size * 64));
+        const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, Size);
         if (!Outline)
             continue;
         auto Map = [&](double X, double Y) {
@@ -602,14 +702,30 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         // whole: it is left out (most of a scrolling ticker's line).
         if (Apart(Corners(Map, Outline->XMin, Outline->YMin, Outline->XMax, Outline->YMax), Field))
             continue;
+        GlyphStarts.push_back(Glyphs.Contours().size());
         AppendMapped(Glyphs, Outline->Outline, Map);
     }
-    const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
+    render::Recording Drawn(MaxTextDrawnPixels / 4);
+    if (Key)
+        Direct->SetRecording(&Drawn);
     if (!Glyphs.Empty())
-        Target.Fill(Glyphs, render::FillRule::NonZero, render::Premultiply(Cx.Apply(Color)));
+        Target.FillPieces(Glyphs, GlyphStarts, render::FillRule::NonZero, Ink, FGlyphCoverage);
     if (!Shapes.Empty())
-        Target.Fill(Shapes, render::FillRule::EvenOdd, render::Premultiply(Cx.Apply(Color)));
+        Target.FillPieces(Shapes, ShapeStarts, render::FillRule::EvenOdd, Ink, FGlyphCoverage);
     Target.SetClip(Outer);
+    if (!Key)
+        return;
+    Direct->SetRecording(nullptr);
+    if (Drawn.Full())
+        return;
+    // Counted as in FDrawn: the recording, what a replay keeps under it, the entry and its text.
+    const size_t Cost = 3 * Drawn.Pixels() + 64 + St.Text.size() / 4;
+    if (FTextDrawnPixels + Cost > MaxTextDrawnPixels) {
+        FTextDrawn.clear();
+        FTextDrawnPixels = 0;
+    }
+    FTextDrawnPixels += Cost;
+    FTextDrawn.emplace(std::move(*Key), std::move(Drawn));
 }
 
 void Scene::PaintStaticText(const DefineText& T, Surface& Target, const Transform2D& M, const ColorXform& Cx)

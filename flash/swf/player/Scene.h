@@ -23,6 +23,7 @@
 #include "Canvas.h"
 #include "DisplayList.h"
 #include "Geometry.h"
+#include "Raster.h"
 #include "ShapeRender.h"
 #include "TextLayout.h"
 
@@ -101,7 +102,33 @@ private:
     // animation coming round again) is played back instead of rasterised and shaded.
     using DrawKey = std::tuple<const render::CompiledShape*, std::array<double, 14>, int, int>;
     std::map<DrawKey, render::Recording> FDrawn;
-    std::unique_ptr<render::Mask> FFieldMask;  // a text field's clip, reused
+    // What the text of a field blended, the same way, by field, text, scroll and vertical shift,
+    // colour, transform and canvas size: text that stays where it is is replayed. 4 MB at most
+    // of colours and what lay under them.
+    using TextKey = std::tuple<const DefineEditText*, std::string, std::array<double, 8>, render::Argb, int, int>;
+    static constexpr size_t MaxTextDrawnPixels = size_t(1) << 20;
+    std::map<TextKey, render::Recording> FTextDrawn;
+    std::map<const DefineEditText*, TextKey> FLastText;  // each field's last key
+    size_t FTextDrawnPixels = 0;
+    // The coverage of the glyphs drawn, by their outlines' place within a pixel (4 MB at most).
+    render::CoverageCache FGlyphCoverage;
+    // A text field's clip: the coverage of its bounds on the target, times the clip in force.
+    // Those drawn without an outer clip are kept by the bounds' corners on the target, at most
+    // MaxFieldMasks of them and MaxFieldMaskBytes in all, so that a field that stays where it is
+    // does not cover its mask again each frame; the others are made afresh in FFieldMask.
+    render::Mask& FieldMask(const std::array<render::Point, 4>& Corners, const render::Mask* Outer, int Width,
+                            int Height);
+    struct KeptMask {
+        std::array<render::Point, 4> Corners;
+        std::unique_ptr<render::Mask> Coverage;
+        uint64_t LastUse = 0;
+    };
+    static constexpr size_t MaxFieldMasks = 4, MaxFieldMaskBytes = size_t(16) << 20;
+    std::vector<KeptMask> FFieldMasks;
+    uint64_t FFieldMaskUses = 0;
+    std::unique_ptr<render::Mask> FFieldMask;
+    render::Path FGlyphPath, FShapePath;  // PaintField's, kept for their room
+    std::vector<size_t> FGlyphStarts, FShapeStarts;
     size_t FDrawnPixels = 0;
     const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style);
     const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);

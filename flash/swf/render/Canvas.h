@@ -23,6 +23,8 @@ public:
     // m = m + c - m*c over Len pixels, c being Coverage times the clip mask if there is one; the
     // run must lie inside the mask.
     void AddSpan(int X, int Y, int Len, uint8_t Coverage);
+    // The same with a coverage for each pixel.
+    void AddCoverages(int X, int Y, int Len, const uint8_t* Coverage);
 
     // From now on added coverage is multiplied by M (nullptr: none). It must have this mask's
     // size, be a different mask and outlive its use.
@@ -36,8 +38,8 @@ private:
 };
 
 // What a canvas blended while it recorded: runs of premultiplied colours already scaled by their
-// coverage (0 where nothing was blended). Played onto a canvas in the state the recording one
-// had, it gives the same bytes.
+// coverage (pixels where nothing shows are left out). Played onto a canvas in the state the
+// recording one had, it gives the same bytes.
 class Recording {
 public:
     // A recording that would pass Cap pixels stops and is Full (and holds nothing).
@@ -53,6 +55,8 @@ private:
     bool Take(int X, int Y, int Len);  // room for a run of Len pixels from (X, Y)
     std::vector<Run> Runs;
     std::vector<Argb> Colors;
+    // What lay under the runs before and after the last Replay (as many pixels as Colors).
+    std::vector<Argb> Before, After;
     size_t FCap;
     bool FFull = false;
 };
@@ -79,13 +83,22 @@ public:
     // must lie inside the canvas.
     void BlendSpan(int X, int Y, int Len, uint8_t Coverage, const Argb* Colors);
     void BlendSpan(int X, int Y, int Len, uint8_t Coverage, Argb Color);
+    // One colour over Len pixels, each scaled by its own coverage.
+    void BlendCoverages(int X, int Y, int Len, const uint8_t* Coverage, Argb Color);
 
-    // From now on what is blended is also added to R (nullptr: not). Only without a clip mask.
+    // From now on what is blended is also added to R (nullptr: not), scaled by the clip mask in
+    // force: it plays back the same where the clip is the same.
     void SetRecording(Recording* R) { Rec = R; }
+    bool IsRecording() const { return Rec != nullptr; }
     // Blends what R holds, as it was blended when recorded.
     void Play(const Recording& R);
+    // The same, keeping in R what lay under its runs before and after (twice R's pixels): when
+    // the same pixels lie there again, what that play left is put back instead of blending.
+    void Replay(Recording& R);
 
 private:
+    template <class ColourAt, class CoverageAt>
+    void Record(int X, int Y, int Len, ColourAt Colour, CoverageAt Coverage);
     int W, H;
     std::vector<uint8_t> Bytes;
     const Mask* Clip = nullptr;

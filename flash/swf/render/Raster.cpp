@@ -1,7 +1,10 @@
 #include "Raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 
 #include <ft2build.h>
@@ -44,6 +47,18 @@ void Path::Close()
         Cs.back().Closed = true;
 }
 
+void SpanSink::Coverages(int X, int Y, int Len, const uint8_t* Coverage)
+{
+    for (int I = 0; I < Len;) {
+        int J = I + 1;
+        while (J < Len && Coverage[J] == Coverage[I])
+            ++J;
+        if (Coverage[I])
+            Span(X + I, Y, J - I, Coverage[I]);
+        I = J;
+    }
+}
+
 void Path::Clear()
 {
     Pts.clear();
@@ -80,12 +95,21 @@ FreeType& Ft()
 constexpr size_t MaxOutlinePoints = 32767;
 constexpr double MaxPixel = 1 << 22;  // keeps 26.6 values in 32-bit FT_Pos with room for stroking
 
+// std::lround for the values ToFt makes (well inside 2^31), without the library call: the
+// fraction V - trunc(V) is exact there.
+inline FT_Pos Round(double V)
+{
+    const FT_Pos T = static_cast<FT_Pos>(V);
+    const double F = V - static_cast<double>(T);
+    return T + (F >= 0.5) - (F <= -0.5);
+}
+
 FT_Vector ToFt(Point P)
 {
     auto C = [](double V) {
         if (!(V == V))
             V = 0;
-        return static_cast<FT_Pos>(std::lround(std::clamp(V, -MaxPixel, MaxPixel) * 64));
+        return Round(std::clamp(V, -MaxPixel, MaxPixel) * 64);
     };
     return {C(P.X), C(P.Y)};
 }
@@ -310,6 +334,23 @@ Path ClipForStroke(const Path& P, const Box& B)
 
 constexpr double GuardMargin = 64;
 
+bool Fillable(const Path::Contour& C) { return C.Count >= 2 && C.Count <= MaxOutlinePoints; }
+
+// A contour's points in 26.6 units as the rasteriser takes them.
+void AppendContour(OutlineBuffer& Buf, const Path& P, const Path::Contour& C)
+{
+    for (size_t I = C.First; I < C.First + C.Count; ++I) {
+        Buf.Points.push_back(ToFt(P.Points()[I]));
+        Buf.Tags.push_back(P.OnCurve()[I] ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CONIC);
+    }
+    // A contour may not end on a control point: close it explicitly on its start.
+    if (!P.OnCurve()[C.First + C.Count - 1]) {
+        Buf.Points.push_back(ToFt(P.Points()[C.First]));
+        Buf.Tags.push_back(FT_CURVE_TAG_ON);
+    }
+    Buf.Ends.push_back(static_cast<short>(Buf.Points.size() - 1));
+}
+
 }  // namespace
 
 void FillPath(const Path& Original, FillRule Rule, int ClipW, int ClipH, SpanSink& Sink)
@@ -328,22 +369,262 @@ void FillPath(const Path& Original, FillRule Rule, int ClipW, int ClipH, SpanSin
         Buf.Clear();
     };
     for (const Path::Contour& C : P.Contours()) {
-        if (C.Count < 2 || C.Count > MaxOutlinePoints)
+        if (!Fillable(C))
             continue;
         if (Buf.Points.size() + C.Count > MaxOutlinePoints)
             Flush();
-        for (size_t I = C.First; I < C.First + C.Count; ++I) {
-            Buf.Points.push_back(ToFt(P.Points()[I]));
-            Buf.Tags.push_back(P.OnCurve()[I] ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CONIC);
-        }
-        // A contour may not end on a control point: close it explicitly on its start.
-        if (!P.OnCurve()[C.First + C.Count - 1]) {
-            Buf.Points.push_back(ToFt(P.Points()[C.First]));
-            Buf.Tags.push_back(FT_CURVE_TAG_ON);
-        }
-        Buf.Ends.push_back(static_cast<short>(Buf.Points.size() - 1));
+        AppendContour(Buf, P, C);
     }
     Flush();
+}
+
+void CoverageCache::Clear()
+{
+    FEntries.clear();
+    FBytes = 0;
+}
+
+// The pieces of one FillPieces call: the outline FillPath would hand over, with the points and
+// contours where each piece starts, and the whole pixels each piece's points lie in (a 26.6
+// unit wider on every side, for the rounding of the curves' subdivision).
+struct CoverageCache::Scratch {
+    struct Piece {
+        size_t Point0, Point1, End0, End1;
+        int64_t X0, Y0, X1, Y1;
+        size_t Root;
+    };
+    OutlineBuffer Buf;
+    std::vector<Piece> Pieces;
+    std::vector<size_t> Order, Active;
+    std::vector<FT_Vector> Moved;
+    Entry Fresh;
+};
+
+CoverageCache::CoverageCache(size_t MaxBytes) : FMaxBytes(MaxBytes), FScratch(std::make_unique<Scratch>()) {}
+
+CoverageCache::~CoverageCache() = default;
+
+namespace {
+
+// Floor division by 64: the whole pixel of a 26.6 coordinate.
+int64_t PixelOf(int64_t V) { return V >= 0 ? V / 64 : -((-V + 63) / 64); }
+
+// The runs of one rasterisation as rows of coverage: runs that follow each other on a row, or
+// leave a gap of a few pixels (filled with coverage 0, which changes nothing), make one row.
+class RowRecorder final : public SpanSink {
+public:
+    explicit RowRecorder(CoverageCache::Entry& E) : FEntry(E) {}
+    void Span(int X, int Y, int Len, uint8_t Coverage) override
+    {
+        auto& Rows = FEntry.Rows;
+        auto& Bytes = FEntry.Coverage;
+        constexpr int MaxGap = 8;
+        if (Rows.empty() || Rows.back().Y != Y || X < Rows.back().X + Rows.back().Len ||
+            X > Rows.back().X + Rows.back().Len + MaxGap)
+            Rows.push_back({X, Y, 0, uint32_t(Bytes.size())});
+        CoverageCache::Row& R = Rows.back();
+        const int Gap = X - (R.X + R.Len);
+        Bytes.insert(Bytes.end(), size_t(Gap), 0);
+        Bytes.insert(Bytes.end(), size_t(Len), Coverage);
+        R.Len += Gap + Len;
+    }
+
+private:
+    CoverageCache::Entry& FEntry;
+};
+
+uint64_t Mix(uint64_t H, uint64_t V)
+{
+    H ^= V + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2);
+    return H;
+}
+
+}  // namespace
+
+void FillPieces(const Path& P, const std::vector<size_t>& Starts, FillRule Rule, int ClipW, int ClipH, SpanSink& Sink,
+                CoverageCache& Cache)
+{
+    const Box Guard{-GuardMargin, -GuardMargin, ClipW + GuardMargin, ClipH + GuardMargin};
+    // Paths that FillPath cuts to the guard box or hands over in batches go to it whole.
+    if (ClipW <= 0 || ClipH <= 0 || NeedsClip(P, Guard)) {
+        FillPath(P, Rule, ClipW, ClipH, Sink);
+        return;
+    }
+    CoverageCache::Scratch& Sc = *Cache.FScratch;
+    using Piece = CoverageCache::Scratch::Piece;
+    OutlineBuffer& Buf = Sc.Buf;
+    std::vector<Piece>& Pieces = Sc.Pieces;
+    Buf.Clear();
+    Pieces.clear();
+    size_t Next = 0;  // into Starts
+    const auto& Cs = P.Contours();
+    for (size_t K = 0; K < Cs.size(); ++K) {
+        bool Begins = Pieces.empty();
+        while (Next < Starts.size() && Starts[Next] <= K) {
+            Begins = Begins || Starts[Next] == K;
+            ++Next;
+        }
+        if (Begins && (Pieces.empty() || Pieces.back().Point1 > Pieces.back().Point0))
+            Pieces.push_back({Buf.Points.size(), Buf.Points.size(), Buf.Ends.size(), Buf.Ends.size(), 0, 0, -1, -1, 0});
+        if (!Fillable(Cs[K]))
+            continue;
+        if (Buf.Points.size() + Cs[K].Count > MaxOutlinePoints) {
+            FillPath(P, Rule, ClipW, ClipH, Sink);
+            return;
+        }
+        AppendContour(Buf, P, Cs[K]);
+        Pieces.back().Point1 = Buf.Points.size();
+        Pieces.back().End1 = Buf.Ends.size();
+    }
+    if (Buf.Points.size() > MaxOutlinePoints) {
+        FillPath(P, Rule, ClipW, ClipH, Sink);
+        return;
+    }
+    std::erase_if(Pieces, [](const Piece& Pc) { return Pc.Point1 == Pc.Point0; });
+    if (Pieces.empty())
+        return;
+    constexpr int64_t Slack = 2;
+    for (size_t I = 0; I < Pieces.size(); ++I) {
+        Piece& Pc = Pieces[I];
+        int64_t XMin = INT64_MAX, YMin = INT64_MAX, XMax = INT64_MIN, YMax = INT64_MIN;
+        for (size_t K = Pc.Point0; K < Pc.Point1; ++K) {
+            XMin = std::min<int64_t>(XMin, Buf.Points[K].x);
+            XMax = std::max<int64_t>(XMax, Buf.Points[K].x);
+            YMin = std::min<int64_t>(YMin, Buf.Points[K].y);
+            YMax = std::max<int64_t>(YMax, Buf.Points[K].y);
+        }
+        Pc.X0 = PixelOf(XMin - Slack);
+        Pc.X1 = PixelOf(XMax + Slack);
+        Pc.Y0 = PixelOf(YMin - Slack);
+        Pc.Y1 = PixelOf(YMax + Slack);
+        Pc.Root = I;
+    }
+
+    // Groups of pieces whose pixel boxes meet, through a sweep from left to right; each group is
+    // then a stretch of Order, its pieces in path order.
+    auto Root = [&](size_t I) {
+        while (Pieces[I].Root != I)
+            I = Pieces[I].Root = Pieces[Pieces[I].Root].Root;
+        return I;
+    };
+    std::vector<size_t>& Order = Sc.Order;
+    std::vector<size_t>& Active = Sc.Active;
+    Order.resize(Pieces.size());
+    for (size_t I = 0; I < Pieces.size(); ++I)
+        Order[I] = I;
+    std::sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Pieces[A].X0 < Pieces[B].X0; });
+    Active.clear();
+    for (size_t I : Order) {
+        const Piece& A = Pieces[I];
+        std::erase_if(Active, [&](size_t J) { return Pieces[J].X1 < A.X0; });
+        for (size_t J : Active)
+            if (Pieces[J].Y0 <= A.Y1 && A.Y0 <= Pieces[J].Y1) {
+                const size_t RJ = Root(J), RI = Root(I);
+                Pieces[std::max(RJ, RI)].Root = std::min(RJ, RI);
+            }
+        Active.push_back(I);
+    }
+    for (size_t I = 0; I < Pieces.size(); ++I) {
+        Pieces[I].Root = Root(I);
+        Order[I] = I;
+    }
+    std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) { return Pieces[A].Root < Pieces[B].Root; });
+
+    CoverageCache::Entry& Fresh = Sc.Fresh;
+    for (size_t First = 0; First < Order.size();) {
+        size_t Last = First + 1;
+        while (Last < Order.size() && Pieces[Order[Last]].Root == Pieces[Order[First]].Root)
+            ++Last;
+        const std::span<const size_t> G(Order.data() + First, Last - First);
+        First = Last;
+        int64_t X0 = INT64_MAX, Y0 = INT64_MAX, X1 = INT64_MIN, Y1 = INT64_MIN;
+        size_t Points = 0, Ends = 0;
+        for (size_t I : G) {
+            X0 = std::min(X0, Pieces[I].X0);
+            Y0 = std::min(Y0, Pieces[I].Y0);
+            X1 = std::max(X1, Pieces[I].X1);
+            Y1 = std::max(Y1, Pieces[I].Y1);
+            Points += Pieces[I].Point1 - Pieces[I].Point0;
+            Ends += Pieces[I].End1 - Pieces[I].End0;
+        }
+        // The key: the group's outline moved to its first whole pixel.
+        const FT_Pos DX = FT_Pos(X0 * 64), DY = FT_Pos(Y0 * 64);
+        uint64_t Hash = Mix(Rule == FillRule::EvenOdd ? 1 : 2, Points);
+        for (size_t I : G)
+            for (size_t K = Pieces[I].Point0; K < Pieces[I].Point1; ++K)
+                Hash = Mix(Hash, uint64_t(uint32_t(Buf.Points[K].x - DX)) << 32 ^ uint32_t(Buf.Points[K].y - DY) ^
+                                     uint64_t(uint8_t(Buf.Tags[K])) << 24);
+        auto Same = [&](const CoverageCache::Entry& E) {
+            if (E.Rule != Rule || E.Tags.size() != Points || E.Ends.size() != Ends)
+                return false;
+            size_t At = 0, End = 0;
+            for (size_t I : G) {
+                const Piece& Pc = Pieces[I];
+                for (size_t K = Pc.End0; K < Pc.End1; ++K, ++End)
+                    if (E.Ends[End] != Buf.Ends[K] - short(Pc.Point0) + short(At))
+                        return false;
+                for (size_t K = Pc.Point0; K < Pc.Point1; ++K, ++At)
+                    if (E.Points[2 * At] != Buf.Points[K].x - DX || E.Points[2 * At + 1] != Buf.Points[K].y - DY ||
+                        E.Tags[At] != Buf.Tags[K])
+                        return false;
+            }
+            return true;
+        };
+        const CoverageCache::Entry* Found = nullptr;
+        for (auto [It, Last] = Cache.FEntries.equal_range(Hash); It != Last && !Found; ++It)
+            if (Same(It->second))
+                Found = &It->second;
+        if (!Found) {
+            Fresh.Rule = Rule;
+            Fresh.Points.clear();
+            Fresh.Tags.clear();
+            Fresh.Ends.clear();
+            Fresh.Rows.clear();
+            Fresh.Coverage.clear();
+            std::vector<FT_Vector>& Moved = Sc.Moved;
+            Moved.clear();
+            for (size_t I : G) {
+                const Piece& Pc = Pieces[I];
+                for (size_t K = Pc.End0; K < Pc.End1; ++K)
+                    Fresh.Ends.push_back(short(Buf.Ends[K] - short(Pc.Point0) + short(Moved.size())));
+                for (size_t K = Pc.Point0; K < Pc.Point1; ++K) {
+                    Moved.push_back({Buf.Points[K].x - DX, Buf.Points[K].y - DY});
+                    Fresh.Points.push_back(int32_t(Moved.back().x));
+                    Fresh.Points.push_back(int32_t(Moved.back().y));
+                    Fresh.Tags.push_back(Buf.Tags[K]);
+                }
+            }
+            FT_Outline O{};
+            O.n_contours = static_cast<short>(Fresh.Ends.size());
+            O.n_points = static_cast<short>(Moved.size());
+            O.points = Moved.data();
+            O.tags = Fresh.Tags.data();
+            O.contours = Fresh.Ends.data();
+            O.flags = Rule == FillRule::EvenOdd ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
+            // The group's whole box is its clip: nothing of it is cut away here.
+            RowRecorder Recorder(Fresh);
+            Render(O, int(X1 - X0 + 1), int(Y1 - Y0 + 1), Recorder);
+            const size_t Cost = sizeof(CoverageCache::Entry) + Fresh.Points.size() * sizeof(int32_t) +
+                                Fresh.Tags.size() + Fresh.Ends.size() * sizeof(short) +
+                                Fresh.Rows.size() * sizeof(CoverageCache::Row) + Fresh.Coverage.size();
+            Found = &Fresh;
+            if (Cost <= Cache.FMaxBytes / 4) {
+                if (Cache.FBytes + Cost > Cache.FMaxBytes)
+                    Cache.Clear();
+                Cache.FBytes += Cost;
+                Found = &Cache.FEntries.emplace(Hash, Fresh)->second;
+            }
+        }
+        // The rows where the group stands, cut to the clip as FillPath cuts its runs.
+        for (const CoverageCache::Row& R : Found->Rows) {
+            const int64_t Y = Y0 + R.Y;
+            if (Y < 0 || Y >= ClipH)
+                continue;
+            const int64_t From = X0 + R.X, A = std::max<int64_t>(From, 0), B = std::min<int64_t>(From + R.Len, ClipW);
+            if (B > A)
+                Sink.Coverages(int(A), int(Y), int(B - A), Found->Coverage.data() + R.Offset + (A - From));
+        }
+    }
 }
 
 namespace {
