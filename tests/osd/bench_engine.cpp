@@ -3,7 +3,8 @@
 // The tick is timed twice: with VirtualCard (which signals from its worker thread, so Wine's
 // thread switch is in it) and with a card inside this program that signals at once, the case the
 // goal of 50 copies is set for. It is split: painting the control, the rest of the capture, the
-// submit to VirtualCard, to the card that signals at once, and without a card.
+// submit to VirtualCard, to the card that signals at once, and without a card, and the completion
+// event's own calls.
 //
 //   bench_engine FLASH85.OCX VIRTUALCARD.DLL [REPETITIONS]     (default 300)
 #include <windows.h>
@@ -203,6 +204,14 @@ int main(int argc, char** argv)
         const double SubmitNone = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize); });
         Engine.FStream = Stream;
         Engine.FControl = Control;
+        // What a submit to the card that signals at once spends on its completion event alone:
+        // each of these four calls is a request to the Wine server.
+        const double EventCalls = Time(Repetitions, [] {
+            HANDLE Event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            SetEvent(Event);
+            WaitForSingleObject(Event, 10000);
+            CloseHandle(Event);
+        });
 
         const double Show = Time(
             Repetitions / 3 + 1, [&] { Engine.ShowOSD(true); }, [&] { Engine.ShowOSD(false); });
@@ -222,6 +231,7 @@ int main(int argc, char** argv)
         Row("  SubmitFrame to VirtualCard", SubmitCard);
         Row("  SubmitFrame to a card that signals at once", SubmitFake);
         Row("  SubmitFrame without a card", SubmitNone);
+        Row("    event create, set, wait, close alone", EventCalls);
         Row("show: ShowOSD(true), 3 submits", Show);
         Row("hide: ShowOSD(false), 1 submit", Hide);
         std::printf("goal: a tick (the card signalling at once) within 50 copies: %s\n",
