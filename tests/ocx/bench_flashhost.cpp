@@ -17,30 +17,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchClock.h"
 #include "FlashInterface.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "ShockwaveEx.h"
 
 namespace {
-
-double Now()
-{
-    static const LARGE_INTEGER Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return F;
-    }();
-    LARGE_INTEGER T;
-    QueryPerformanceCounter(&T);
-    return static_cast<double>(T.QuadPart) / static_cast<double>(Frequency.QuadPart);
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
 
 void Report(const char* Subject, double S, const char* Base, double B)
 {

@@ -18,30 +18,13 @@
 #include <memory>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Canvas.h"
 #include "Clock.h"
 #include "GdiFonts.h"
 #include "Player.h"
 
 namespace {
-
-double Now()
-{
-    static const LARGE_INTEGER Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return F;
-    }();
-    LARGE_INTEGER T;
-    QueryPerformanceCounter(&T);
-    return static_cast<double>(T.QuadPart) / static_cast<double>(Frequency.QuadPart);
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
 
 std::vector<uint8_t> MovieFile()
 {

@@ -15,25 +15,15 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BenchClock.h"
 #include "FakeCard.h"
 #include "Graphics.h"
 #include "ovixOSD.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return F;
-    }();
-    LARGE_INTEGER T;
-    QueryPerformanceCounter(&T);
-    return static_cast<double>(T.QuadPart) / static_cast<double>(Frequency.QuadPart);
-}
 
 // Median seconds of Repetitions calls of Body, each after an untimed Setup, after a few calls to
 // warm up.
@@ -53,8 +43,7 @@ double Time(int Repetitions, const std::function<void()>& Body, const std::funct
         Body();
         T.push_back(Now() - T0);
     }
-    std::sort(T.begin(), T.end());
-    return T[T.size() / 2];
+    return Median(std::move(T));
 }
 
 std::wstring WindowsPath(const char* Path)
@@ -168,10 +157,6 @@ int main(int argc, char** argv)
             Paints.push_back(P);
             Rests.push_back(C - P);
         }
-        auto Median = [](std::vector<double> V) {
-            std::sort(V.begin(), V.end());
-            return V[V.size() / 2];
-        };
         const double Capture = Median(Captures), Paint = Median(Paints), PaintOnly = Median(PaintsOnly),
                      Rest = Median(Rests);
         const double SubmitCard = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize); });

@@ -12,31 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "BenchClock.h"
 #include "FlashDouble.h"
 #include "Forms.h"
 #include "ShockwaveEx.h"
-
-namespace {
-
-double Now()
-{
-    static LARGE_INTEGER Frequency = [] {
-        LARGE_INTEGER F;
-        QueryPerformanceFrequency(&F);
-        return F;
-    }();
-    LARGE_INTEGER T;
-    QueryPerformanceCounter(&T);
-    return static_cast<double>(T.QuadPart) / static_cast<double>(Frequency.QuadPart);
-}
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
