@@ -77,6 +77,11 @@ std::string SetFlags(uint32_t Flags, FlagNames Names)
     return Out.empty() ? "none" : Out;
 }
 
+const FlagNames ButtonConditionNames = {
+    {0x01, "IdleToOverUp"},     {0x02, "OverUpToIdle"},      {0x04, "OverUpToOverDown"},
+    {0x08, "OverDownToOverUp"}, {0x10, "OverDownToOutDown"}, {0x20, "OutDownToOverDown"},
+    {0x40, "OutDownToIdle"},    {0x80, "IdleToOverDown"},    {0x0100, "OverDownToIdle"}};
+
 std::string MatrixText(const Matrix& M)
 {
     std::string S = Fmt("translate %d, %d twips (%s, %s px)", M.TranslateX, M.TranslateY, Px(M.TranslateX).c_str(),
@@ -275,6 +280,23 @@ private:
             }
     }
 
+    void FiltersAndBlend(const std::optional<std::vector<Filter>>& Filters, const std::optional<uint8_t>& BlendMode, int L)
+    {
+        if (Filters) {
+            std::string S = Fmt("filters %zu:", Filters->size());
+            for (const Filter& F : *Filters)
+                S += Fmt(" %s (", Pick(F.Id, {"drop shadow", "blur", "glow", "bevel", "gradient glow", "convolution",
+                                              "colour matrix", "gradient bevel"})) +
+                     Count(F.Data.size(), "byte") + ")";
+            Line(L, S);
+        }
+        if (BlendMode)
+            Line(L, Fmt("blend mode %u (%s)", *BlendMode,
+                        Pick(*BlendMode, {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                          "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                          "hardlight"})));
+    }
+
     void Details(const EndTag&, int) {}
     void Details(const ShowFrame&, int) {}
     void Details(const SetBackgroundColor& T, int L) { Line(L, "colour " + ColorText(T.Color)); }
@@ -348,19 +370,7 @@ private:
             Line(L, "matrix " + MatrixText(*T.Transform));
         if (T.ColorTransform)
             Line(L, "colour transform " + CxFormText(*T.ColorTransform, true));
-        if (T.Filters) {
-            std::string S = Fmt("filters %zu:", T.Filters->size());
-            for (const Filter& F : *T.Filters)
-                S += Fmt(" %s (", Pick(F.Id, {"drop shadow", "blur", "glow", "bevel", "gradient glow", "convolution",
-                                              "colour matrix", "gradient bevel"})) +
-                     Count(F.Data.size(), "byte") + ")";
-            Line(L, S);
-        }
-        if (T.BlendMode)
-            Line(L, Fmt("blend mode %u (%s)", *T.BlendMode,
-                        Pick(*T.BlendMode, {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
-                                            "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
-                                            "hardlight"})));
+        FiltersAndBlend(T.Filters, T.BlendMode, L);
         if (T.BitmapCache)
             Line(L, Fmt("bitmap cache %u", *T.BitmapCache));
         if (T.HasImage)
@@ -547,6 +557,35 @@ private:
         const int Shown = Tags(T.Tags, L);
         if (Shown != T.FrameCount)
             Line(L, Fmt("sprite %u shows ", T.Id) + Count(Shown, "frame") + Fmt(" but declares %u", T.FrameCount));
+    }
+    void Details(const DefineButton& T, int L)
+    {
+        Line(L, Fmt("id %u", T.Id) + (T.Version == 2 && T.Flags ? Fmt(", flags 0x%02X", T.Flags) + (T.Flags & 1 ? " (TrackAsMenu)" : "") : ""));
+        Line(L, Fmt("records %zu", T.Records.size()));
+        for (const ButtonRecord& R : T.Records) {
+            Line(L + 1, Fmt("depth %u, character %u, states ", R.Depth, R.CharacterId) +
+                            SetFlags(R.Flags & 0xCF, {{ButtonState::Up, "up"}, {ButtonState::Over, "over"},
+                                                      {ButtonState::Down, "down"}, {ButtonState::HitTest, "hit test"}}));
+            Line(L + 2, "matrix " + MatrixText(R.Transform));
+            if (T.Version == 2) {
+                Line(L + 2, "colour transform " + CxFormText(R.ColorTransform, true));
+                FiltersAndBlend(R.Filters, R.BlendMode, L + 2);
+            }
+        }
+        if (T.Version == 1) {
+            Line(L, "on release:");
+            Actions(T.Actions, L + 1);
+            return;
+        }
+        for (const ButtonCondAction& A : T.CondActions) {
+            Line(L, "on " + SetFlags(A.Conditions & 0x01FF, ButtonConditionNames) +
+                        (A.KeyCode() ? Fmt(", key %u", A.KeyCode()) : "") + ":");
+            Actions(A.Actions, L + 1);
+        }
+    }
+    void Details(const DefineButtonCxform& T, int L)
+    {
+        Line(L, Fmt("button %u, colour transform ", T.ButtonId) + CxFormText(T.ColorTransform, false));
     }
     void Details(const UnknownTag&, int L) { Line(L, "not decoded"); }
 

@@ -204,6 +204,136 @@ void WritePlaceObject2(Writer& W, const PlaceObject2& P, uint8_t SwfVersion)
         WriteClipActions(W, *P.Actions, SwfVersion);
 }
 
+// ---- buttons ----
+
+// Records up to and including the zero flag byte that ends them.
+std::vector<ButtonRecord> ReadButtonRecords(Reader& R, int Version)
+{
+    std::vector<ButtonRecord> List;
+    for (;;) {
+        const uint8_t Flags = R.UI8();
+        if (Flags == 0)
+            return List;
+        ButtonRecord B;
+        B.Flags = Flags;
+        B.CharacterId = R.UI16();
+        B.Depth = R.UI16();
+        B.Transform = ReadMatrix(R);
+        if (Version == 2) {
+            B.ColorTransform = ReadCxFormWithAlpha(R);
+            if (Flags & ButtonState::HasFilterList)
+                B.Filters = ReadFilters(R);
+            if (Flags & ButtonState::HasBlendMode)
+                B.BlendMode = R.UI8();
+        }
+        List.push_back(std::move(B));
+    }
+}
+
+void WriteButtonRecords(Writer& W, const std::vector<ButtonRecord>& List, int Version)
+{
+    for (const ButtonRecord& B : List) {
+        uint8_t Flags = B.Flags;
+        if (Version == 2)
+            Flags = static_cast<uint8_t>((Flags & ~(ButtonState::HasFilterList | ButtonState::HasBlendMode)) |
+                                         (B.Filters ? ButtonState::HasFilterList : 0) |
+                                         (B.BlendMode ? ButtonState::HasBlendMode : 0));
+        if (Flags == 0)
+            throw SwfError(W.Size(), "button record without flags (it would end the list)");
+        W.UI8(Flags);
+        W.UI16(B.CharacterId);
+        W.UI16(B.Depth);
+        WriteMatrix(W, B.Transform);
+        if (Version == 2) {
+            WriteCxFormWithAlpha(W, B.ColorTransform);
+            if (B.Filters)
+                WriteFilters(W, *B.Filters);
+            if (B.BlendMode)
+                W.UI8(*B.BlendMode);
+        }
+    }
+    W.UI8(0);
+}
+
+DefineButton ReadButton(Reader& R, int Version, std::vector<std::string>* Warnings)
+{
+    DefineButton B;
+    B.Version = Version;
+    B.Id = R.UI16();
+    if (Version == 1) {
+        B.Records = ReadButtonRecords(R, 1);
+        B.Actions = DecodeActions(R);
+        return B;
+    }
+    B.Flags = R.UI8();
+    const size_t OffsetAt = R.Position();
+    const uint16_t ActionOffset = R.UI16();
+    B.Records = ReadButtonRecords(R, 2);
+    if (ActionOffset == 0)
+        return B;
+    // The actions start ActionOffset bytes from the offset field.
+    const size_t Start = OffsetAt + ActionOffset, At = R.Position();
+    if (Start < At)
+        R.Fail("button actions at offset " + std::to_string(ActionOffset) + " lie inside the button records");
+    if (Start > R.Size())
+        R.Fail("button actions at offset " + std::to_string(ActionOffset) + " lie past the end of the tag");
+    if (Start > At) {
+        if (Warnings)
+            Warnings->push_back("offset " + std::to_string(R.Offset()) + ": " + std::to_string(Start - At) +
+                                " bytes before the button actions ignored");
+        R.Skip(Start - At);
+    }
+    for (;;) {
+        const size_t SizeAt = R.Offset();
+        const uint16_t Size = R.UI16();
+        if (Size != 0 && Size < 4)
+            throw SwfError(SizeAt, "button action size " + std::to_string(Size) + " is shorter than its header");
+        Reader Body = Size ? R.Sub(Size - 2, "button action") : R.Sub(R.Remaining(), "button action");
+        ButtonCondAction A;
+        A.Conditions = Body.UI16();
+        A.Actions = DecodeActions(Body);
+        B.CondActions.push_back(std::move(A));
+        if (Size == 0 || R.AtEnd())
+            return B;
+    }
+}
+
+void WriteButton(Writer& W, const DefineButton& B)
+{
+    if (B.Version != 1 && B.Version != 2)
+        throw SwfError(W.Size(), "DefineButton version " + std::to_string(B.Version) + " does not exist");
+    W.UI16(B.Id);
+    if (B.Version == 1) {
+        if (!B.CondActions.empty())
+            throw SwfError(W.Size(), "DefineButton cannot hold actions by transition");
+        WriteButtonRecords(W, B.Records, 1);
+        EncodeActions(W, B.Actions);
+        return;
+    }
+    if (!B.Actions.Actions.empty() || !B.Actions.Trailing.empty())
+        throw SwfError(W.Size(), "DefineButton2 holds its actions by transition");
+    W.UI8(B.Flags);
+    const size_t OffsetAt = W.Size();
+    W.UI16(0);
+    WriteButtonRecords(W, B.Records, 2);
+    if (B.CondActions.empty())
+        return;
+    if (W.Size() - OffsetAt > 0xFFFF)
+        throw SwfError(W.Size(), "button records longer than 65535 bytes");
+    W.PatchUI16(OffsetAt, static_cast<uint16_t>(W.Size() - OffsetAt));
+    for (size_t I = 0; I < B.CondActions.size(); ++I) {
+        const ButtonCondAction& A = B.CondActions[I];
+        Writer Body;
+        Body.UI16(A.Conditions);
+        EncodeActions(Body, A.Actions);
+        const bool Last = I + 1 == B.CondActions.size();
+        if (!Last && Body.Size() + 2 > 0xFFFF)
+            throw SwfError(W.Size(), "button action longer than 65535 bytes");
+        W.UI16(Last ? 0 : static_cast<uint16_t>(Body.Size() + 2));
+        W.Bytes(Body.Data());
+    }
+}
+
 // ---- the rest of the simple tags ----
 
 int ShapeVersionOf(uint16_t Code)
@@ -339,6 +469,14 @@ TagValue DecodeBody(const Tag& T, Reader& R, uint8_t V, int Nesting, std::vector
         return S;
     }
     case 39: return ReadSprite(R, V, Nesting, Warnings);
+    case 7: return ReadButton(R, 1, Warnings);
+    case 34: return ReadButton(R, 2, Warnings);
+    case 23: {
+        DefineButtonCxform C;
+        C.ButtonId = R.UI16();
+        C.ColorTransform = ReadCxForm(R);
+        return C;
+    }
     default:
         if (auto Value = DecodeBitmapTag(T.Code, R))
             return std::move(*Value);
@@ -408,6 +546,11 @@ void EncodeBody(const TagValue& Value, Writer& W, uint8_t V)
                 for (const TypedTag& Child : S.Tags)
                     WriteTag(W, EncodeTag(Child, V));
             },
+            [&](const DefineButton& B) { WriteButton(W, B); },
+            [&](const DefineButtonCxform& C) {
+                W.UI16(C.ButtonId);
+                WriteCxForm(W, C.ColorTransform);
+            },
             [&](const UnknownTag& U) { W.Bytes(U.Body); },
             [&](const auto& Other) { EncodeTagBody(Other, W); },
         },
@@ -436,6 +579,8 @@ uint16_t CodeOf(const TagValue& Value)
             [](const PlaceObject2& P) -> uint16_t { return P.Version == 3 ? 70 : 26; },
             [](const DefineShape& S) -> uint16_t { return ShapeCode(S.Version); },
             [](const DefineSprite&) -> uint16_t { return 39; },
+            [](const DefineButton& B) -> uint16_t { return B.Version == 1 ? 7 : 34; },
+            [](const DefineButtonCxform&) -> uint16_t { return 23; },
             [](const UnknownTag& U) -> uint16_t { return U.Code; },
             [](const auto& Other) -> uint16_t { return TagCodeOf(Other); },
         },

@@ -367,6 +367,53 @@ struct DefineEditText {
     }
 };
 
+// One character of a button state. Flags holds the byte as stored: reserved 0xC0, HasBlendMode 0x20,
+// HasFilterList 0x10 and the states; a DefineButton2 record's two Has bits follow Filters and
+// BlendMode when encoded. A record with no flag set cannot be stored (it would end the list).
+namespace ButtonState {
+enum : uint8_t { HasBlendMode = 0x20, HasFilterList = 0x10, HitTest = 0x08, Down = 0x04, Over = 0x02, Up = 0x01 };
+}
+struct ButtonRecord {
+    uint8_t Flags = ButtonState::Up;
+    uint16_t CharacterId = 0;
+    uint16_t Depth = 0;
+    Matrix Transform;
+    CxForm ColorTransform;  // DefineButton2 only, with alpha
+    std::optional<std::vector<Filter>> Filters;  // DefineButton2 only
+    std::optional<uint8_t> BlendMode;            // DefineButton2 only
+    bool operator==(const ButtonRecord&) const = default;
+};
+
+// A DefineButton2 action and the transitions that run it, as stored (first byte in the low byte):
+// IdleToOverDown 0x80, OutDownToIdle 0x40, OutDownToOverDown 0x20, OverDownToOutDown 0x10,
+// OverDownToOverUp 0x08, OverUpToOverDown 0x04, OverUpToIdle 0x02, IdleToOverUp 0x01, then the
+// key code in bits 9..15 and OverDownToIdle 0x0100.
+struct ButtonCondAction {
+    uint16_t Conditions = 0;
+    ActionBlock Actions;
+    uint8_t KeyCode() const { return static_cast<uint8_t>(Conditions >> 9); }
+    bool operator==(const ButtonCondAction&) const = default;
+};
+
+// DefineButton (Version 1: one action block, run on release) and DefineButton2 (Version 2:
+// records with colour transforms, actions by transition).
+struct DefineButton {
+    int Version = 2;
+    uint16_t Id = 0;
+    uint8_t Flags = 0;  // Version 2: reserved bits and TrackAsMenu 0x01
+    std::vector<ButtonRecord> Records;
+    ActionBlock Actions;                         // Version 1
+    std::vector<ButtonCondAction> CondActions;   // Version 2
+    bool operator==(const DefineButton&) const = default;
+};
+
+// The colour transform of every character of a DefineButton.
+struct DefineButtonCxform {
+    uint16_t ButtonId = 0;
+    CxForm ColorTransform;  // without alpha
+    bool operator==(const DefineButtonCxform&) const = default;
+};
+
 struct DefineSprite {
     uint16_t Id = 0;
     uint16_t FrameCount = 0;
@@ -385,7 +432,8 @@ using TagValue = std::variant<EndTag, ShowFrame, SetBackgroundColor, FileAttribu
                               FrameLabel, DoAction, DoInitAction, ExportAssets, RemoveObject, PlaceObject, PlaceObject2,
                               DefineShape, DefineBits, JpegTables, DefineBitsJpeg, DefineBitsLossless, DefineFont,
                               DefineFont2, DefineFontInfo, DefineFontName, DefineFontAlignZones, CsmTextSettings,
-                              DefineText, DefineEditText, DefineSprite, UnknownTag>;
+                              DefineText, DefineEditText, DefineSprite, DefineButton, DefineButtonCxform,
+                              UnknownTag>;
 
 struct TypedTag {
     TagValue Value;

@@ -124,6 +124,8 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
 
 avm1::Object* Runtime::ObjectOfChild(Clip& Parent, DisplayObject& O)
 {
+    if (O.Sprite && O.Sprite->Definition().Button)
+        return nullptr;  // buttons have no script object
     if (O.Sprite)
         return ObjectFor(*O.Sprite);
     return FieldFor(Parent, O);

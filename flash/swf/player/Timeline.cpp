@@ -49,7 +49,7 @@ std::optional<uint16_t> DefinedId(const TagValue& V)
                           std::is_same_v<Type, DefineBitsJpeg> || std::is_same_v<Type, DefineBitsLossless> ||
                           std::is_same_v<Type, DefineFont> || std::is_same_v<Type, DefineFont2> ||
                           std::is_same_v<Type, DefineText> || std::is_same_v<Type, DefineEditText> ||
-                          std::is_same_v<Type, DefineSprite>)
+                          std::is_same_v<Type, DefineSprite> || std::is_same_v<Type, DefineButton>)
                 return T.Id;
             else
                 return std::nullopt;
@@ -59,6 +59,10 @@ std::optional<uint16_t> DefinedId(const TagValue& V)
 
 Library::Library(Movie M) : FMovie(std::move(M))
 {
+    std::map<uint16_t, const CxForm*> ButtonCxforms;  // the first DefineButtonCxform of each button
+    for (const TypedTag& T : FMovie.Tags)
+        if (auto* C = std::get_if<DefineButtonCxform>(&T.Value))
+            ButtonCxforms.emplace(C->ButtonId, &C->ColorTransform);
     for (const TypedTag& T : FMovie.Tags) {
         const auto Id = DefinedId(T.Value);
         if (!Id)
@@ -70,6 +74,10 @@ Library::Library(Movie M) : FMovie(std::move(M))
         }
         if (auto* S = std::get_if<DefineSprite>(&T.Value))
             FSprites.emplace(S->Id, Build(S->Id, S->Tags, S->FrameCount));
+        if (auto* B = std::get_if<DefineButton>(&T.Value)) {
+            const auto C = ButtonCxforms.find(B->Id);
+            FSprites.emplace(B->Id, UpState(*B, C == ButtonCxforms.end() ? nullptr : C->second));
+        }
     }
     FRoot = Build(0, FMovie.Tags, FMovie.Header.FrameCount);
 }
@@ -123,6 +131,28 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
     if (Dropped)
         FWarnings.push_back((Id ? "sprite " + std::to_string(Id) : std::string("the root timeline")) +
                             ": tags after its last declared frame ignored");
+    return D;
+}
+
+TimelineDef Library::UpState(const DefineButton& B, const CxForm* Cxform)
+{
+    TimelineDef D;
+    D.Id = B.Id;
+    D.Button = true;
+    D.Frames.resize(1);
+    for (const ButtonRecord& R : B.Records) {
+        if (!(R.Flags & ButtonState::Up))
+            continue;
+        Control C;
+        C.Depth = R.Depth;
+        C.CharacterId = R.CharacterId;
+        C.Transform = R.Transform;
+        if (B.Version == 2)
+            C.ColorTransform = R.ColorTransform;
+        else if (Cxform)
+            C.ColorTransform = *Cxform;
+        D.Frames[0].Controls.push_back(C);
+    }
     return D;
 }
 

@@ -36,8 +36,11 @@ struct FrameDef {
     std::vector<std::string> Labels;
 };
 
+// A button's timeline is one frame that places the characters of its up state: without mouse
+// input a button never leaves that state.
 struct TimelineDef {
     uint16_t Id = 0;  // 0 for the root
+    bool Button = false;
     std::vector<FrameDef> Frames;
 
     // The frame (0-based) of a label, compared as Flash compares names (case-insensitively).
@@ -52,12 +55,13 @@ public:
 
     const Movie& Source() const { return FMovie; }
     const TimelineDef& Root() const { return FRoot; }
-    const TimelineDef* Sprite(uint16_t Id) const;
+    const TimelineDef* Sprite(uint16_t Id) const;  // a sprite's or a button's
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
 private:
     TimelineDef Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_t FrameCount);
+    static TimelineDef UpState(const DefineButton& B, const CxForm* Cxform);
 
     Movie FMovie;
     TimelineDef FRoot;
