@@ -583,3 +583,109 @@ TEST(Scene, DecodedBitmapsHaveABudget)
     ExpectProbes(C, {{5, 5, RedPx, "the first bitmap"}, {25, 5, BluePx, "the second"}});
     EXPECT_TRUE(Roomy.Warnings().empty());
 }
+
+namespace {
+
+ButtonRecord Record(uint8_t States, uint16_t Id, uint16_t Depth, double Dx, double Dy, CxForm Cx = {})
+{
+    ButtonRecord R;
+    R.Flags = States;
+    R.CharacterId = Id;
+    R.Depth = Depth;
+    R.Transform.TranslateX = Tw(Dx);
+    R.Transform.TranslateY = Tw(Dy);
+    R.ColorTransform = Cx;
+    return R;
+}
+
+DefineButton Button(int Version, uint16_t Id, std::vector<ButtonRecord> Records)
+{
+    DefineButton B;
+    B.Version = Version;
+    B.Id = Id;
+    B.Records = std::move(Records);
+    return B;
+}
+
+// Red to green: red multiplied by 0, green added in full.
+CxForm RedToGreen()
+{
+    CxForm C;
+    C.HasMult = C.HasAdd = true;
+    C.RedMult = 0;
+    C.GreenAdd = 255;
+    return C;
+}
+
+}  // namespace
+
+TEST(Scene, ButtonsShowTheirUpState)
+{
+    using namespace ButtonState;
+    // Shape 1 is a red 10 px square at the origin, 2 the same in blue, 3 a black 10 px square at
+    // (5, 5). Buttons are placed scaled by 2 and moved to (30, 20); records move their character by
+    // (5, 10), so the red square lands on 40..60 x 40..60 (record, then placement).
+    PlaceObject2 Scaled = Put(1, 10, 0, 30, 20);
+    Scaled.Transform->HasScale = true;
+    Scaled.Transform->ScaleX = Scaled.Transform->ScaleY = 2 << 16;
+    PlaceObject2 Halved = Scaled;  // placement's colour transform: green halved
+    CxForm HalfGreen;
+    HalfGreen.HasMult = true;
+    HalfGreen.GreenMult = 128;
+    Halved.ColorTransform = HalfGreen;
+    DefineButtonCxform ToGreen{10, RedToGreen()};
+    const std::vector<Probe> RedUp = {
+        {50, 50, RedPx, "the up record"},      {41, 41, RedPx, "its top left"},
+        {58, 58, RedPx, "its bottom right"},   {38, 50, WhitePx, "left of it"},
+        {62, 50, WhitePx, "right of it"},      {50, 38, WhitePx, "above it"},
+    };
+    struct Case {
+        const char* What;
+        std::vector<TypedTag> Defs;
+        PlaceObject2 Place;
+        std::vector<Probe> Probes;
+    };
+    const std::vector<Case> Cases = {
+        {"Button2: up in red, over, down and hit test in blue",
+         {TypedTag(Button(2, 10, {Record(Up, 1, 1, 5, 10), Record(Over | Down | HitTest, 2, 2, 5, 10),
+                                  Record(Over, 2, 3, 0, 0)}))},
+         Scaled, RedUp},
+        {"Button2: records in depth order, not record order",
+         {TypedTag(Button(2, 10, {Record(Up | Over, 1, 2, 5, 10), Record(Up | Down, 3, 1, 5, 10)}))},
+         Scaled,
+         {{50, 50, RedPx, "the red record above the black"}, {57, 57, RedPx, "its bottom right"},
+          {61, 61, {0, 0, 0}, "black below right, where the red ends"}}},
+        {"Button2: the record's colour transform",
+         {TypedTag(Button(2, 10, {Record(Up, 1, 1, 5, 10, RedToGreen())}))},
+         Scaled,
+         {{50, 50, {0, 255, 0}, "red made green"}, {38, 50, WhitePx, "left of it"}}},
+        {"Button2: the record's colour transform, then the placement's",
+         {TypedTag(Button(2, 10, {Record(Up, 1, 1, 5, 10, RedToGreen())}))},
+         Halved,
+         {{50, 50, {0, 128, 0}, "green, halved"}}},
+        {"DefineButton: its up record",
+         {TypedTag(Button(1, 10, {Record(Down, 2, 1, 5, 10), Record(Up | HitTest, 1, 2, 5, 10)}))},
+         Scaled, RedUp},
+        {"DefineButton with DefineButtonCxform",
+         {TypedTag(Button(1, 10, {Record(Up, 1, 1, 5, 10)})), TypedTag(ToGreen)},
+         Scaled,
+         {{50, 50, {0, 255, 0}, "red made green"}}},
+        {"Button2: a sprite in the up state",
+         {TypedTag(Sprite(20, {TypedTag(Put(1, 1))})), TypedTag(Button(2, 10, {Record(Up, 20, 1, 5, 10)}))},
+         Scaled, RedUp},
+        {"Button2: without an up record nothing shows",
+         {TypedTag(Button(2, 10, {Record(Over | Down | HitTest, 2, 1, 5, 10)}))},
+         Scaled,
+         {{50, 50, WhitePx, "no record"}}},
+    };
+    for (const Case& C : Cases) {
+        std::vector<TypedTag> Tags = {TypedTag(Box(1, Red, 0, 0, 10, 10)), TypedTag(Box(2, Blue, 0, 0, 10, 10)),
+                                      TypedTag(Box(3, Black, 5, 5, 15, 15))};
+        Tags.insert(Tags.end(), C.Defs.begin(), C.Defs.end());
+        Tags.emplace_back(C.Place);
+        const render::Canvas Shown = RenderFrame(Stage(Tags));
+        ExpectProbes(Shown, C.Probes, C.What);
+        EXPECT_EQ(Count(Shown, 0, 0, 100, 100, [](Rgb3 P) { return P.B > 128 && P.R < 128 && P.G < 128; }), 0)
+            << C.What << ": blue from the over, down or hit test state";
+    }
+}

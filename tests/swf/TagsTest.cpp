@@ -202,6 +202,75 @@ TEST(Tags, KnownLayoutsDecodeToTheirFieldsAndEncodeBack)
     }
 }
 
+TEST(Tags, ButtonLayoutsDecodeToTheirFieldsAndEncodeBack)
+{
+    // DefineButton2 3: character 1 up at depth 1, moved (200, 100) twips, red added 255 and blue
+    // -255; character 2 over and down at depth 2; then an action on the Enter key (13) and one on
+    // OverDownToOverUp.
+    const auto Up = Cat({{0x01, 0x01, 0x00, 0x01, 0x00},
+                         FromBits("0 0 01001 011001000 001100100"),
+                         FromBits("1 0 1001 011111111 000000000 100000001 000000000")});
+    const auto OverDown = std::vector<uint8_t>{0x06, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00};
+    const uint8_t ActionOffset = uint8_t(2 + Up.size() + OverDown.size() + 1);
+    const auto Body2 = Cat({{0x03, 0x00, 0x00, ActionOffset, 0x00}, Up, OverDown, {0x00},
+                            {0x06, 0x00, 0x00, 13 << 1, 0x06, 0x00},
+                            {0x00, 0x00, 0x08, 0x00, 0x07, 0x00}});
+    const auto B = DecodeAs<DefineButton>(34, Body2);
+    EXPECT_EQ(B.Version, 2);
+    EXPECT_EQ(B.Id, 3);
+    ASSERT_EQ(B.Records.size(), 2u);
+    EXPECT_EQ(B.Records[0].Flags, ButtonState::Up);
+    EXPECT_EQ(B.Records[0].CharacterId, 1);
+    EXPECT_EQ(B.Records[0].Depth, 1);
+    EXPECT_EQ(B.Records[0].Transform.TranslateX, 200);
+    EXPECT_EQ(B.Records[0].Transform.TranslateY, 100);
+    EXPECT_TRUE(B.Records[0].ColorTransform.HasAdd);
+    EXPECT_FALSE(B.Records[0].ColorTransform.HasMult);
+    EXPECT_EQ(B.Records[0].ColorTransform.RedAdd, 255);
+    EXPECT_EQ(B.Records[0].ColorTransform.BlueAdd, -255);
+    EXPECT_EQ(B.Records[1].Flags, ButtonState::Over | ButtonState::Down);
+    EXPECT_EQ(B.Records[1].CharacterId, 2);
+    EXPECT_FALSE(B.Records[1].Filters || B.Records[1].BlendMode);
+    ASSERT_EQ(B.CondActions.size(), 2u);
+    EXPECT_EQ(B.CondActions[0].KeyCode(), 13);
+    EXPECT_EQ(B.CondActions[0].Conditions & 0x01FF, 0);
+    ASSERT_EQ(B.CondActions[0].Actions.Actions.size(), 2u);
+    EXPECT_EQ(B.CondActions[0].Actions.Actions[0].Code, ActionCode::Play);
+    EXPECT_EQ(B.CondActions[1].Conditions, 0x08);                // OverDownToOverUp
+    ASSERT_EQ(B.CondActions[1].Actions.Actions.size(), 2u);
+    EXPECT_EQ(B.CondActions[1].Actions.Actions[0].Code, ActionCode::Stop);
+    EXPECT_EQ(BodyOf(B), Body2);
+
+    // DefineButton 4: character 1 in all four states at depth 1, then Play on release.
+    const std::vector<uint8_t> Body1 = {0x04, 0x00, 0x0F, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00};
+    const auto B1 = DecodeAs<DefineButton>(7, Body1);
+    EXPECT_EQ(B1.Version, 1);
+    EXPECT_EQ(B1.Id, 4);
+    ASSERT_EQ(B1.Records.size(), 1u);
+    EXPECT_EQ(B1.Records[0].Flags, 0x0F);
+    ASSERT_EQ(B1.Actions.Actions.size(), 2u);
+    EXPECT_EQ(B1.Actions.Actions[0].Code, ActionCode::Play);
+    EXPECT_EQ(BodyOf(B1), Body1);
+
+    // DefineButtonCxform for button 4: green multiplied by 0.5.
+    const auto BodyCx = Cat({{0x04, 0x00}, FromBits("0 1 1001 100000000 010000000 100000000")});
+    const auto Cx = DecodeAs<DefineButtonCxform>(23, BodyCx);
+    EXPECT_EQ(Cx.ButtonId, 4);
+    EXPECT_TRUE(Cx.ColorTransform.HasMult);
+    EXPECT_EQ(Cx.ColorTransform.GreenMult, 128);
+    EXPECT_EQ(BodyOf(Cx), BodyCx);
+
+    // Actions offset past the records: the bytes between are skipped with a warning.
+    auto Gap = Body2;
+    Gap[3] = uint8_t(ActionOffset + 2);
+    Gap.insert(Gap.begin() + 3 + ActionOffset, {0xEE, 0xEE});
+    std::vector<std::string> Warnings;
+    const TagValue V = DecodeTag(RawTag(34, Gap), 8, &Warnings);
+    EXPECT_EQ(std::get<DefineButton>(V), B);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_NE(Warnings[0].find("2 bytes before the button actions ignored"), std::string::npos) << Warnings[0];
+}
+
 TEST(Tags, ClipEventFlagsFollowTheMovieVersion)
 {
     // PlaceObject2 with an onClipEvent(enterFrame) whose actions are only End.
@@ -459,6 +528,29 @@ TEST(Tags, EveryTypedTagRoundTripsInAMovie)
     WithEvents.CharacterId = 30;
     WithEvents.Actions = Events;
     Add(WithEvents);
+    DefineButton Button1;
+    Button1.Version = 1;
+    Button1.Id = 40;
+    Button1.Records = {ButtonRecord{ButtonState::Up | ButtonState::HitTest, 6, 1, Matrix{}, {}, {}, {}}};
+    Asm OnRelease;
+    OnRelease.Push("w").GetVariable().Stop().End();
+    Button1.Actions = ActionBlock{OnRelease.Take(), {}};
+    Add(Button1);
+    CxForm NoAlpha;  // CXFORM holds no alpha terms
+    NoAlpha.HasAdd = true;
+    NoAlpha.RedAdd = -40;
+    NoAlpha.BlueAdd = 90;
+    Add(DefineButtonCxform{40, NoAlpha});
+    DefineButton Button2;
+    Button2.Id = 41;
+    Button2.Flags = 0x01;
+    ButtonRecord Layered{ButtonState::HasFilterList | ButtonState::HasBlendMode | ButtonState::Over, 6, 2,
+                         Rich.Transform.value(), Cx, Rich.Filters, uint8_t(3)};
+    Button2.Records = {ButtonRecord{}, Layered};
+    Asm Released;
+    Released.Play().End();
+    Button2.CondActions = {{0x0008, {Released.Take(), {}}}, {uint16_t(13 << 9), {}}};
+    Add(Button2);
     Add(UnknownTag{0x3FF, {}}, true);
     Add(ShowFrame{});
     Add(EndTag{});
@@ -500,6 +592,16 @@ TEST(Tags, DamagedTagsFailWithTheirOffset)
          {0x82, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00},
          2 + 19},
         {"unknown filter", 70, {0x00, 0x01, 0x01, 0x00, 0x01, 0x09}, 2 + 6},
+        {"button record cut short", 34, {0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}, 2 + 8},
+        {"button records without their end", 7, {0x04, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00}, 2 + 8},
+        {"button actions inside the records", 34,
+         {0x03, 0x00, 0x00, 0x03, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 2 + 13},
+        {"button actions past the tag", 34,
+         {0x03, 0x00, 0x00, 0x40, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 2 + 13},
+        {"button action size shorter than its header", 34,
+         {0x03, 0x00, 0x00, 0x0A, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}, 2 + 13},
+        {"button action past the tag", 34,
+         {0x03, 0x00, 0x00, 0x0A, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00}, 2 + 15},
     };
     for (const Case& C : Cases) {
         try {
