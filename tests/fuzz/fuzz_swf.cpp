@@ -127,6 +127,10 @@ void UseTag(const TagValue& V)
                 UseActions(R.Actions);
     } else if (const auto* S = std::get_if<DefineSprite>(&V)) {
         UseTags(S->Tags);
+    } else if (const auto* Btn = std::get_if<DefineButton>(&V)) {
+        UseActions(Btn->Actions);
+        for (const ButtonCondAction& A : Btn->CondActions)
+            UseActions(A.Actions);
     } else if (const auto* B = std::get_if<DefineBitsLossless>(&V)) {
         const uint64_t Pixels = uint64_t(B->Width) * B->Height;
         if (Pixels > MaxPixels)

@@ -42,10 +42,36 @@ void TagSeeds(const std::vector<TypedTag>& Tags, uint8_t Version, const std::str
             Actions(Name + "-actions", D->Actions);
         if (const auto* S = std::get_if<DefineSprite>(&Tags[I].Value))
             TagSeeds(S->Tags, Version, Name + "-");
+        if (const auto* B = std::get_if<DefineButton>(&Tags[I].Value)) {
+            Actions(Name + "-release", B->Actions);
+            for (const ButtonCondAction& A : B->CondActions)
+                Actions(Name + "-condition", A.Actions);
+        }
         if (const auto* P = std::get_if<PlaceObject2>(&Tags[I].Value); P && P->Actions)
             for (const ClipActionRecord& R : P->Actions->Records)
                 Actions(Name + "-clip", R.Actions);
     }
+}
+
+// A DefineButton with its release actions and colour transform, and a DefineButton2 with a
+// filtered, blended record and two transition actions.
+std::vector<TypedTag> ButtonTags()
+{
+    DefineButton B1;
+    B1.Version = 1;
+    B1.Id = 90;
+    B1.Records = {ButtonRecord{ButtonState::Up | ButtonState::HitTest, 1, 1, Matrix{}, {}, {}, {}}};
+    B1.Actions = ActionBlock{Asm().Push("n").GetVariable().Increment().Stop().End().Take(), {}};
+    CxForm Cx;
+    Cx.HasMult = true;
+    Cx.GreenMult = 128;
+    DefineButton B2;
+    B2.Id = 91;
+    ButtonRecord Layered{ButtonState::HasFilterList | ButtonState::HasBlendMode | ButtonState::Over, 1, 2, Matrix{}, Cx,
+                         std::vector<Filter>{{1, Bytes(9, 1)}}, uint8_t(3)};
+    B2.Records = {ButtonRecord{}, Layered};
+    B2.CondActions = {{0x0008, {Asm().Play().End().Take(), {}}}, {uint16_t(13 << 9), {Asm().Stop().End().Take(), {}}}};
+    return {TypedTag(B1), TypedTag(DefineButtonCxform{90, Cx}), TypedTag(B2)};
 }
 
 }  // namespace
@@ -67,6 +93,7 @@ int main(int argc, char** argv)
         Seeds.Write(V + "stream-fws", Prefixed(Low | 0, Stream));
         Seeds.Write(V + "stream-cws", Prefixed(Low | 1, Stream));
         TagSeeds(M.Tags, Version, V + "tag");
+        TagSeeds(ButtonTags(), Version, V + "button");
     }
     Seeds.Done();
     return 0;
