@@ -578,8 +578,10 @@ private:
             return;
         }
         for (const ButtonCondAction& A : T.CondActions) {
-            Line(L, "on " + SetFlags(A.Conditions & 0x01FF, ButtonConditionNames) +
-                        (A.KeyCode() ? Fmt(", key %u", A.KeyCode()) : "") + ":");
+            std::string On = A.Conditions & 0x01FF ? SetFlags(A.Conditions & 0x01FF, ButtonConditionNames) : "";
+            if (A.KeyCode())
+                On += (On.empty() ? "" : ", ") + Fmt("key %u", A.KeyCode());
+            Line(L, "on " + (On.empty() ? std::string("no transition") : On) + ":");
             Actions(A.Actions, L + 1);
         }
     }

@@ -210,7 +210,29 @@ TEST(SwfDump, CasesAuthorsRunInto)
     Record.Glyphs = {{0, 220}, {1, 180}};
     Text.Records = {Record};
 
+    DefineButton Button2;
+    Button2.Id = 11;
+    ButtonRecord UpHit, Over;
+    UpHit.Flags = ButtonState::Up | ButtonState::HitTest;
+    UpHit.CharacterId = 3;
+    UpHit.Depth = 1;
+    Over.Flags = ButtonState::Over;
+    Over.CharacterId = 4;
+    Over.Depth = 2;
+    Button2.Records = {UpHit, Over};
+    Button2.CondActions = {{0x0008, {Asm().Play().End().Take(), {}}}, {uint16_t(13 << 9), {}}};
+    DefineButton Button1;
+    Button1.Version = 1;
+    Button1.Id = 12;
+    Button1.Records = {UpHit};
+    Button1.Actions = ActionBlock{Asm().Stop().End().Take(), {}};
+
     const std::vector<Case> Cases = {
+        {"buttons: records and actions",
+         {Button2, Button1, ShowFrame{}, EndTag{}},
+         {"    id 11", "    records 2", "      depth 1, character 3, states up hit test",
+          "      depth 2, character 4, states over", "    on OverDownToOverUp:", "      Play", "      End",
+          "    on key 13:", "      no actions", "    id 12", "    records 1", "    on release:", "      Stop"}},
         {"clip events and their scripts",
          {WithEvents, ShowFrame{}, EndTag{}},
          {"    depth 2, move", "    clip actions for EnterFrame KeyPress", "      on EnterFrame:", "        NextFrame",
