@@ -1,0 +1,468 @@
+#include "HtmlText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace swf::text {
+
+namespace {
+
+char Lower(char C)
+{
+    return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
+}
+
+bool IsSpace(char C)
+{
+    return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\f';
+}
+
+bool IsAlpha(char C)
+{
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+bool SameName(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (Lower(A[I]) != Lower(B[I]))
+            return false;
+    return true;
+}
+
+void AppendUtf8(std::string& Out, char32_t C)
+{
+    if (C == 0 || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
+        C = 0xFFFD;
+    if (C < 0x80) {
+        Out += char(C);
+    } else if (C < 0x800) {
+        Out += char(0xC0 | (C >> 6));
+        Out += char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Out += char(0xE0 | (C >> 12));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    } else {
+        Out += char(0xF0 | (C >> 18));
+        Out += char(0x80 | ((C >> 12) & 0x3F));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    }
+}
+
+// The entity at H[At] (which is '&') appended to Out; the bytes it took, 0 when it is none.
+size_t Entity(std::string_view H, size_t At, std::string& Out)
+{
+    constexpr size_t Longest = 12;
+    const size_t Semi = H.substr(At + 1, Longest).find(';');
+    if (Semi == std::string_view::npos)
+        return 0;
+    const size_t End = At + 1 + Semi;
+    const std::string_view Name = H.substr(At + 1, End - At - 1);
+    if (Name.size() >= 2 && Name[0] == '#') {
+        const bool Hex = Name[1] == 'x' || Name[1] == 'X';
+        const std::string_view Digits = Name.substr(Hex ? 2 : 1);
+        if (Digits.empty())
+            return 0;
+        uint32_t V = 0;
+        for (char C : Digits) {
+            int D;
+            if (C >= '0' && C <= '9')
+                D = C - '0';
+            else if (Hex && Lower(C) >= 'a' && Lower(C) <= 'f')
+                D = Lower(C) - 'a' + 10;
+            else
+                return 0;
+            V = V * (Hex ? 16 : 10) + uint32_t(D);
+            if (V > 0x10FFFF)
+                V = 0x110000;  // stays out of range
+        }
+        AppendUtf8(Out, V);
+        return End - At + 1;
+    }
+    static constexpr std::pair<std::string_view, std::string_view> Named[] = {
+        {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
+    for (const auto& [N, Text] : Named)
+        if (SameName(Name, N)) {
+            Out += Text;
+            return End - At + 1;
+        }
+    return 0;
+}
+
+std::string DecodeEntities(std::string_view S)
+{
+    std::string Out;
+    for (size_t I = 0; I < S.size();) {
+        if (S[I] == '&')
+            if (size_t N = Entity(S, I, Out)) {
+                I += N;
+                continue;
+            }
+        Out += S[I++];
+    }
+    return Out;
+}
+
+// A whole number with an optional sign; nothing when it has no digits.
+std::optional<double> Number(std::string_view S, bool* Relative = nullptr)
+{
+    size_t I = 0;
+    while (I < S.size() && IsSpace(S[I]))
+        ++I;
+    bool Negative = false;
+    if (I < S.size() && (S[I] == '+' || S[I] == '-')) {
+        Negative = S[I] == '-';
+        if (Relative)
+            *Relative = true;
+        ++I;
+    }
+    double V = 0;
+    bool Any = false;
+    for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I) {
+        Any = true;
+        if (V < 1e6)
+            V = V * 10 + (S[I] - '0');
+    }
+    if (!Any)
+        return std::nullopt;
+    return Negative ? -V : V;
+}
+
+std::optional<uint32_t> Color(std::string_view S)
+{
+    if (S.empty() || S[0] != '#')
+        return std::nullopt;
+    uint32_t V = 0;
+    size_t N = 0;
+    for (char C : S.substr(1)) {
+        int D;
+        if (C >= '0' && C <= '9')
+            D = C - '0';
+        else if (Lower(C) >= 'a' && Lower(C) <= 'f')
+            D = Lower(C) - 'a' + 10;
+        else
+            break;
+        if (++N > 6)
+            break;
+        V = V << 4 | uint32_t(D);
+    }
+    if (N == 0)
+        return std::nullopt;
+    return V & 0xFFFFFF;
+}
+
+std::optional<uint8_t> Align(std::string_view S)
+{
+    if (SameName(S, "left"))
+        return 0;
+    if (SameName(S, "right"))
+        return 1;
+    if (SameName(S, "center"))
+        return 2;
+    if (SameName(S, "justify"))
+        return 3;
+    return std::nullopt;
+}
+
+struct Attribute {
+    std::string Name;  // lower case
+    std::string Value;
+};
+
+struct Tag {
+    std::string Name;  // lower case
+    bool Closing = false;
+    std::vector<Attribute> Attributes;
+    const std::string* Get(std::string_view Name) const
+    {
+        for (const Attribute& A : Attributes)
+            if (A.Name == Name)
+                return &A.Value;
+        return nullptr;
+    }
+};
+
+// The tag at H[At] (which is '<' followed by a letter or '/'); the bytes it took, 0 when the
+// input ends inside it.
+size_t ReadTag(std::string_view H, size_t At, Tag& T)
+{
+    size_t I = At + 1;
+    if (I < H.size() && H[I] == '/') {
+        T.Closing = true;
+        ++I;
+    }
+    while (I < H.size() && (IsAlpha(H[I]) || (H[I] >= '0' && H[I] <= '9')))
+        T.Name += Lower(H[I++]);
+    for (;;) {
+        while (I < H.size() && IsSpace(H[I]))
+            ++I;
+        if (I >= H.size())
+            return 0;
+        if (H[I] == '>')
+            return I + 1 - At;
+        if (H[I] == '/') {
+            ++I;
+            continue;
+        }
+        std::string Name;
+        while (I < H.size() && !IsSpace(H[I]) && H[I] != '=' && H[I] != '>' && H[I] != '/')
+            Name += Lower(H[I++]);
+        if (Name.empty() && I < H.size() && H[I] == '=')
+            ++I;  // a value with no name: read and dropped below
+        while (I < H.size() && IsSpace(H[I]))
+            ++I;
+        std::string Value;
+        if (I < H.size() && H[I] == '=') {
+            ++I;
+            while (I < H.size() && IsSpace(H[I]))
+                ++I;
+            if (I < H.size() && (H[I] == '"' || H[I] == '\'')) {
+                const size_t Close = H.find(H[I], I + 1);
+                if (Close == std::string_view::npos)
+                    return 0;
+                Value = DecodeEntities(H.substr(I + 1, Close - I - 1));
+                I = Close + 1;
+            } else {
+                const size_t From = I;
+                while (I < H.size() && !IsSpace(H[I]) && H[I] != '>')
+                    ++I;
+                Value = DecodeEntities(H.substr(From, I - From));
+            }
+        }
+        if (!Name.empty())
+            T.Attributes.push_back({std::move(Name), std::move(Value)});
+    }
+}
+
+bool IsContainer(std::string_view Name)
+{
+    static constexpr std::string_view Names[] = {"p", "li", "font", "b", "i", "u", "a", "span", "textformat"};
+    for (std::string_view N : Names)
+        if (N == Name)
+            return true;
+    return false;
+}
+
+class Parser {
+public:
+    HtmlText Run(std::string_view H)
+    {
+        size_t I = 0;
+        while (I < H.size()) {
+            const char C = H[I];
+            if (C == '&') {
+                std::string Decoded;
+                if (size_t N = Entity(H, I, Decoded)) {
+                    Emit(Decoded);
+                    I += N;
+                } else {
+                    Emit("&");
+                    ++I;
+                }
+                continue;
+            }
+            if (C != '<') {
+                size_t End = I;
+                while (End < H.size() && H[End] != '<' && H[End] != '&')
+                    ++End;
+                Emit(H.substr(I, End - I));
+                I = End;
+                continue;
+            }
+            const char Next = I + 1 < H.size() ? H[I + 1] : '\0';
+            if (Next == '!' || Next == '?') {
+                // A comment, doctype or processing instruction: skipped.
+                const bool Comment = H.substr(I, 4) == "<!--";
+                const size_t End = Comment ? H.find("-->", I + 4) : H.find('>', I);
+                if (End == std::string_view::npos)
+                    break;
+                I = End + (Comment ? 3 : 1);
+                continue;
+            }
+            if (!IsAlpha(Next) && Next != '/') {
+                Emit("<");
+                ++I;
+                continue;
+            }
+            Tag T;
+            const size_t N = ReadTag(H, I, T);
+            if (N == 0)
+                break;  // cut off by the end of the input
+            I += N;
+            if (T.Closing)
+                Close(T.Name);
+            else
+                Open(T);
+        }
+        HtmlText R;
+        R.Text = std::move(FOut);
+        R.First = FHaveFirst ? FFirst : FLastOpened;
+        return R;
+    }
+
+private:
+    struct Frame {
+        std::string Name;
+        HtmlFormat Outer;  // the formatting to go back to
+    };
+
+    void Emit(std::string_view S)
+    {
+        if (S.empty())
+            return;
+        if (FBreak) {
+            FOut += '\r';
+            FBreak = false;
+        }
+        if (!FHaveFirst) {
+            FFirst = FFormat;
+            FHaveFirst = true;
+        }
+        FOut += S;
+    }
+
+    void Open(const Tag& T)
+    {
+        if (T.Name == "br") {
+            Emit("\r");
+            return;
+        }
+        if (T.Name == "p" || T.Name == "li")
+            if (!FOut.empty() && FOut.back() != '\r')
+                FBreak = true;
+        if (!IsContainer(T.Name) || FStack.size() >= MaxHtmlDepth)
+            return;
+        FStack.push_back({T.Name, FFormat});
+        HtmlFormat& F = FFormat;
+        if (T.Name == "p") {
+            if (const std::string* A = T.Get("align"))
+                if (auto V = Align(*A))
+                    F.Align = V;
+        } else if (T.Name == "font") {
+            if (const std::string* Face = T.Get("face"); Face && !Face->empty())
+                F.Face = *Face;
+            if (const std::string* Size = T.Get("size")) {
+                bool Relative = false;
+                if (auto V = Number(*Size, &Relative)) {
+                    if (!Relative)
+                        F.Size = *V;
+                    else if (F.Size)
+                        F.Size = *F.Size + *V;
+                    if (F.Size && *F.Size < 1)
+                        F.Size = 1;
+                }
+            }
+            if (const std::string* Col = T.Get("color"))
+                if (auto V = Color(*Col))
+                    F.Color = V;
+        } else if (T.Name == "b") {
+            F.Bold = true;
+        } else if (T.Name == "i") {
+            F.Italic = true;
+        } else if (T.Name == "u") {
+            F.Underline = true;
+        } else if (T.Name == "a") {
+            if (const std::string* Href = T.Get("href"))
+                F.Url = *Href;
+        } else if (T.Name == "textformat") {
+            const std::pair<const char*, std::optional<double> HtmlFormat::*> Sets[] = {
+                {"leftmargin", &HtmlFormat::LeftMargin}, {"rightmargin", &HtmlFormat::RightMargin},
+                {"indent", &HtmlFormat::Indent}, {"leading", &HtmlFormat::Leading}};
+            for (const auto& [Name, Member] : Sets)
+                if (const std::string* A = T.Get(Name))
+                    if (auto V = Number(*A))
+                        F.*Member = V;
+        }
+        FLastOpened = FFormat;
+    }
+
+    void Close(const std::string& Name)
+    {
+        if (Name == "p" || Name == "li")
+            FBreak = true;
+        for (size_t I = FStack.size(); I-- > 0;)
+            if (FStack[I].Name == Name) {
+                FFormat = FStack[I].Outer;
+                FStack.resize(I);
+                return;
+            }
+    }
+
+    std::string FOut;
+    HtmlFormat FFormat, FFirst, FLastOpened;
+    bool FHaveFirst = false;
+    bool FBreak = false;  // a paragraph ended: a line break goes before any more text
+    std::vector<Frame> FStack;
+};
+
+
+}  // namespace
+
+HtmlText ParseHtml(std::string_view Html)
+{
+    return Parser().Run(Html);
+}
+
+std::string EscapeHtml(std::string_view Text)
+{
+    std::string Out;
+    Out.reserve(Text.size());
+    for (char C : Text) {
+        switch (C) {
+        case '<': Out += "&lt;"; break;
+        case '>': Out += "&gt;"; break;
+        case '&': Out += "&amp;"; break;
+        case '"': Out += "&quot;"; break;
+        default: Out += C;
+        }
+    }
+    return Out;
+}
+
+std::string FormatHtml(std::string_view Text, const HtmlFormat& F)
+{
+    static constexpr const char* AlignNames[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+    std::string Open = "<P ALIGN=\"";
+    Open += AlignNames[F.Align.value_or(0) & 3];
+    Open += "\"><FONT FACE=\"" + EscapeHtml(F.Face.value_or("Times New Roman")) + "\" SIZE=\"" +
+            std::to_string(std::lround(F.Size.value_or(12))) + "\" COLOR=\"#";
+    char Hex[8];
+    std::snprintf(Hex, sizeof Hex, "%06X", unsigned(F.Color.value_or(0) & 0xFFFFFF));
+    Open += Hex;
+    Open += "\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    std::string Inner, Outer;
+    if (F.Bold.value_or(false)) {
+        Inner += "<B>";
+        Outer.insert(0, "</B>");
+    }
+    if (F.Italic.value_or(false)) {
+        Inner += "<I>";
+        Outer.insert(0, "</I>");
+    }
+    if (F.Underline.value_or(false)) {
+        Inner += "<U>";
+        Outer.insert(0, "</U>");
+    }
+    Open += Inner;
+    const std::string Close = Outer + "</FONT></P>";
+
+    std::string Out;
+    size_t From = 0;
+    for (;;) {
+        size_t End = Text.find_first_of("\r\n", From);
+        Out += Open + EscapeHtml(Text.substr(From, End == std::string_view::npos ? End : End - From)) + Close;
+        if (End == std::string_view::npos)
+            break;
+        if (Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n')
+            ++End;
+        From = End + 1;
+    }
+    return Out;
+}
+
+}  // namespace swf::text

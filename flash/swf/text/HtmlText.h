@@ -1,0 +1,49 @@
+// The HTML subset of text fields: <p align>, <br>, <font face size color>, <b>, <i>, <u>, <a href>,
+// <li>, <span>, <textformat leftmargin rightmargin indent leading> and <img> (not shown); the
+// entities &lt; &gt; &amp; &quot; &apos; &nbsp; and &#NN; / &#xHH;. Tag and attribute names are
+// not case-sensitive; unknown tags are dropped and their text kept.
+//
+// The result is the field's plain text, as its `text` property gives it: a paragraph's end and
+// <br> become "\r". A field is laid out in one style, so of the formatting only what is in force at
+// the first character is kept.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace swf::text {
+
+// Formatting an HTML text sets; what it does not set stays empty.
+struct HtmlFormat {
+    std::optional<std::string> Face;
+    std::optional<double> Size;       // pixels
+    std::optional<uint32_t> Color;    // 0xRRGGBB
+    std::optional<bool> Bold, Italic, Underline;
+    std::optional<uint8_t> Align;     // 0 left, 1 right, 2 centre, 3 justify
+    std::optional<double> LeftMargin, RightMargin, Indent, Leading;  // pixels
+    std::optional<std::string> Url;
+    bool operator==(const HtmlFormat&) const = default;
+};
+
+struct HtmlText {
+    std::string Text;   // UTF-8, "\r" between paragraphs
+    HtmlFormat First;   // in force at the first character (or at the end of a text with none)
+};
+
+// Tags nested deeper than this do not change the formatting.
+constexpr size_t MaxHtmlDepth = 64;
+
+// Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
+// an unknown entity stays as written.
+HtmlText ParseHtml(std::string_view Html);
+
+// Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).
+std::string EscapeHtml(std::string_view Text);
+
+// Plain text as one <P ALIGN=..><FONT ...>..</FONT></P> per line, the way a field gives its text
+// as HTML. F's Face, Size, Color and Align should be set; Bold, Italic and Underline add <B>, <I>, <U>.
+std::string FormatHtml(std::string_view Text, const HtmlFormat& F);
+
+}  // namespace swf::text

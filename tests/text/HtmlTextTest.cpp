@@ -1,0 +1,121 @@
+// The HTML subset of text fields: plain text and the formatting of the first run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HtmlText.h"
+
+using namespace swf::text;
+
+TEST(HtmlText, PlainTextOfATable)
+{
+    const struct {
+        const char* Html;
+        const char* Text;
+    } Cases[] = {
+        {R"(<p align="center"><font face="Arial" size="24" color="#ffffff" letterSpacing="0" kerning="0"><b>Hello</b></font></p>)",
+         "Hello"},
+        {"<P ALIGN=\"LEFT\"><FONT FACE=\"Arial\">one</FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Arial\">two</FONT></P>",
+         "one\rtwo"},
+        {"<p></p><p>b</p>", "\rb"},
+        {"a<br>b<BR/>c<br />", "a\rb\rc\r"},
+        {"<b>bold <i>both</i></b> <u>under</u> <a href='x.html'>link</a><span class=s>span</span>",
+         "bold both under linkspan"},
+        {"a<p>b</p>c", "a\rb\rc"},
+        {"<li>one</li><li>two</li>", "one\rtwo"},
+        {"x<img src='a.jpg' width='10'>y<blink>z</blink><!-- note <b> -->!", "xyz!"},
+        {"&lt;b&gt; &amp; &quot;q&quot; &apos;s&apos;&nbsp;.", "<b> & \"q\" 's'\xC2\xA0."},
+        {"&LT;&#65;&#x42;&#X43;&#233;&#x5de5;&#x1F600;", "<ABC\xC3\xA9\xE5\xB7\xA5\xF0\x9F\x98\x80"},
+        {"&#0;&#xD800;&#99999999;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"&unknown; & &#; &#x; &#12a; a&b", "&unknown; & &#; &#x; &#12a; a&b"},
+        {"1 < 2 <3 <=", "1 < 2 <3 <="},
+        {"<font color=\"#ff0000>unterminated attribute", ""},
+        {"ok<b", "ok"},
+        {"ok<font size=12", "ok"},
+        {"ok<!-- never closed", "ok"},
+        {"<b><i>unclosed", "unclosed"},
+        {"</b></font>stray closers</p>", "stray closers"},
+        {"", ""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ParseHtml(C.Html).Text, C.Text) << C.Html;
+}
+
+TEST(HtmlText, FirstRunFormatting)
+{
+    HtmlFormat F = ParseHtml(R"(<p align="center"><font face="Arial" size="24" color="#ffffff" letterSpacing="0" kerning="0"><b>Hello</b></font></p>)").First;
+    EXPECT_EQ(F.Align, 2);
+    EXPECT_EQ(F.Face, "Arial");
+    EXPECT_EQ(F.Size, 24.0);
+    EXPECT_EQ(F.Color, 0xFFFFFFu);
+    EXPECT_EQ(F.Bold, true);
+    EXPECT_FALSE(F.Italic);
+
+    // Upper-case names, single, double and no quotes; later runs do not count.
+    F = ParseHtml("<TEXTFORMAT LEFTMARGIN=4 RIGHTMARGIN='6' INDENT=\"8\" LEADING=-2><P ALIGN=right>"
+                  "<FONT FACE='Times New Roman' SIZE=\"18\" COLOR=#00Ff80><I>first</I></FONT>"
+                  "<FONT SIZE=40 COLOR='#123456'><B>second</B></FONT></P></TEXTFORMAT>")
+            .First;
+    EXPECT_EQ(F.LeftMargin, 4.0);
+    EXPECT_EQ(F.RightMargin, 6.0);
+    EXPECT_EQ(F.Indent, 8.0);
+    EXPECT_EQ(F.Leading, -2.0);
+    EXPECT_EQ(F.Align, 1);
+    EXPECT_EQ(F.Face, "Times New Roman");
+    EXPECT_EQ(F.Size, 18.0);
+    EXPECT_EQ(F.Color, 0x00FF80u);
+    EXPECT_EQ(F.Italic, true);
+    EXPECT_FALSE(F.Bold);
+
+    // A closed tag's formatting ends with it; relative sizes add to the size in force.
+    F = ParseHtml("<b>x</b>").First;
+    EXPECT_EQ(F.Bold, true);
+    F = ParseHtml("<b></b>y").First;
+    EXPECT_FALSE(F.Bold);
+    F = ParseHtml("<font size='20'><font size='+4'>z</font></font>").First;
+    EXPECT_EQ(F.Size, 24.0);
+    // Bad values are ignored, not guessed.
+    F = ParseHtml("<p align='middle'><font size='big' color='red'>w</font></p>").First;
+    EXPECT_FALSE(F.Align);
+    EXPECT_FALSE(F.Size);
+    EXPECT_FALSE(F.Color);
+    // A text with no characters keeps what its tags set.
+    EXPECT_EQ(ParseHtml("<p align='center'><font size='30'></font></p>").First.Align, 2);
+}
+
+TEST(HtmlText, HostileInputEnds)
+{
+    std::string Deep, Amps(1 << 20, '&'), Lt(1 << 20, '<'), OpenTag = "<font" + std::string(1 << 20, ' ');
+    for (int I = 0; I < 100000; ++I)
+        Deep += "<b><font size='+1'>";
+    Deep += "deep";
+    EXPECT_EQ(ParseHtml(Deep).Text, "deep");
+    EXPECT_EQ(ParseHtml(Amps).Text.size(), Amps.size());
+    EXPECT_EQ(ParseHtml(Lt).Text.size(), Lt.size());
+    EXPECT_EQ(ParseHtml(OpenTag).Text, "");
+    const std::string Nul("a\0b", 3);
+    EXPECT_EQ(ParseHtml(Nul).Text, Nul);
+}
+
+TEST(HtmlText, FormattedTextParsesBack)
+{
+    HtmlFormat F;
+    F.Face = "Arial";
+    F.Size = 12.5;
+    F.Color = 0xFF0000;
+    F.Align = 2;
+    F.Bold = true;
+    const std::string Html = FormatHtml("a<b>&\"c\"\rsecond", F);
+    EXPECT_EQ(Html,
+              "<P ALIGN=\"CENTER\"><FONT FACE=\"Arial\" SIZE=\"13\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"><B>a&lt;b&gt;&amp;&quot;c&quot;</B></FONT></P>"
+              "<P ALIGN=\"CENTER\"><FONT FACE=\"Arial\" SIZE=\"13\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"><B>second</B></FONT></P>");
+    const HtmlText Back = ParseHtml(Html);
+    EXPECT_EQ(Back.Text, "a<b>&\"c\"\rsecond");
+    EXPECT_EQ(Back.First.Face, "Arial");
+    EXPECT_EQ(Back.First.Size, 13.0) << "sizes are whole numbers in HTML";
+    EXPECT_EQ(Back.First.Color, 0xFF0000u);
+    EXPECT_EQ(Back.First.Align, 2);
+    EXPECT_EQ(Back.First.Bold, true);
+}
