@@ -302,6 +302,128 @@ TEST(Player, MultilineFieldsScrollByLines)
               std::vector<uint8_t>(First.Data(), First.Data() + 200 * 100 * 4));
 }
 
+namespace {
+
+// A 200 x 20 px field of 12 px Arial in a 200 x 100 px movie, painted; with Then, painted again
+// once its htmlText is Then.
+render::Canvas PaintedField(uint16_t Flags, const std::string& Text, std::optional<DefineEditText::Layout> Layout = {},
+                            std::optional<Rgba> Color = {}, std::optional<std::string> Then = {})
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | Flags;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.InitialText = Text;
+    Field.TextLayout = Layout;
+    Field.TextColor = Color;
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    Session R(Encode({Font, Field, Place(1, 20, "f"), ShowFrame{}}));
+    R.Frames(1);
+    render::Canvas C(200, 100);
+    R.P->Render(C);
+    R.P->Render(C);  // text painted the same way twice is kept for replay
+    if (Then) {
+        R.P->SetVariable("f.htmlText", *Then);
+        R.P->Render(C);
+    }
+    return C;
+}
+
+std::vector<uint8_t> Bytes(const render::Canvas& C)
+{
+    return std::vector<uint8_t>(C.Data(), C.Data() + size_t(C.Width()) * C.Height() * 4);
+}
+
+}  // namespace
+
+TEST(Player, HtmlFieldsShowTheirTextInTheFirstRunsStyle)
+{
+    const std::string Html = R"(<p align="center"><font color="#ff0000">Hello</font></p>)";
+    const render::Canvas Shown = PaintedField(EditFlag::Html, Html);
+    const render::Canvas Plain =
+        PaintedField(0, "Hello", DefineEditText::Layout{2, 0, 0, 0, 0}, Rgba{255, 0, 0, 255});
+    EXPECT_EQ(Bytes(Shown), Bytes(Plain)) << "the same as a red, centred field holding the plain text";
+    EXPECT_NE(Bytes(Shown), Bytes(PaintedField(0, Html))) << "the tags are not drawn";
+    EXPECT_NE(Bytes(Shown), Bytes(PaintedField(0, "Hello"))) << "the HTML's colour and alignment count";
+    // The same text in another style is drawn afresh, not replayed.
+    EXPECT_EQ(Bytes(PaintedField(EditFlag::Html, "<p align='center'>Hello</p>", {}, {}, "<p align='right'>Hello</p>")),
+              Bytes(PaintedField(0, "Hello", DefineEditText::Layout{1, 0, 0, 0, 0})));
+
+    // Red ink, about the middle of the field.
+    int Left = 200, Right = -1, Red = 0;
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = 0; X < 200; ++X) {
+            const render::Argb P = Shown.Pixel(X, Y);
+            const int R = (P >> 16) & 0xFF, G = (P >> 8) & 0xFF, B = P & 0xFF;
+            if (R == 255 && G == B && G < 160)
+                ++Red;
+            if (G < 250) {
+                Left = std::min(Left, X);
+                Right = std::max(Right, X);
+            }
+        }
+    EXPECT_GT(Red, 10);
+    ASSERT_GE(Right, Left);
+    EXPECT_NEAR((Left + Right) / 2.0, 100, 3);
+}
+
+TEST(Player, HtmlTextTextAndHtmlThroughScripts)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::Multiline | EditFlag::Html;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.TextColor = Rgba{0, 0, 255, 255};
+    Field.InitialText = R"(<P ALIGN="RIGHT"><FONT SIZE="14">a &amp; b</FONT></P><P>c</P>)";
+    DefineEditText Bound = Field;
+    Bound.Id = 21;
+    Bound.InitialText.reset();
+    Bound.VariableName = "msg";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Get = [](const char* Name, const char* Prop) {
+        return Asm().Push(Name).GetVariable().Push(Prop).GetMember().Trace().Take();
+    };
+    auto Set = [](const char* Name, const char* Prop, auto V) {
+        return Asm().Push(Name).GetVariable().Push(Prop, V).SetMember().Take();
+    };
+    ActionList L;
+    for (ActionList Part :
+         {Get("f", "html"), Get("f", "text"), Get("f", "htmlText"), Get("f", "length"),
+          Set("f", "htmlText", "<b>x&lt;y</b>"), Get("f", "text"),
+          Set("f", "text", "p<q"), Get("f", "htmlText"), Get("f", "text"),
+          Set("f", "html", false), Get("f", "html"), Get("f", "text"), Get("f", "htmlText"),
+          Set("f", "htmlText", "<i>as is</i>"), Get("f", "text"),
+          Set("f", "html", true), Get("f", "text"), Get("f", "htmlText"),
+          Asm().Push("msg", "<font color='#00ff00'>green</font> &lt;3").SetVariable().Take(), Get("g", "text"),
+          Set("g", "text", "set<"), Asm().Push("msg").GetVariable().Trace().Take()})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Bound, Place(1, 20, "f"), Place(2, 21, "g"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1),
+              (Lines{"true", "a & b\rc", R"(<P ALIGN="RIGHT"><FONT SIZE="14">a &amp; b</FONT></P><P>c</P>)", "7",
+                     "x<y",
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>p&lt;q</B></FONT></P>)",
+                     "p<q",
+                     "false", "p<q", "p<q",
+                     "<i>as is</i>",
+                     "<i>as is</i>",
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>&lt;i&gt;as is&lt;/i&gt;</B></FONT></P>)",
+                     "green <3",
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#00FF00" LETTERSPACING="0" KERNING="0">set&lt;</FONT></P>)"}));
+
+    // The host's value of a bound HTML field's variable is HTML too.
+    R.P->SetVariable("msg", "<b>host</b> &amp; more");
+    EXPECT_EQ(R.P->GetVariable("g.text"), "host & more");
+    EXPECT_EQ(R.P->GetVariable("g.htmlText"), "<b>host</b> &amp; more");
+}
+
 TEST(Player, EnterFrameEventsAndIntervals)
 {
     // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third frame.

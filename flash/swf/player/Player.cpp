@@ -118,7 +118,7 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
     // A bound field with text of its own gives it to an unset variable.
     if (!Def->VariableName.empty() && Def->InitialText &&
         FMachine.GetPath(*ObjectFor(Parent), Def->VariableName).IsUndefined())
-        F->SetText(*Def->InitialText);
+        F->SetContent(*Def->InitialText);
     return F;
 }
 

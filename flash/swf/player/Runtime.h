@@ -81,9 +81,21 @@ public:
     void Detach() override;
 
     const DefineEditText& Definition() const { return *FDef; }
-    // The text shown: the bound variable's value when it has one, else the field's own.
+    // What the field holds: the bound variable's value when it has one, else the field's own;
+    // HTML when the field is an HTML field. Setting it sets the variable too.
+    std::string Content();
+    void SetContent(const std::string& Content);
+    // The text shown, without HTML tags; setting it on an HTML field keeps the formatting in force.
     std::string Text();
     void SetText(const std::string& Text);
+    // The formatting an HTML field's first run sets (the last one it had once no longer HTML).
+    text::HtmlFormat Format();
+    bool Html() const { return FHtml; }
+    void SetHtml(bool Html);
+    // As HTML: an HTML field's content, else its text.
+    std::string HtmlText() { return Content(); }
+    // HTML for an HTML field; for another field the text as it stands.
+    void SetHtmlText(const std::string& Html) { SetContent(Html); }
     const std::string& Variable() const { return FVariable; }
     void SetVariable(std::string Name) { FVariable = std::move(Name); }
 
@@ -100,7 +112,14 @@ private:
     const DefineEditText* FDef;
     std::string FVariable;
     FieldState FState;
-    std::string FMeasuredText;  // the text FMeasured was laid out for
+    bool FHtml;
+    text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
+    std::string FParsedSource;     // the HTML FParsed was parsed from
+    std::optional<text::HtmlText> FParsed;
+    const text::HtmlText& Parsed(const std::string& Html);
+    std::string AsHtml(const std::string& Text, text::HtmlFormat F);
+    std::string FMeasuredText;  // the text and formatting FMeasured was laid out for
+    text::HtmlFormat FMeasuredFormat;
     std::optional<text::Layout> FMeasured;
 };
 

@@ -488,7 +488,7 @@ const text::EmbeddedFont* Scene::Embedded(const DefineFont2& F)
     return It->second ? &*It->second : nullptr;
 }
 
-text::TextStyle Scene::StyleOf(const DefineEditText& Def)
+text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format)
 {
     text::TextStyle S;
     if (Def.FontId)
@@ -514,15 +514,27 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def)
     S.WordWrap = Def.Has(EditFlag::WordWrap);
     S.Width = (Def.Bounds.XMax - Def.Bounds.XMin) / Twips;
     S.Height = (Def.Bounds.YMax - Def.Bounds.YMin) / Twips;
+    // An embedded font keeps its glyphs whatever face the HTML names.
+    if (Format.Face && !S.Embedded)
+        S.Family = *Format.Face;
+    S.Bold = Format.Bold.value_or(S.Bold);
+    S.Italic = Format.Italic.value_or(S.Italic);
+    S.Size = Format.Size.value_or(S.Size);
+    S.Align = Format.Align.value_or(S.Align);
+    S.LeftMargin = Format.LeftMargin.value_or(S.LeftMargin);
+    S.RightMargin = Format.RightMargin.value_or(S.RightMargin);
+    S.Indent = Format.Indent.value_or(S.Indent);
+    S.Leading = Format.Leading.value_or(S.Leading);
     return S;
 }
 
 const text::Layout& Scene::LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style)
 {
     auto [It, New] = FLayouts.try_emplace(&Def);
-    if (New || It->second.Text != Text) {
+    if (New || It->second.Text != Text || !(It->second.Style == Style)) {
         It->second.Laid = text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style);
         It->second.Text = Text;
+        It->second.Style = Style;
     }
     return It->second.Laid;
 }
@@ -590,9 +602,9 @@ render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render
     return *Slot->Coverage;
 }
 
-text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text)
+text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format)
 {
-    const text::TextStyle Style = StyleOf(Def);
+    const text::TextStyle Style = StyleOf(Def, Format);
     if (!FFonts && !Style.Embedded)
         return {};
     return LayoutOf(Def, Text, Style);
@@ -604,8 +616,13 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     FieldState St;
     St.Text = Def.InitialText.value_or("");
     St.Background = St.Border = Def.Has(EditFlag::Border);
-    if (FContent)
+    if (FContent) {
         St = FContent(Parent, O, Def);
+    } else if (Def.Has(EditFlag::Html)) {
+        text::HtmlText H = text::ParseHtml(St.Text);
+        St.Text = std::move(H.Text);
+        St.Format = std::move(H.First);
+    }
     if (St.Background)
         Target.Fill(RectPath(Def.Bounds, M), render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BackgroundColor)));
     if (St.Border) {
@@ -613,7 +630,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         Hairline.Joins = render::Join::Miter;
         Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
     }
-    const text::TextStyle Style = StyleOf(Def);
+    const text::TextStyle Style = StyleOf(Def, St.Format);
     if (St.Text.empty() || (!FFonts && !Style.Embedded))
         return;
     const text::Layout& L = LayoutOf(Def, St.Text, Style);
@@ -632,7 +649,10 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     double Rise = 0;
     if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
         Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
-    const Rgba Color = St.TextColor.value_or(Def.TextColor.value_or(Rgba{0, 0, 0, 255}));
+    Rgba Color = Def.TextColor.value_or(Rgba{0, 0, 0, 255});
+    if (St.Format.Color)
+        Color = Rgba{uint8_t(*St.Format.Color >> 16), uint8_t(*St.Format.Color >> 8), uint8_t(*St.Format.Color), Color.A};
+    Color = St.TextColor.value_or(Color);
     const render::Argb Ink = render::Premultiply(Cx.Apply(Color));
 
     // On a canvas under no other clip, what the text blended is a matter of the field, its text,
@@ -646,7 +666,8 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         // as the last time the field was painted.
         TextKey& Last = FLastText[&Def];
         if (std::get<1>(Last) == St.Text && std::get<2>(Last) == Place && std::get<3>(Last) == Ink &&
-            std::get<4>(Last) == Target.Width() && std::get<5>(Last) == Target.Height() && std::get<0>(Last)) {
+            std::get<4>(Last) == Target.Width() && std::get<5>(Last) == Target.Height() && std::get<6>(Last) == St.Format &&
+            std::get<0>(Last)) {
             Key = Last;
             if (auto It = FTextDrawn.find(*Key); It != FTextDrawn.end()) {
                 Direct->Replay(It->second);
@@ -660,6 +681,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
             std::get<3>(Last) = Ink;
             std::get<4>(Last) = Target.Width();
             std::get<5>(Last) = Target.Height();
+            std::get<6>(Last) = St.Format;
         }
     }
     // The paths of the glyphs shown and the first contour of each glyph, kept between calls.

@@ -23,6 +23,7 @@
 #include "Canvas.h"
 #include "DisplayList.h"
 #include "Geometry.h"
+#include "HtmlText.h"
 #include "Raster.h"
 #include "ShapeRender.h"
 #include "TextLayout.h"
@@ -37,6 +38,7 @@ struct FieldState {
     bool Background = false, Border = false;
     Rgba BackgroundColor{255, 255, 255, 255}, BorderColor{0, 0, 0, 255};
     std::optional<Rgba> TextColor;  // overrides the field's colour
+    text::HtmlFormat Format;        // an HTML field's first run: overrides the field's font and layout
 };
 
 using FieldContent = std::function<FieldState(const Clip& Parent, const DisplayObject& Field, const DefineEditText& Def)>;
@@ -59,7 +61,9 @@ public:
     Rgba MovieBackground() const;
 
     // The field's layout as last painted or measured (for textWidth, maxhscroll and the like).
-    text::Layout Measure(const DefineEditText& Def, const std::string& Text);
+    text::Layout Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format = {});
+    // The field's font and layout, with what an HTML text sets in place of the field's own.
+    text::TextStyle StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format = {});
 
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
@@ -74,7 +78,6 @@ private:
     void PaintStaticText(const DefineText& T, Surface& Target, const render::Transform2D& M,
                          const render::ColorXform& Cx);
     const render::CompiledShape& Compiled(const DefineShape& S);
-    text::TextStyle StyleOf(const DefineEditText& Def);
     const text::EmbeddedFont* Embedded(const DefineFont2& F);
     void Warn(const std::string& W);
 
@@ -89,6 +92,7 @@ private:
     // (pixels, y up): text that stays the same is not laid out or decomposed again each frame.
     struct LaidText {
         std::string Text;
+        text::TextStyle Style;
         text::Layout Laid;
     };
     std::map<const DefineEditText*, LaidText> FLayouts;
@@ -103,9 +107,10 @@ private:
     using DrawKey = std::tuple<const render::CompiledShape*, std::array<double, 14>, int, int>;
     std::map<DrawKey, render::Recording> FDrawn;
     // What the text of a field blended, the same way, by field, text, scroll and vertical shift,
-    // colour, transform and canvas size: text that stays where it is is replayed. 4 MB at most
-    // of colours and what lay under them.
-    using TextKey = std::tuple<const DefineEditText*, std::string, std::array<double, 8>, render::Argb, int, int>;
+    // colour, transform, canvas size and the style an HTML text set: text that stays where it is
+    // is replayed. 4 MB at most of colours and what lay under them.
+    using TextKey =
+        std::tuple<const DefineEditText*, std::string, std::array<double, 8>, render::Argb, int, int, text::HtmlFormat>;
     static constexpr size_t MaxTextDrawnPixels = size_t(1) << 20;
     std::map<TextKey, render::Recording> FTextDrawn;
     std::map<const DefineEditText*, TextKey> FLastText;  // each field's last key

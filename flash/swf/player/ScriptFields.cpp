@@ -43,6 +43,28 @@ void SetText(Realm& R, Object& O, const Value& V)
         F->SetText(avm1::ToString(R, V));
 }
 
+Value GetHtml(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Html()) : Value();
+}
+void SetHtml(Realm& R, Object& O, const Value& V)
+{
+    if (FieldObject* F = FieldOf(O))
+        F->SetHtml(avm1::ToBoolean(R, V));
+}
+
+Value GetHtmlText(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->HtmlText()) : Value();
+}
+void SetHtmlText(Realm& R, Object& O, const Value& V)
+{
+    if (FieldObject* F = FieldOf(O))
+        F->SetHtmlText(avm1::ToString(R, V));
+}
+
 Value GetHScroll(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
@@ -174,7 +196,8 @@ Value GetLength(Realm&, Object& O)
     return F ? Value(double(text::DecodeUtf8(F->Text()).size())) : Value();
 }
 
-const NativeAccessor TextProp{GetText, SetText}, HScrollProp{GetHScroll, SetHScroll},
+const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, HtmlTextProp{GetHtmlText, SetHtmlText},
+    HScrollProp{GetHScroll, SetHScroll},
     MaxHScrollProp{GetMaxHScroll, nullptr}, ScrollProp{GetScroll, SetScroll}, MaxScrollProp{GetMaxScroll, nullptr},
     TextWidthProp{GetTextWidth, nullptr}, TextHeightProp{GetTextHeight, nullptr},
     TextColorProp{GetTextColor, SetTextColor},
@@ -192,6 +215,8 @@ void InstallTextField(Runtime& Rt)
     Object* Proto = R.NewObject();
     DefinePlacementProperties(*Proto);
     Proto->DefineNative("text", &TextProp);
+    Proto->DefineNative("html", &HtmlProp);
+    Proto->DefineNative("htmlText", &HtmlTextProp);
     Proto->DefineNative("hscroll", &HScrollProp);
     Proto->DefineNative("maxhscroll", &MaxHScrollProp);
     Proto->DefineNative("scroll", &ScrollProp);
@@ -215,7 +240,8 @@ void InstallTextField(Runtime& Rt)
 // ---- FieldObject
 
 FieldObject::FieldObject(avm1::Heap& H, Runtime& R, Clip& Parent, DisplayObject& Holder, const DefineEditText& Def)
-    : Object(H), FRuntime(R), FParent(&Parent), FHolder(&Holder), FDef(&Def), FVariable(Def.VariableName)
+    : Object(H), FRuntime(R), FParent(&Parent), FHolder(&Holder), FDef(&Def), FVariable(Def.VariableName),
+      FHtml(Def.Has(EditFlag::Html))
 {
     FState.Text = Def.InitialText.value_or("");
     FState.Background = FState.Border = Def.Has(EditFlag::Border);
@@ -227,7 +253,7 @@ void FieldObject::Detach()
     FHolder = nullptr;
 }
 
-std::string FieldObject::Text()
+std::string FieldObject::Content()
 {
     if (!FVariable.empty() && FParent) {
         Value V = FRuntime.Machine().GetPath(*FRuntime.ObjectFor(*FParent), FVariable);
@@ -237,19 +263,76 @@ std::string FieldObject::Text()
     return FState.Text;
 }
 
+void FieldObject::SetContent(const std::string& Content)
+{
+    FState.Text = Content;
+    if (!FVariable.empty() && FParent)
+        FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
+}
+
+const text::HtmlText& FieldObject::Parsed(const std::string& Html)
+{
+    if (!FParsed || FParsedSource != Html) {
+        FParsed = text::ParseHtml(Html);
+        FParsedSource = Html;
+    }
+    return *FParsed;
+}
+
+std::string FieldObject::Text()
+{
+    std::string C = Content();
+    return FHtml ? Parsed(C).Text : C;
+}
+
+text::HtmlFormat FieldObject::Format()
+{
+    return FHtml ? Parsed(Content()).First : FKeptFormat;
+}
+
 void FieldObject::SetText(const std::string& Text)
 {
-    FState.Text = Text;
-    if (!FVariable.empty() && FParent)
-        FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Text));
+    SetContent(FHtml ? AsHtml(Text, Format()) : Text);
+}
+
+std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
+{
+    // The formatting given, filled in from the field's own where it has none.
+    const text::TextStyle S = FRuntime.GetScene().StyleOf(*FDef, F);
+    F.Face = S.Family;
+    F.Size = S.Size;
+    F.Align = S.Align;
+    if (!F.Color) {
+        const Rgba C = FState.TextColor.value_or(FDef->TextColor.value_or(Rgba{0, 0, 0, 255}));
+        F.Color = (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B;
+    }
+    return text::FormatHtml(Text, F);
+}
+
+void FieldObject::SetHtml(bool Html)
+{
+    if (Html == FHtml)
+        return;
+    if (Html) {
+        const std::string Html = AsHtml(Content(), FKeptFormat);
+        FHtml = true;
+        SetContent(Html);
+    } else {
+        FKeptFormat = Format();
+        const std::string Plain = Text();
+        FHtml = false;
+        SetContent(Plain);
+    }
 }
 
 const text::Layout& FieldObject::Measure()
 {
     std::string T = Text();
-    if (!FMeasured || T != FMeasuredText) {
-        FMeasured = FRuntime.GetScene().Measure(*FDef, T);
+    text::HtmlFormat F = Format();
+    if (!FMeasured || T != FMeasuredText || F != FMeasuredFormat) {
+        FMeasured = FRuntime.GetScene().Measure(*FDef, T, F);
         FMeasuredText = std::move(T);
+        FMeasuredFormat = std::move(F);
     }
     return *FMeasured;
 }
@@ -265,6 +348,7 @@ FieldState FieldObject::State()
 {
     FieldState S = FState;
     S.Text = Text();
+    S.Format = Format();
     if (S.HScroll > 0)
         S.HScroll = std::min(S.HScroll, MaxHScroll());
     return S;

@@ -8,6 +8,7 @@
 // the first character is kept.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct HtmlFormat {
     std::optional<uint8_t> Align;     // 0 left, 1 right, 2 centre, 3 justify
     std::optional<double> LeftMargin, RightMargin, Indent, Leading;  // pixels
     std::optional<std::string> Url;
-    bool operator==(const HtmlFormat&) const = default;
+    auto operator<=>(const HtmlFormat&) const = default;
 };
 
 struct HtmlText {

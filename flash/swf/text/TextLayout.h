@@ -62,6 +62,7 @@ struct TextStyle {
     bool Multiline = false, WordWrap = false;
     double Width = 100, Height = 100;  // the field's bounds
     const EmbeddedFont* Embedded = nullptr;  // set: only its glyphs are shown, no device font
+    bool operator==(const TextStyle&) const = default;
 };
 
 struct PlacedGlyph {
