@@ -18,6 +18,8 @@ TEST(HtmlText, PlainTextOfATable)
         {"<P ALIGN=\"LEFT\"><FONT FACE=\"Arial\">one</FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Arial\">two</FONT></P>",
          "one\rtwo"},
         {"<p></p><p>b</p>", "\rb"},
+        {"<p>a</p><p></p>", "a\r"},
+        {"<p>a</p>", "a"},
         {"a<br>b<BR/>c<br />", "a\rb\rc\r"},
         {"<b>bold <i>both</i></b> <u>under</u> <a href='x.html'>link</a><span class=s>span</span>",
          "bold both under linkspan"},
@@ -79,6 +81,8 @@ TEST(HtmlText, FirstRunFormatting)
     EXPECT_FALSE(F.Align);
     EXPECT_FALSE(F.Size);
     EXPECT_FALSE(F.Color);
+    // Line breaks do not start the first run.
+    EXPECT_EQ(ParseHtml("<p></p><br><p align='right'>r</p>").First.Align, 1);
     // A text with no characters keeps what its tags set.
     EXPECT_EQ(ParseHtml("<p align='center'><font size='30'></font></p>").First.Align, 2);
 }
@@ -118,4 +122,6 @@ TEST(HtmlText, FormattedTextParsesBack)
     EXPECT_EQ(Back.First.Color, 0xFF0000u);
     EXPECT_EQ(Back.First.Align, 2);
     EXPECT_EQ(Back.First.Bold, true);
+    for (const char* Text : {"", "\r", "\r\rx\r", "x\r\r"})
+        EXPECT_EQ(ParseHtml(FormatHtml(Text, F)).Text, Text) << "empty paragraphs stay";
 }

@@ -311,7 +311,8 @@ private:
         HtmlFormat Outer;  // the formatting to go back to
     };
 
-    void Emit(std::string_view S)
+    // Text, or a line break (which does not start the first run).
+    void Emit(std::string_view S, bool LineBreak = false)
     {
         if (S.empty())
             return;
@@ -319,7 +320,7 @@ private:
             FOut += '\r';
             FBreak = false;
         }
-        if (!FHaveFirst) {
+        if (!FHaveFirst && !LineBreak) {
             FFirst = FFormat;
             FHaveFirst = true;
         }
@@ -329,12 +330,14 @@ private:
     void Open(const Tag& T)
     {
         if (T.Name == "br") {
-            Emit("\r");
+            Emit("\r", true);
             return;
         }
-        if (T.Name == "p" || T.Name == "li")
-            if (!FOut.empty() && FOut.back() != '\r')
-                FBreak = true;
+        // A paragraph starts on a line of its own, even one left empty at the end.
+        if ((T.Name == "p" || T.Name == "li") && (FBreak || (!FOut.empty() && FOut.back() != '\r'))) {
+            FOut += '\r';
+            FBreak = false;
+        }
         if (!IsContainer(T.Name) || FStack.size() >= MaxHtmlDepth)
             return;
         FStack.push_back({T.Name, FFormat});
