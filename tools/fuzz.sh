@@ -3,7 +3,7 @@
 # latest status every PROGRESS_SECONDS (default 10) and one summary line per target.
 # Corpora live in build/fuzz/corpus/NAME; a crash leaves its input in build/fuzz/ (NAME-crash-*).
 # fuzz_swf's corpus is seeded by swf_seeds, fuzz_player's by player_seeds, each plus the project's
-# movies where they exist.
+# movies where they exist; fuzz_html's by two field texts.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${FUZZ_SECONDS:-60}
@@ -25,6 +25,10 @@ seed() {  # name
         for m in "$ROOT"/osd/resources/*.swf "$ROOT"/setup/resources/*.swf; do
             [ -f "$m" ] && cp "$m" "corpus/$1/"
         done
+        ;;
+    fuzz_html)
+        printf '%s' '<p align="center"><font face="Arial" size="24" color="#ffffff" letterSpacing="0" kerning="0"><b>Hello</b></font></p>' >"corpus/$1/paragraph"
+        printf '%s' "<TEXTFORMAT LEADING='2'><LI><A HREF=x>a</A>&amp;&#x41;&#66;&nbsp;<BR/><I>b</I></LI></TEXTFORMAT><img src=y><!-- c -->" >"corpus/$1/tags"
         ;;
     esac
     return 0
