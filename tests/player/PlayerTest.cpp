@@ -403,7 +403,8 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
           Set("f", "htmlText", "<i>as is</i>"), Get("f", "text"),
           Set("f", "html", true), Get("f", "text"), Get("f", "htmlText"),
           Asm().Push("msg", "<font color='#00ff00'>green</font> &lt;3").SetVariable().Take(), Get("g", "text"),
-          Set("g", "text", "set<"), Asm().Push("msg").GetVariable().Trace().Take()})
+          Set("g", "text", "set<"), Asm().Push("msg").GetVariable().Trace().Take(),
+          Set("g", "textColor", 0xFF00FF), Set("g", "text", "t"), Asm().Push("msg").GetVariable().Trace().Take()})
         L.insert(L.end(), Part.begin(), Part.end());
     Session R(Encode({Font, Field, Bound, Place(1, 20, "f"), Place(2, 21, "g"), Script(std::move(L)), ShowFrame{}}));
     EXPECT_EQ(R.Frames(1),
@@ -416,7 +417,8 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
                      "<i>as is</i>",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>&lt;i&gt;as is&lt;/i&gt;</B></FONT></P>)",
                      "green <3",
-                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#00FF00" LETTERSPACING="0" KERNING="0">set&lt;</FONT></P>)"}));
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#00FF00" LETTERSPACING="0" KERNING="0">set&lt;</FONT></P>)",
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#FF00FF" LETTERSPACING="0" KERNING="0">t</FONT></P>)"}));
 
     // The host's value of a bound HTML field's variable is HTML too.
     R.P->SetVariable("msg", "<b>host</b> &amp; more");

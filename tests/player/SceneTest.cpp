@@ -523,6 +523,9 @@ TEST(Scene, EditTextWithAnEmbeddedFont)
          {{6, 6, GreenPx, "first glyph"}, {16, 6, GreenPx, "the next one in its place"}, {26, 6, WhitePx, "no third"}}},
         {"right aligned", Field(EditFlag::UseOutlines, 1, "II"),
          {{6, 6, WhitePx, "nothing on the left"}, {82, 6, GreenPx, "first glyph"}, {92, 6, GreenPx, "second glyph"}}},
+        {"an HTML field shows its text in its first run's alignment",
+         Field(EditFlag::UseOutlines | EditFlag::Html, 0, "<P ALIGN='RIGHT'><FONT FACE='Other'>I&#73;</FONT></P>"),
+         {{6, 6, WhitePx, "nothing on the left"}, {82, 6, GreenPx, "first glyph"}, {92, 6, GreenPx, "second glyph"}}},
         {"without outlines the font's name is a device font", Field(0, 0, "II"),
          {{6, 6, WhitePx, "no device font to draw with"}}},
     };

@@ -302,7 +302,8 @@ std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
     F.Face = S.Family;
     F.Size = S.Size;
     F.Align = S.Align;
-    if (!F.Color) {
+    // The colour shown: a script's textColor, else the HTML's, else the field's.
+    if (FState.TextColor || !F.Color) {
         const Rgba C = FState.TextColor.value_or(FDef->TextColor.value_or(Rgba{0, 0, 0, 255}));
         F.Color = (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B;
     }
@@ -347,8 +348,15 @@ int FieldObject::MaxHScroll()
 FieldState FieldObject::State()
 {
     FieldState S = FState;
-    S.Text = Text();
-    S.Format = Format();
+    std::string C = Content();
+    if (FHtml) {
+        const text::HtmlText& H = Parsed(C);
+        S.Text = H.Text;
+        S.Format = H.First;
+    } else {
+        S.Text = std::move(C);
+        S.Format = FKeptFormat;
+    }
     if (S.HScroll > 0)
         S.HScroll = std::min(S.HScroll, MaxHScroll());
     return S;
