@@ -315,9 +315,9 @@ void FieldObject::SetHtml(bool Html)
     if (Html == FHtml)
         return;
     if (Html) {
-        const std::string Html = AsHtml(Content(), FKeptFormat);
+        const std::string Source = AsHtml(Content(), FKeptFormat);
         FHtml = true;
-        SetContent(Html);
+        SetContent(Source);
     } else {
         FKeptFormat = Format();
         const std::string Plain = Text();
