@@ -1,5 +1,7 @@
 #include "Utf8.h"
 
+#include "Utf8Append.h"
+
 namespace swf::avm1::utf8 {
 
 namespace {
@@ -77,23 +79,7 @@ void Append(std::string& Out, char32_t C)
         Out += char(C - RawBase);
         return;
     }
-    if ((C >= 0xD800 && C <= 0xDFFF) || C > 0x10FFFF)
-        C = 0xFFFD;
-    if (C < 0x80) {
-        Out += char(C);
-    } else if (C < 0x800) {
-        Out += char(0xC0 | (C >> 6));
-        Out += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += char(0xE0 | (C >> 12));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    } else {
-        Out += char(0xF0 | (C >> 18));
-        Out += char(0x80 | ((C >> 12) & 0x3F));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    }
+    AppendUtf8(Out, C);
 }
 
 std::string Encode(std::u32string_view S)

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "Utf8Append.h"
+
 namespace swf::text {
 
 namespace {
@@ -33,25 +35,10 @@ bool SameName(std::string_view A, std::string_view B)
     return true;
 }
 
-void AppendUtf8(std::string& Out, char32_t C)
+// A character of the text: NUL, which would end a C string, shows as U+FFFD too.
+void AppendChar(std::string& Out, char32_t C)
 {
-    if (C == 0 || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
-        C = 0xFFFD;
-    if (C < 0x80) {
-        Out += char(C);
-    } else if (C < 0x800) {
-        Out += char(0xC0 | (C >> 6));
-        Out += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += char(0xE0 | (C >> 12));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    } else {
-        Out += char(0xF0 | (C >> 18));
-        Out += char(0x80 | ((C >> 12) & 0x3F));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    }
+    AppendUtf8(Out, C == 0 ? 0xFFFD : C);
 }
 
 // The entity at H[At] (which is '&') appended to Out; the bytes it took, 0 when it is none.
@@ -81,7 +68,7 @@ size_t Entity(std::string_view H, size_t At, std::string& Out)
             if (V > 0x10FFFF)
                 V = 0x110000;  // stays out of range
         }
-        AppendUtf8(Out, V);
+        AppendChar(Out, V);
         return End - At + 1;
     }
     static constexpr std::pair<std::string_view, std::string_view> Named[] = {
