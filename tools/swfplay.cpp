@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,13 @@
 namespace {
 
 const char Usage[] =
-    "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR] [--set PATH=TEXT]... [--get PATH]...\n"
-    "               [--clock YYYY-MM-DDTHH:MM:SS]\n"
+    "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR [--png-frames N,N...]] [--set PATH=TEXT]...\n"
+    "               [--get PATH]... [--clock YYYY-MM-DDTHH:MM:SS] [--quality low|medium|high|best]\n"
     "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced, then\n"
     "  PATH=VALUE for each --get. --set applies after the first frame. --png writes frame-NNNN.png\n"
-    "  at the given size (default: the stage size). --clock fixes the local time Date and getTimer\n"
-    "  start from; the clock then moves one frame's time per frame.\n";
+    "  at the given size (default: the stage size), every frame or only those --png-frames names.\n"
+    "  --clock fixes the local time Date and getTimer start from; the clock then moves one frame's\n"
+    "  time per frame. --quality sets the stage quality (default high).\n";
 
 int Fail(const std::string& What)
 {
@@ -80,6 +82,21 @@ bool ParseNumber(const std::string& S, long Min, long Max, long& Out)
     return true;
 }
 
+// "3,10,25": frame numbers from 1.
+bool ParseFrameList(const std::string& S, std::set<long>& Out)
+{
+    size_t Start = 0;
+    while (Start <= S.size()) {
+        const size_t Comma = std::min(S.find(',', Start), S.size());
+        long N = 0;
+        if (!ParseNumber(S.substr(Start, Comma - Start), 1, 100000000, N))
+            return false;
+        Out.insert(N);
+        Start = Comma + 1;
+    }
+    return !Out.empty();
+}
+
 // Premultiplied BGRA to straight RGB over the canvas' own (opaque) result.
 TPicture ToPicture(const swf::render::Canvas& C)
 {
@@ -111,6 +128,8 @@ int main(int argc, char** argv)
     std::vector<std::pair<std::string, std::string>> Sets;
     std::vector<std::string> Gets;
     std::optional<double> ClockMs;
+    std::set<long> PngFrames;
+    swf::player::StageQuality Quality = swf::player::StageQuality::High;
 
     for (int I = 1; I < argc; ++I) {
         const std::string A = argv[I];
@@ -135,6 +154,16 @@ int main(int argc, char** argv)
             if (!V)
                 return BadUsage("--png needs a folder");
             PngDir = V;
+        } else if (A == "--png-frames") {
+            const char* V = Next("N,N...");
+            if (!V || !ParseFrameList(V, PngFrames))
+                return BadUsage("--png-frames needs frame numbers from 1, separated by commas");
+        } else if (A == "--quality") {
+            const char* V = Next("QUALITY");
+            std::optional<swf::player::StageQuality> Q = V ? swf::player::ParseStageQuality(V) : std::nullopt;
+            if (!Q)
+                return BadUsage("--quality needs low, medium, high or best");
+            Quality = *Q;
         } else if (A == "--set") {
             const char* V = Next("PATH=TEXT");
             const char* Eq = V ? std::strchr(V, '=') : nullptr;
@@ -160,6 +189,8 @@ int main(int argc, char** argv)
     }
     if (!MovieName)
         return BadUsage("no movie given");
+    if (!PngFrames.empty() && PngDir.empty())
+        return BadUsage("--png-frames needs --png DIR");
 
     std::vector<uint8_t> Bytes;
     if (!ReadFileBytes(MovieName, Bytes))
@@ -168,6 +199,7 @@ int main(int argc, char** argv)
     try {
         std::shared_ptr<swf::avm1::ManualClock> Manual;
         swf::player::PlayerOptions Options;
+        Options.Quality = Quality;
         if (ClockMs) {
             Manual = std::make_shared<swf::avm1::ManualClock>(*ClockMs, 0);
             Options.Clock = Manual;
@@ -205,7 +237,7 @@ int main(int argc, char** argv)
             if (F == 0)
                 for (const auto& [Path, Text] : Sets)
                     P.SetVariable(Path, Text);
-            if (Canvas) {
+            if (Canvas && (PngFrames.empty() || PngFrames.count(F + 1))) {
                 P.Render(*Canvas);
                 char Name[32];
                 std::snprintf(Name, sizeof Name, "frame-%04ld.png", F + 1);

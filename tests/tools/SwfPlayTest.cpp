@@ -63,6 +63,14 @@ TEST(SwfPlay, WritesEachFrameAsPng)
         EXPECT_EQ(P.Height, 31);
     }
     EXPECT_FALSE(Exists(Dir() + "frames/frame-0003.png"));
+
+    // Only the frames asked for, at any stage quality.
+    R = Exec(Tool + " " + BuiltIn + " --frames 4 --quality LOW --png " + Dir() + "some --png-frames 3,1");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(Exists(Dir() + "some/frame-0001.png"));
+    EXPECT_FALSE(Exists(Dir() + "some/frame-0002.png"));
+    EXPECT_TRUE(Exists(Dir() + "some/frame-0003.png"));
+    EXPECT_FALSE(Exists(Dir() + "some/frame-0004.png"));
 }
 
 TEST(SwfPlay, ErrorsSayWhatIsWrong)
@@ -82,6 +90,10 @@ TEST(SwfPlay, ErrorsSayWhatIsWrong)
         {BuiltIn + " --set novalue", 2, "swfplay: --set needs PATH=TEXT"},
         {BuiltIn + " --clock 2026-13-01T00:00:00", 2, "swfplay: --clock needs a local time"},
         {BuiltIn + " --loud", 2, "swfplay: unknown option --loud"},
+        {BuiltIn + " --quality ultra", 2, "swfplay: --quality needs low, medium, high or best"},
+        {BuiltIn + " --png-frames 2", 2, "swfplay: --png-frames needs --png DIR"},
+        {BuiltIn + " --png x --png-frames 2,,3", 2, "swfplay: --png-frames needs frame numbers"},
+        {BuiltIn + " --png x --png-frames 0", 2, "swfplay: --png-frames needs frame numbers"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Args);

@@ -1,6 +1,7 @@
 #include "Player.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -512,6 +513,37 @@ Rgb Player::Background() const
         if (auto* B = std::get_if<SetBackgroundColor>(&T.Value))
             return B->Color;
     return Rgb{255, 255, 255};
+}
+
+StageQuality Player::Quality() const
+{
+    return FRuntime->Options().Quality;
+}
+
+std::optional<StageQuality> ParseStageQuality(std::string_view Name)
+{
+    std::string Lower(Name);
+    for (char& C : Lower)
+        C = char(std::tolower(static_cast<unsigned char>(C)));
+    for (StageQuality Q : {StageQuality::Low, StageQuality::Medium, StageQuality::High, StageQuality::Best}) {
+        std::string Known = StageQualityName(Q);
+        for (char& C : Known)
+            C = char(std::tolower(static_cast<unsigned char>(C)));
+        if (Lower == Known)
+            return Q;
+    }
+    return std::nullopt;
+}
+
+const char* StageQualityName(StageQuality Q)
+{
+    switch (Q) {
+    case StageQuality::Low: return "LOW";
+    case StageQuality::Medium: return "MEDIUM";
+    case StageQuality::High: return "HIGH";
+    case StageQuality::Best: return "BEST";
+    }
+    return "HIGH";
 }
 
 void Player::SetTraceSink(TraceSink Sink)

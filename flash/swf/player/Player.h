@@ -35,6 +35,12 @@ enum class MessageKind : uint8_t {
 };
 using TraceSink = std::function<void(MessageKind, const std::string&)>;
 
+// The stage quality: how much anti-aliasing and bitmap smoothing a picture gets.
+enum class StageQuality : uint8_t { Low, Medium, High, Best };
+// "low", "medium", "high", "best" in any case; nothing for other text.
+std::optional<StageQuality> ParseStageQuality(std::string_view Name);
+const char* StageQualityName(StageQuality Q);  // "LOW", "MEDIUM", "HIGH", "BEST", as _quality reads
+
 struct PlayerOptions {
     text::FontSource* Fonts = nullptr;          // device fonts; without them device text is not drawn
     std::shared_ptr<const avm1::Clock> Clock;   // Date and getTimer; the system clock when null
@@ -42,6 +48,7 @@ struct PlayerOptions {
     avm1::Limits Heap;
     size_t MaxDisplayObjects = 100000;          // in the whole display tree
     TraceSink Sink;                             // none: messages are dropped
+    StageQuality Quality = StageQuality::High;  // recorded; the renderer draws every quality alike so far
 };
 
 class Player {
@@ -92,6 +99,7 @@ public:
     int StageWidth() const;     // pixels
     int StageHeight() const;
     Rgb Background() const;
+    StageQuality Quality() const;
 
     void SetTraceSink(TraceSink Sink);
     // Notes from loading (unknown tags, characters that could not be decoded).
