@@ -32,7 +32,7 @@ PACKAGES=(
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     fonts-liberation2 fonts-wqy-microhei
     libz-mingw-w64-dev zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev libpng-dev
-    googletest libbenchmark-dev imagemagick clang libclang-rt-14-dev
+    googletest libbenchmark-dev libtomlplusplus-dev imagemagick clang libclang-rt-14-dev
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
