@@ -8,11 +8,17 @@
 #                bench_frames, bench_flashhost and bench_engine under Wine)
 #   make movies  rewrite the two subtitle movies from tools/movie (the build checks they are current)
 #   make background  rewrite the setup wizard's background picture from tools/setupart (checked likewise)
+#   make conformance         run the Flash behaviour corpus (CORPUS=DIR, default ../shared/corpus)
+#                            through swfplay; figures per group and a report of every failure
+#   make conformance-update  the same, and add the newly passing tests to tests/conformance/passing.txt
 #   make clean   remove build/ trees and dist/ (keeps build/cache, the fetched dependencies)
 SHELL := /bin/bash
 WINARCH = $(shell tools/winrun.sh arch 2>/dev/null || echo win32)
+CORPUS ?= ../shared/corpus
+export CORPUS
+PASSING = tests/conformance/passing.txt
 
-.PHONY: all deps native win32 win64 fuzz test demo bench movies background clean
+.PHONY: all deps native win32 win64 fuzz test demo bench movies background conformance conformance-update clean
 
 all: deps
 	@$(MAKE) --no-print-directory native win32 $(if $(filter win64,$(WINARCH)),win64)
@@ -57,6 +63,12 @@ background: deps
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native --target makebackground
 	@build/native/tools/makebackground --write setup/resources/background.jpg
+
+conformance conformance-update: deps
+	@$(MAKE) --no-print-directory native
+	@[ -d "$(CORPUS)/trace" ] || [ -d "$(CORPUS)/picture" ] || \
+		{ echo "conformance: no corpus at $(CORPUS) (CORPUS=DIR names one)" >&2; exit 1; }
+	@dist/tools/swfconform "$(CORPUS)" $(if $(filter conformance-update,$@),--update $(PASSING))
 
 clean:
 	rm -rf build/native build/win32 build/win64 build/wine build/wine-* build/demo dist

@@ -27,6 +27,27 @@ run_suite() {  # name preset
 
 run_suite "native" native
 
+# The corpus tests we match must go on passing; a clone without the corpus skips the check.
+CORPUS_DIR=${CORPUS:-../shared/corpus}
+if [ -d "$CORPUS_DIR/trace" ] || [ -d "$CORPUS_DIR/picture" ]; then
+    echo "== tests: conformance (tests/conformance/passing.txt against $CORPUS_DIR)"
+    log=build/conformance-check.log
+    dist/tools/swfconform "$CORPUS_DIR" --check tests/conformance/passing.txt --report build/conformance-check \
+        2>&1 | tee "$log"
+    line=$(grep -E '^conformance: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n1)
+    if [ -z "$line" ]; then
+        report+=("conformance: did not run (see $log)")
+        failed=$((failed + 1))
+    else
+        p=$(sed -E 's/^conformance: ([0-9]+) passed.*/\1/' <<<"$line")
+        f=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+        passed=$((passed + p)) failed=$((failed + f))
+        report+=("conformance: $p passed, $f failed")
+    fi
+else
+    echo "== conformance check skipped: no corpus at $CORPUS_DIR (CORPUS=DIR names one)"
+fi
+
 if [ "$ARCH" = win64 ]; then
     echo "== note: this machine cannot execute i386 code; the Windows tests run as the x86-64 build under wine64"
 fi
