@@ -1,5 +1,12 @@
-// Whole files as bytes, read and written, for the host tools.
+// Whole files as bytes, read and written, for the host tools. An input must be a file; an output is
+// written to a temporary file beside its target and renamed into place, so that a failure leaves
+// the target as it was and removes nothing but the temporary file made here. Only a regular file
+// (or nothing) is ever replaced: a folder or a device at the output path is an error.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -8,44 +15,84 @@
 #include <string>
 #include <vector>
 
-// False with errno set when the file cannot be read.
-inline bool ReadFileBytes(const char* Name, std::vector<uint8_t>& Bytes)
+// Why Name cannot be read as a file; empty when it can be tried.
+inline std::string InputProblem(const std::string& Name)
 {
-    FILE* F = std::fopen(Name, "rb");
-    if (!F)
-        return false;
-    uint8_t Buf[65536];
-    size_t N;
-    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + N);
-    const bool Ok = !std::ferror(F);
-    const int Error = errno;
-    std::fclose(F);
-    errno = Error;
-    return Ok;
+    struct stat S;
+    if (stat(Name.c_str(), &S) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(S.st_mode))
+        return "is a folder, not a file";
+    return "";
 }
 
-// Writes through a temporary file, so that a failed write leaves the old file as it was; false
-// with the reason in Error.
-inline bool WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& Data, std::string& Error)
+// False with the reason in Error (without the file's name) when the file cannot be read.
+inline bool ReadFileBytes(const std::string& Name, std::vector<uint8_t>& Bytes, std::string& Error)
 {
-    const std::string Temp = Name + ".tmp";
-    FILE* F = std::fopen(Temp.c_str(), "wb");
+    Error = InputProblem(Name);
+    if (!Error.empty())
+        return false;
+    FILE* F = std::fopen(Name.c_str(), "rb");
     if (!F) {
         Error = std::strerror(errno);
         return false;
     }
-    const bool Ok = std::fwrite(Data.data(), 1, Data.size(), F) == Data.size();
-    const int WriteErrno = errno;
-    if (std::fclose(F) != 0 || !Ok) {
-        Error = std::strerror(Ok ? errno : WriteErrno);
-        std::remove(Temp.c_str());
-        return false;
-    }
-    if (std::rename(Temp.c_str(), Name.c_str()) != 0) {
+    uint8_t Buf[65536];
+    size_t N;
+    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0)
+        Bytes.insert(Bytes.end(), Buf, Buf + N);
+    if (std::ferror(F))
         Error = std::strerror(errno);
-        std::remove(Temp.c_str());
+    std::fclose(F);
+    return Error.empty();
+}
+
+// Why Name cannot be written as an output; empty when it can be tried.
+inline std::string OutputProblem(const std::string& Name)
+{
+    struct stat S;
+    if (stat(Name.c_str(), &S) == 0 && !S_ISREG(S.st_mode))
+        return S_ISDIR(S.st_mode) ? "is a folder; give a file name" : "is not a regular file; only files are written";
+    return "";
+}
+
+// False with the reason in Error (without the file's name) when the file cannot be written.
+inline bool WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& Data, std::string& Error)
+{
+    Error = OutputProblem(Name);
+    if (!Error.empty())
+        return false;
+    // A link to a file: the file is replaced, the link stays.
+    std::string Target = Name;
+    char Link[4096];
+    const ssize_t L = readlink(Name.c_str(), Link, sizeof Link - 1);
+    if (L > 0) {
+        Link[L] = 0;
+        const size_t Slash = Name.rfind('/');
+        Target = Link[0] == '/' || Slash == std::string::npos ? std::string(Link) : Name.substr(0, Slash + 1) + Link;
+    }
+    std::string Temp = Target + ".tmp-XXXXXX";
+    const int Fd = mkstemp(Temp.data());
+    if (Fd < 0) {
+        Error = std::strerror(errno);
         return false;
     }
-    return true;
+    const mode_t Mask = umask(0);
+    umask(Mask);
+    fchmod(Fd, 0666 & ~Mask);
+    size_t Done = 0;
+    while (Done < Data.size() && Error.empty()) {
+        const ssize_t N = write(Fd, Data.data() + Done, Data.size() - Done);
+        if (N > 0)
+            Done += size_t(N);
+        else if (N < 0 && errno != EINTR)
+            Error = std::strerror(errno);
+    }
+    if (close(Fd) != 0 && Error.empty())
+        Error = std::strerror(errno);
+    if (Error.empty() && rename(Temp.c_str(), Target.c_str()) != 0)
+        Error = std::strerror(errno);
+    if (!Error.empty())
+        unlink(Temp.c_str());
+    return Error.empty();
 }

@@ -15,6 +15,8 @@ struct TPicture {
     const uint8_t* At(int x, int y) const { return Pixels.data() + (size_t(y) * Width + x) * Channels; }
 };
 
-// Both raise std::runtime_error with libpng's reason.
+// Both raise std::runtime_error naming the file and saying why. WritePng replaces the file only
+// once the picture is whole, and never a folder or a device (FileBytes.h).
 TPicture ReadPng(const std::string& FileName, int Channels = 3);
 void WritePng(const std::string& FileName, const TPicture& Picture);
+std::vector<uint8_t> EncodePng(const TPicture& Picture);

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Classes.h"
+#include "FileBytes.h"
 
 namespace {
 
@@ -46,11 +47,17 @@ uint8_t PixelAt(int x, int y)
 
 }  // namespace
 
+const char Usage[] = "usage: demobmp OUT.bmp    write a 640 x 480 8-bit test bitmap\n";
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: demobmp OUT.bmp    write a 640 x 480 8-bit test bitmap\n", stderr);
-        return 1;
+    if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help"))) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(Usage, stderr);
+        return 2;
     }
     uint8_t Table[256][4];
     MakeTable(Table);
@@ -64,13 +71,9 @@ int main(int argc, char** argv)
     for (int y = H - 1; y >= 0; --y)
         for (int x = 0; x < W; ++x)
             B.push_back(PixelAt(x, y));
-    try {
-        TMemoryStream S;
-        S.WriteBuffer(B.data(), int32_t(B.size()));
-        S.SaveToFile(argv[1]);
-    } catch (const Exception& E) {
-        std::fprintf(stderr, "demobmp: %s\n", E.what());
-        std::remove(argv[1]);
+    std::string Error;
+    if (!WriteFileBytes(argv[1], B, Error)) {
+        std::fprintf(stderr, "demobmp: %s: %s\n", argv[1], Error.c_str());
         return 1;
     }
     return 0;

@@ -1,9 +1,12 @@
 // osdconvert: 8-bit BMP -> OSD bitmap or OSD palette, and RGB -> YUV, as the card sees them.
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "FileBytes.h"
 #include "UnitOSDFunctions.h"
 
 namespace {
@@ -29,43 +32,36 @@ bool ParseByte(const char* Text, uint8_t& Value)
     return true;
 }
 
-// Writes Data to Name; a failed write leaves no file behind.
-void Save(TMemoryStream& Data, const std::string& Name)
+int BadUsage(const std::string& What)
 {
-    try {
-        Data.SaveToFile(Name);
-    } catch (...) {
-        std::remove(Name.c_str());
-        throw;
-    }
+    std::fprintf(stderr, "osdconvert: %s\n%s", What.c_str(), Usage);
+    return 2;
 }
 
 int Convert(bool WholeBitmap, const std::string& In, const std::string& Out)
 {
+    std::vector<uint8_t> Bytes;
+    std::string Error;
+    if (!ReadFileBytes(In, Bytes, Error))
+        return Fail(In, Error);
+    if (Bytes.size() > uint32_t(INT32_MAX))
+        return Fail(In, "too large for a bitmap");
     TMemoryStream Source, Target;
     try {
-        Source.LoadFromFile(In);
-    } catch (const Exception& E) {
-        return Fail(In, E.Message());
-    }
-    try {
+        Source.WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+        Source.SetPosition(0);
         if (WholeBitmap) {
             BmpToOSDBitmap(Source, Target);
         } else if (!BmpToOSDPalette(Source, Target)) {
-            std::fprintf(stderr, "osdconvert: %s: not a 7- or 8-bit bitmap (or empty): no palette written\n",
-                         In.c_str());
-            return 2;
+            return Fail(In, "not a 7- or 8-bit bitmap (or empty): no palette written");
         }
     } catch (const Exception& E) {
         return Fail(In, E.Message());
     } catch (const std::bad_alloc&) {
         return Fail(In, "out of memory");
     }
-    try {
-        Save(Target, Out);
-    } catch (const Exception& E) {
-        return Fail(Out, E.Message());
-    }
+    if (!WriteFileBytes(Out, std::vector<uint8_t>(Target.Memory(), Target.Memory() + Target.Size()), Error))
+        return Fail(Out, Error);
     return 0;
 }
 
@@ -73,10 +69,8 @@ int Convert(bool WholeBitmap, const std::string& In, const std::string& Out)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fputs(Usage, stderr);
-        return 1;
-    }
+    if (argc < 2)
+        return BadUsage("no command given");
     const std::string Command = argv[1];
     if (Command == "-h" || Command == "--help") {
         std::fputs(Usage, stdout);
@@ -88,10 +82,9 @@ int main(int argc, char** argv)
         uint8_t R, G, B;
         for (int i = 2; i < 5; ++i)
             if (!ParseByte(argv[i], i == 2 ? R : i == 3 ? G : B))
-                return Fail("yuv", std::string("\"") + argv[i] + "\" is not a number from 0 to 255");
+                return BadUsage(std::string("yuv: \"") + argv[i] + "\" is not a number from 0 to 255");
         std::printf("%d %d %d\n", RGBToY(R, G, B), RGBToU(R, G, B), RGBToV(R, G, B));
         return 0;
     }
-    std::fprintf(stderr, "osdconvert: wrong arguments for \"%s\"\n%s", Command.c_str(), Usage);
-    return 1;
+    return BadUsage("wrong arguments for \"" + Command + "\"");
 }

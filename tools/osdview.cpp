@@ -3,8 +3,9 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
-#include "Classes.h"
+#include "FileBytes.h"
 #include "OSDPicture.h"
 #include "Png.h"
 
@@ -28,15 +29,17 @@ int main(int argc, char** argv)
     }
     if (argc != 3 && !(argc == 5 && !std::strcmp(argv[3], "--over"))) {
         std::fputs(Usage, stderr);
-        return 1;
+        return 2;
     }
     const std::string In = argv[1], Out = argv[2], Over = argc == 5 ? argv[4] : "checker";
 
     TOSDPicture OSD;
+    std::vector<uint8_t> Bytes;
+    std::string Error;
+    if (!ReadFileBytes(In, Bytes, Error))
+        return Fail(In, Error);
     try {
-        TMemoryStream Data;
-        Data.LoadFromFile(In);
-        OSD = DecodeOSDBitmap(std::vector<uint8_t>(Data.Memory(), Data.Memory() + Data.Size()));
+        OSD = DecodeOSDBitmap(Bytes);
     } catch (const std::exception& E) {
         return Fail(In, E.what());
     }
@@ -50,15 +53,15 @@ int main(int argc, char** argv)
         try {
             Background = ReadPng(Over);
         } catch (const std::exception& E) {
-            return Fail("--over", E.what());
+            std::fprintf(stderr, "osdview: %s\n", E.what());  // it names the file
+            return 1;
         }
     }
 
     try {
         WritePng(Out, Composite(OSD, Kind, &Background));
     } catch (const std::exception& E) {
-        std::remove(Out.c_str());
-        std::fprintf(stderr, "osdview: %s\n", E.what());  // libpng's message names the file
+        std::fprintf(stderr, "osdview: %s\n", E.what());  // it names the file
         return 1;
     }
     return 0;

@@ -30,13 +30,14 @@ int main(int argc, char** argv)
     }
     if (argc != 2) {
         std::fputs(Usage, stderr);
-        return 1;
+        return 2;
     }
     const char* Name = argv[1];
     try {
         std::vector<uint8_t> Bytes;
-        if (!ReadFileBytes(Name, Bytes))
-            return Fail(Name, std::strerror(errno));
+        std::string Error;
+        if (!ReadFileBytes(Name, Bytes, Error))
+            return Fail(Name, Error);
         const std::string Text = DumpMovie(swf::DecodeMovie(Bytes));
         std::fwrite(Text.data(), 1, Text.size(), stdout);
     } catch (const swf::SwfError& E) {

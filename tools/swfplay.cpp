@@ -193,8 +193,9 @@ int main(int argc, char** argv)
         return BadUsage("--png-frames needs --png DIR");
 
     std::vector<uint8_t> Bytes;
-    if (!ReadFileBytes(MovieName, Bytes))
-        return Fail(std::string(MovieName) + ": " + std::strerror(errno));
+    std::string ReadError;
+    if (!ReadFileBytes(MovieName, Bytes, ReadError))
+        return Fail(std::string(MovieName) + ": " + ReadError);
 
     try {
         std::shared_ptr<swf::avm1::ManualClock> Manual;

@@ -59,9 +59,9 @@ int main(int argc, char** argv)
         std::fputs(Usage, stdout);
         return 0;
     }
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {
         std::fputs(Usage, stderr);
-        return 1;
+        return 2;
     }
     TPicture P;
     P.Width = W;
@@ -72,8 +72,7 @@ int main(int argc, char** argv)
     try {
         WritePng(argv[1], P);
     } catch (const std::exception& E) {
-        std::remove(argv[1]);
-        std::fprintf(stderr, "testpicture: %s: %s\n", argv[1], E.what());
+        std::fprintf(stderr, "testpicture: %s\n", E.what());  // it names the file
         return 1;
     }
     return 0;

@@ -139,6 +139,6 @@ TEST(MakeBackground, ChecksWritesAndExplainsItself)
     EXPECT_FALSE(Exists(Dir() + "x.jpg"));
 
     R = Exec(Tool + " --frobnicate");
-    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Status, 2);
     EXPECT_NE(R.Err.find("usage: makebackground"), std::string::npos);
 }

@@ -305,9 +305,9 @@ TEST(SwfDump, BinaryPrintsTheDumpOrTheFault)
          "swfdump: " + Dir() + "cut.swf: offset " + std::to_string(SpriteAt) + ": tag DefineSprite runs past its parent"},
         {Dir() + "renamed.swf", 1, "swfdump: " + Dir() + "renamed.swf: offset 0: not an SWF file"},
         {Dir() + "missing.swf", 1, "swfdump: " + Dir() + "missing.swf: No such file or directory"},
-        {Dir(), 1, "swfdump: " + Dir() + ": Is a directory"},
-        {"", 1, "usage: swfdump MOVIE.swf"},
-        {Dir() + "good.swf extra", 1, "usage: swfdump MOVIE.swf"},
+        {Dir(), 1, "swfdump: " + Dir() + ": is a folder, not a file"},
+        {"", 2, "usage: swfdump MOVIE.swf"},
+        {Dir() + "good.swf extra", 2, "usage: swfdump MOVIE.swf"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Args);

@@ -1,6 +1,7 @@
 // The host tools as a user runs them: exit codes, messages, and the files they leave.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,13 @@ TEST_F(Tools, OsdconvertErrorsNameTheFileAndLeaveNoOutput)
         {"bitmap " + Dir() + "short.bmp " + Dir() + "o", "1", "short.bmp: Stream read error"},
         {"bitmap " + Dir() + "hostile.bmp " + Dir() + "o", "1", "hostile.bmp: BMP info header: colours used"},
         {"bitmap " + Dir() + "missing.bmp " + Dir() + "o", "1", "missing.bmp"},
-        {"palette " + Dir() + "rgb.bmp " + Dir() + "o", "2", "rgb.bmp: not a 7- or 8-bit bitmap"},
+        {"bitmap " + Dir() + " " + Dir() + "o", "1", Dir() + ": is a folder, not a file"},
+        {"palette " + Dir() + "rgb.bmp " + Dir() + "o", "1", "rgb.bmp: not a 7- or 8-bit bitmap"},
         {"palette " + Dir() + "short.bmp " + Dir() + "o", "1", "short.bmp: Stream read error"},
-        {"yuv 1 2 256", "1", "\"256\" is not a number"},
-        {"yuv 1 x 3", "1", "\"x\" is not a number"},
-        {"bitmap onlyone", "1", "usage:"},
-        {"", "1", "usage:"},
+        {"yuv 1 2 256", "2", "\"256\" is not a number"},
+        {"yuv 1 x 3", "2", "\"x\" is not a number"},
+        {"bitmap onlyone", "2", "usage:"},
+        {"", "2", "usage:"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Args);
@@ -133,9 +135,9 @@ TEST_F(Tools, OsdviewRejectsDamagedBitmaps)
     const Case Cases[] = {
         {Dir() + "short.osd " + Dir() + "o.png", "short.osd: truncated"},
         {Dir() + "lying.osd " + Dir() + "o.png", "lying.osd: header length 1037 does not match"},
-        {Dir() + "none.osd " + Dir() + "o.png", "none.osd"},
-        {Dir() + "ok.osd " + Dir() + "o.png --over " + Dir() + "none.png", "none.png"},
-        {Dir() + "ok.osd", "usage:"},
+        {Dir() + "none.osd " + Dir() + "o.png", "none.osd: No such file or directory"},
+        {Dir() + " " + Dir() + "o.png", Dir() + ": is a folder, not a file"},
+        {Dir() + "ok.osd " + Dir() + "o.png --over " + Dir() + "none.png", "none.png: No such file or directory"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Args);
@@ -144,6 +146,9 @@ TEST_F(Tools, OsdviewRejectsDamagedBitmaps)
         EXPECT_NE(R.Err.find(C.Message), std::string::npos) << R.Err;
         EXPECT_FALSE(Exists(Dir() + "o.png"));
     }
+    const ToolRun R = Exec(View + " " + Dir() + "ok.osd");
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_NE(R.Err.find("usage:"), std::string::npos) << R.Err;
 }
 
 TEST_F(Tools, ArtpreviewWritesTheBitmapsAsTheyAre)
@@ -167,24 +172,28 @@ TEST_F(Tools, ArtpreviewWritesTheBitmapsAsTheyAre)
 TEST_F(Tools, ArtpreviewErrors)
 {
     ToolRun R = Exec(Preview);
-    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Status, 2);
     EXPECT_NE(R.Err.find("usage: artpreview OUTDIR"), std::string::npos) << R.Err;
     R = Exec(Preview + " " + Dir() + " extra");
-    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Status, 2);
     EXPECT_NE(R.Err.find("usage:"), std::string::npos) << R.Err;
 
-    R = Exec(Preview + " " + Dir() + "missing");
-    EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find(Dir() + "missing/emblem-0.png"), std::string::npos) << R.Err;
+    // A folder that is not there yet is made.
+    R = Exec(Preview + " " + Dir() + "new/deeper");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(Exists(Dir() + "new/deeper/emblem-0.png"));
 
-    // The last file cannot be written: the ones before it go too, what stood in the way stays.
+    // The last file cannot be written: the ones this run made before it go, a file that was there
+    // before stays (rewritten), and what stood in the way stays.
+    WriteFile(Dir() + "emblem-1.png", {1, 2, 3});
     ASSERT_EQ(std::system(("mkdir '" + Dir() + "preview.png'").c_str()), 0);
     R = Exec(Preview + " " + Dir());
     EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find(Dir() + "preview.png"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find(Dir() + "preview.png: is a folder"), std::string::npos) << R.Err;
     EXPECT_FALSE(Exists(Dir() + "emblem-0.png"));
+    EXPECT_TRUE(Exists(Dir() + "emblem-1.png"));
     EXPECT_FALSE(Exists(Dir() + "clock-plate.png"));
-    EXPECT_TRUE(Exists(Dir() + "preview.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(Dir() + "preview.png"));
 }
 
 TEST_F(Tools, TestpictureWritesTheTelevisionTestPicture)
@@ -204,9 +213,69 @@ TEST_F(Tools, TestpictureWritesTheTelevisionTestPicture)
     EXPECT_EQ(Rgb(320, 200 - 141), (std::vector<uint8_t>{235, 235, 235}));  // the ring
 
     R = Exec(Picture);
-    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Status, 2);
     EXPECT_NE(R.Err.find("usage: testpicture OUT.png"), std::string::npos) << R.Err;
-    R = Exec(Picture + " " + Dir() + "missing/tv.png");
-    EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find(Dir() + "missing/tv.png"), std::string::npos) << R.Err;
+}
+
+TEST_F(Tools, DemobmpWritesAnEightBitBitmap)
+{
+    const std::string Demo = DEMOBMP_PATH;
+    ToolRun R = Exec(Demo + " " + Dir() + "demo.bmp");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::vector<uint8_t> Bmp = ReadFile(Dir() + "demo.bmp");
+    ASSERT_EQ(Bmp.size(), 14u + 40 + 1024 + 640 * 480);
+    EXPECT_EQ(Bmp[28], 8);  // bits per pixel
+
+    R = Exec(Demo + " --help");
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out.rfind("usage: demobmp OUT.bmp", 0), 0u) << R.Out;
+    EXPECT_FALSE(Exists("--help"));
+    R = Exec(Demo);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_NE(R.Err.find("usage: demobmp"), std::string::npos) << R.Err;
+}
+
+// Every tool that writes a file, given an output it must not touch: a folder (with a file in it),
+// a device, a path in a folder that is not there and one where nothing can be created. Each fails
+// with exit 1, names the output once, and leaves everything as it was, with no file of its own.
+TEST_F(Tools, OutputsThatAreNotFilesAreLeftAsTheyWere)
+{
+    BmpFixture F;
+    WriteFile(Dir() + "in.bmp", F.Build());
+    std::vector<uint8_t> Osd(1032 + 4, 0);
+    const uint8_t Header[8] = {0x3E, 0x00, 0x04, 0x0C, 0x00, 0x02, 0x00, 0x02};
+    std::copy(Header, Header + 8, Osd.begin());
+    WriteFile(Dir() + "in.osd", Osd);
+
+    const std::string Tools[] = {
+        Convert + " bitmap " + Dir() + "in.bmp",
+        Convert + " palette " + Dir() + "in.bmp",
+        View + " " + Dir() + "in.osd",
+        std::string(TESTPICTURE_PATH),
+        std::string(DEMOBMP_PATH),
+    };
+    const std::string Folder = Dir() + "folder";
+    struct Target {
+        std::string Path, Message;
+    } Targets[] = {
+        {Folder, ": is a folder"},
+        {"/dev/null", ": is not a regular file"},
+        {Dir() + "missing/out", ": No such file or directory"},
+        {"/proc/tarnel-out", ": "},
+    };
+    for (const std::string& Tool : Tools)
+        for (const Target& T : Targets) {
+            SCOPED_TRACE(Tool + " " + T.Path);
+            std::filesystem::create_directories(Folder);
+            WriteFile(Folder + "/kept", {7});
+            const ToolRun R = Exec(Tool + " " + T.Path);
+            EXPECT_EQ(R.Status, 1);
+            const size_t At = R.Err.find(T.Path + T.Message);
+            EXPECT_NE(At, std::string::npos) << R.Err;
+            EXPECT_EQ(R.Err.find(T.Path, At + 1), std::string::npos) << "named once: " << R.Err;
+            EXPECT_EQ(ReadFile(Folder + "/kept"), std::vector<uint8_t>{7});
+            EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+            for (const auto& E : std::filesystem::directory_iterator(Dir()))
+                EXPECT_EQ(E.path().filename().string().find(".tmp"), std::string::npos) << E.path();
+        }
 }

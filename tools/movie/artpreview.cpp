@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -278,13 +279,19 @@ int main(int argc, char** argv)
         std::fputs(Usage, stdout);
         return 0;
     }
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-') {
         std::fputs(Usage, stderr);
-        return 1;
+        return 2;
     }
     std::string Dir = argv[1];
     if (!Dir.empty() && Dir.back() != '/')
         Dir += '/';
+    std::error_code Made;
+    std::filesystem::create_directories(Dir, Made);
+    if (Made) {
+        std::fprintf(stderr, "artpreview: %s: %s\n", argv[1], Made.message().c_str());
+        return 1;
+    }
 
     const Layers L;
     const art::Image P = art::ClockPlate();
@@ -295,15 +302,21 @@ int main(int argc, char** argv)
         {"clock-plate.png", [&] { return Rgba(P); }},
         {"preview.png", [&] { return Preview(L, P).Picture(); }},
     };
-    // All or nothing: a failure removes what was written before it (libpng removes its own).
-    for (size_t k = 0; k < std::size(Files); ++k)
+    // A failure removes the files this run created before it, and only those.
+    std::vector<std::string> Created;
+    for (const auto& [Name, Draw] : Files) {
+        const std::string Path = Dir + Name;
+        const bool Existed = std::filesystem::exists(Path, Made);
         try {
-            WritePng(Dir + Files[k].first, Files[k].second());
+            WritePng(Path, Draw());
         } catch (const std::exception& E) {
-            for (size_t j = 0; j < k; ++j)
-                std::remove((Dir + Files[j].first).c_str());
-            std::fprintf(stderr, "artpreview: cannot write %s\n", E.what());  // libpng's message names the file
+            for (const std::string& C : Created)
+                std::remove(C.c_str());
+            std::fprintf(stderr, "artpreview: %s\n", E.what());  // it names the file
             return 1;
         }
+        if (!Existed)
+            Created.push_back(Path);
+    }
     return 0;
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     }
     if (argc != 4 || (std::strcmp(argv[1], "--write") && std::strcmp(argv[1], "--check"))) {
         std::fputs(Usage, stderr);
-        return 1;
+        return 2;
     }
     const bool Check = !std::strcmp(argv[1], "--check");
     const struct {
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
         std::string Error;
         if (Check) {
             std::vector<uint8_t> Committed;
-            if (!ReadFileBytes(Job.File, Committed)) {
-                std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, std::strerror(errno));
+            if (!ReadFileBytes(Job.File, Committed, Error)) {
+                std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, Error.c_str());
                 Result = 1;
             } else if (Committed != Movie) {
                 std::fprintf(stderr,

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     const bool FontGiven = argc == 5 && !std::strcmp(argv[3], "--font");
     if ((argc != 3 && !FontGiven) || (std::strcmp(argv[1], "--write") && std::strcmp(argv[1], "--check"))) {
         std::fputs(Usage, stderr);
-        return 1;
+        return 2;
     }
     const bool Check = !std::strcmp(argv[1], "--check");
     const char* File = argv[2];
@@ -41,8 +41,9 @@ int main(int argc, char** argv)
     }
     if (Check) {
         std::vector<uint8_t> Committed;
-        if (!ReadFileBytes(File, Committed)) {
-            std::fprintf(stderr, "makebackground: %s: %s\n", File, std::strerror(errno));
+        std::string Error;
+        if (!ReadFileBytes(File, Committed, Error)) {
+            std::fprintf(stderr, "makebackground: %s: %s\n", File, Error.c_str());
             return 1;
         }
         if (Committed != Jpeg) {
