@@ -255,52 +255,6 @@ void Interpreter::GotoFrame2(Activation& A, const Value& Frame, bool Play, uint1
         Clip->GotoFrame(int(std::clamp(std::trunc(N), -1e9, 1e9)) - 1 + Bias, Play);
 }
 
-int Interpreter::AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args)
-{
-    if (!std::isfinite(PeriodMs) || PeriodMs < 10)
-        PeriodMs = 10;
-    if (FIntervals.size() >= 1000) {
-        FHost.Warn("setInterval refused: 1000 intervals are running");
-        return 0;
-    }
-    Interval I;
-    I.Target = Target;
-    I.Callee = FunctionOrName;
-    I.PeriodMs = PeriodMs;
-    I.DueMs = FHost.TimerMs() + PeriodMs;
-    I.Args = std::move(Args);
-    int Id = FNextInterval++;
-    FIntervals.emplace(Id, std::move(I));
-    return Id;
-}
-
-bool Interpreter::RemoveInterval(int Id)
-{
-    return FIntervals.erase(Id) > 0;
-}
-
-void Interpreter::RunIntervals(double NowMs)
-{
-    std::vector<int> Due;
-    for (auto& [Id, I] : FIntervals)
-        if (I.DueMs <= NowMs)
-            Due.push_back(Id);
-    for (int Id : Due) {
-        auto It = FIntervals.find(Id);
-        if (It == FIntervals.end())
-            continue;
-        Interval& I = It->second;
-        // One call per run, however late: Flash does not catch up missed periods.
-        I.DueMs = std::max(I.DueMs + I.PeriodMs, NowMs);
-        Value Target = I.Target, Callee = I.Callee;
-        std::vector<Value> Args = I.Args;
-        if (Target.IsObject() && Callee.IsString())
-            Invoke(FRealm.Get(*Target.AsObject(), Callee.AsString()), Target, Args);
-        else
-            Invoke(Callee, Value(), Args);
-    }
-}
-
 // ---- execution
 
 // Label positions are cached by list. A list may be gone and another made at its address (lists
