@@ -96,7 +96,7 @@ public:
     Value ConstructScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
     void TraceRoots(Tracer& T) override;
 
-    // setInterval's timers, run by the player once a frame; ids count from 1.
+    // setInterval's timers (Timers.cpp), run by the player once a frame; ids count from 1.
     int AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args);
     bool RemoveInterval(int Id);
     void RunIntervals(double NowMs);
@@ -108,7 +108,7 @@ public:
     // Actions run since construction (all frames).
     uint64_t ActionsRun() const { return FActionsRun; }
 
-    struct Activation;  // one running action list: its scope chain, registers and stack base
+    struct Activation;  // one running action list: its scope chain, registers and stack base (InterpreterPrivate.h)
 
 private:
     struct Completion;
@@ -119,26 +119,20 @@ private:
         std::vector<Value> Args;
     };
 
-    Activation TimelineActivation(TimelineObject& Clip);
+    // Execution (Interpreter.cpp).
     Completion ExecuteTimeline(const ActionList& L, TimelineObject& Clip);
-    void EndScript(const Completion& C);
     Completion Execute(const ActionList& L, Activation& A);
-    Object* SuperOf(Activation& A);
     Completion ExecuteTry(const TryBlock& T, Activation& A);
+    void GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias);
+    bool InstanceOf(const Value& O, const Value& Ctor);
+
+    // Activations and script functions (InterpreterCalls.cpp).
+    Activation TimelineActivation(TimelineObject& Clip);
     Value CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct);
-    std::optional<size_t> FindLabel(const ActionList& L, const std::string& Name);
+    Value MakeFunction(Activation& A, const Function& F, bool Two);
+    Object* SuperOf(Activation& A);
 
-    // Stops the running scripts with a warning; true when stopping.
-    void Stop(const std::string& Why);
-    bool Stopping() const { return FStopping; }
-    bool CheckFault();
-
-    // The stack.
-    void Push(Value V);
-    Value Pop();
-    std::vector<Value> PopArgs();
-
-    // Variables and paths.
+    // Variables and paths (InterpreterPaths.cpp).
     Value GetVariable(Activation& A, std::string_view Name);
     void SetVariable(Activation& A, std::string_view Name, const Value& V);
     Object* ResolvePath(Activation& A, std::string_view Path);
@@ -154,14 +148,25 @@ private:
     Value GetPropertyByIndex(Object* O, int Index);
     void SetPropertyByIndex(Object* O, int Index, const Value& V);
 
-    Value MakeFunction(Activation& A, const Function& F, bool Two);
-    void GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias);
-    bool InstanceOf(const Value& O, const Value& Ctor);
+    // Bookkeeping (InterpreterSupport.cpp): stops, the stack, conversions by version, labels.
+
+    // Stops the running scripts with a warning; true when stopping.
+    void Stop(const std::string& Why);
+    bool Stopping() const { return FStopping; }
+    bool CheckFault();
+    void EndScript(const Completion& C);
+
+    // The stack.
+    void Push(Value V);
+    Value Pop();
+    std::vector<Value> PopArgs();
 
     // Numbers and strings by version.
     Value Bool(bool B) const;
     std::string Str(const Value& V);
     double Num(const Value& V);
+
+    std::optional<size_t> FindLabel(const ActionList& L, const std::string& Name);
 
     Realm& FRealm;
     MovieHost& FHost;

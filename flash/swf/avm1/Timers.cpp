@@ -1,4 +1,6 @@
-// setInterval, clearInterval and getTimer: the movie's timers, kept by the interpreter.
+// setInterval, clearInterval and getTimer: the movie's timers, and the interpreter's table of
+// intervals they keep, which the player runs once a frame.
+#include <algorithm>
 #include <cmath>
 
 #include "Builtins.h"
@@ -6,6 +8,52 @@
 #include "Operators.h"
 
 namespace swf::avm1 {
+
+int Interpreter::AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args)
+{
+    if (!std::isfinite(PeriodMs) || PeriodMs < 10)
+        PeriodMs = 10;
+    if (FIntervals.size() >= 1000) {
+        FHost.Warn("setInterval refused: 1000 intervals are running");
+        return 0;
+    }
+    Interval I;
+    I.Target = Target;
+    I.Callee = FunctionOrName;
+    I.PeriodMs = PeriodMs;
+    I.DueMs = FHost.TimerMs() + PeriodMs;
+    I.Args = std::move(Args);
+    int Id = FNextInterval++;
+    FIntervals.emplace(Id, std::move(I));
+    return Id;
+}
+
+bool Interpreter::RemoveInterval(int Id)
+{
+    return FIntervals.erase(Id) > 0;
+}
+
+void Interpreter::RunIntervals(double NowMs)
+{
+    std::vector<int> Due;
+    for (auto& [Id, I] : FIntervals)
+        if (I.DueMs <= NowMs)
+            Due.push_back(Id);
+    for (int Id : Due) {
+        auto It = FIntervals.find(Id);
+        if (It == FIntervals.end())
+            continue;
+        Interval& I = It->second;
+        // One call per run, however late: Flash does not catch up missed periods.
+        I.DueMs = std::max(I.DueMs + I.PeriodMs, NowMs);
+        Value Target = I.Target, Callee = I.Callee;
+        std::vector<Value> Args = I.Args;
+        if (Target.IsObject() && Callee.IsString())
+            Invoke(FRealm.Get(*Target.AsObject(), Callee.AsString()), Target, Args);
+        else
+            Invoke(Callee, Value(), Args);
+    }
+}
 
 namespace {
 

@@ -1,0 +1,52 @@
+// What the interpreter's source files share and its public header keeps to itself: a running
+// action list (Activation), how one ended (Completion) and the object `super` stands for.
+#pragma once
+
+#include <utility>
+
+#include "Interpreter.h"
+
+namespace swf::avm1 {
+
+// `super` inside a method: properties from the prototype above the one the method's object
+// inherits from; calls keep the method's this.
+class SuperObject : public Object {
+public:
+    SuperObject(Heap& H, Value ThisV, Object* Home) : Object(H), This(std::move(ThisV)), HomeProto(Home)
+    {
+        SetProto(Home ? Home->Proto() : nullptr);
+    }
+    Value This;
+    Object* HomeProto;
+
+    void Trace(Tracer& T) override
+    {
+        Object::Trace(T);
+        T.Mark(This);
+        T.Mark(HomeProto);
+    }
+};
+
+// The result of running an action list.
+struct Interpreter::Completion {
+    enum Kind : uint8_t { Normal, Return, Throw, Branch, Stopped };
+    Kind Type = Normal;
+    Value V;                         // Return, Throw
+    const std::string* Label = nullptr;  // Branch: a label outside the list that ran
+};
+
+struct Interpreter::Activation {
+    std::vector<Object*> Scope;  // searched from the back: with objects, locals, the timeline, _global
+    Object* Target = nullptr;    // the timeline that unqualified assignments and timeline actions use
+    Object* OriginalTarget = nullptr;  // SetTarget("") returns here
+    Object* Locals = nullptr;    // a function's activation object; timeline code defines on Target
+    Value This;
+    std::vector<Value> Registers;
+    std::shared_ptr<const std::vector<std::string>> Pool;
+    size_t StackBase = 0;
+    Object* Super = nullptr;      // made when first asked for
+    bool HasSuper = false;        // this is an object and the function may use super
+    FunctionObject* Callee = nullptr;
+};
+
+}  // namespace swf::avm1
