@@ -9,6 +9,7 @@
 #include "Actions.h"
 #include "Interpreter.h"
 #include "Realm.h"
+#include "Work.h"
 
 using namespace swf;
 using namespace swf::avm1;
@@ -490,6 +491,100 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
           *Root);
     ASSERT_EQ(H.Warnings.size(), 1u);
     EXPECT_NE(H.Warnings[0].find("string"), std::string::npos) << H.Warnings[0];
+}
+
+TEST(Avm1Work, TheMeterStopsAtItsBudgetOrDeadline)
+{
+    Work::Start(100, 0);
+    Work::Charge(100);
+    EXPECT_FALSE(Work::Spent());
+    Work::Charge(1);
+    EXPECT_TRUE(Work::Spent());
+    EXPECT_EQ(Work::Reached(), Work::Limit::Budget);
+
+    // The clock is read as the units pass; its time, not theirs, ends the frame.
+    double Now = 0;
+    Work::Start(uint64_t(1) << 40, 50, [&] { return Now; });
+    Work::Charge(1 << 20);
+    EXPECT_FALSE(Work::Spent());
+    Now = 51;
+    Work::Charge(1 << 20);
+    EXPECT_TRUE(Work::Spent());
+    EXPECT_EQ(Work::Reached(), Work::Limit::Deadline);
+
+    Work::Unlimit();
+    Work::Charge(uint64_t(1) << 62);
+    EXPECT_FALSE(Work::Spent());
+}
+
+// A frame's scripts are bounded by what they cost, not by how many actions run: a few actions
+// that each copy megabytes stop long before the action budget.
+TEST(Avm1Interpreter, ScriptsAreBoundedByWorkAndTime)
+{
+    ScriptLimits L;
+    L.WorkPerFrame = 8 << 20;
+    L.FrameDeadlineMs = 0;
+    Machine M(7, L);
+    // s = "0123456789abcdef"; while (true) s = s + s;  -- a string of 16 MB after 20 rounds
+    ActionList Double = Asm().Push("s", "0123456789abcdef").SetVariable().Label("top").Push("s", "s").GetVariable()
+                            .Push("s").GetVariable().Add2().SetVariable().Jump("top").Take();
+    M.Run(Double);
+    ASSERT_EQ(M.H.Warnings.size(), 1u);
+    EXPECT_NE(M.H.Warnings[0].find("8 M units of work"), std::string::npos) << M.H.Warnings[0];
+    EXPECT_LT(M.I.ActionsRun(), 200u);
+    EXPECT_LE(ToString(M.R.Get(*M.Root, "s"), 7).size(), size_t(8) << 20);
+
+    // Sorting gives up, and changes nothing, when the frame's work runs out half way:
+    // a = []; for (i = 60000; i; --i) a[i] = i;  then  a.sort(function (x, y) { return x - y; })
+    Machine S(7, L);
+    S.Run(Asm().Push("a", 0).InitArray().SetVariable().Push("i", 60000).SetVariable().Label("top")
+              .Push("a").GetVariable().Push("i").GetVariable().Push("i").GetVariable().SetMember()
+              .Push("i", "i").GetVariable().Decrement().SetVariable().Push("i").GetVariable().If("top").Take());
+    ASSERT_TRUE(S.H.Warnings.empty()) << S.H.Warnings[0];
+    const ActionList ByNumber = Asm().Push("x").GetVariable().Push("y").GetVariable().Subtract().Return().Take();
+    EXPECT_EQ(S.Run(Asm().DefineFunction("", {"x", "y"}, ByNumber).Push(1, "a").GetVariable().Push("sort")
+                        .CallMethod().Trace().Take()),
+              Lines{});
+    ASSERT_EQ(S.H.Warnings.size(), 1u);
+    EXPECT_NE(S.H.Warnings[0].find("units of work"), std::string::npos) << S.H.Warnings[0];
+    EXPECT_EQ(S.Run(Asm().Push("a").GetVariable().Push(0).GetMember().Trace()
+                        .Push("a").GetVariable().Push(1).GetMember().Trace().Take()),
+              (Lines{"undefined", "1"}));
+
+    // while (true) {} under a clock that moves 1 ms a reading: stopped at the deadline, once.
+    double Now = 0;
+    ScriptLimits T;
+    T.ActionsPerFrame = 1u << 30;
+    T.FrameDeadlineMs = 200;
+    T.Now = [&] { return Now += 1; };
+    Machine D(7, T);
+    D.Run(Asm().Label("top").Push(true).If("top").Take());
+    ASSERT_EQ(D.H.Warnings.size(), 1u);
+    EXPECT_NE(D.H.Warnings[0].find("ran longer than 200 ms"), std::string::npos) << D.H.Warnings[0];
+}
+
+// Scripts that run out of work or time frame after frame are switched off, as Flash does when
+// its user answers the slow-script question; a frame that ends its scripts resets the count.
+TEST(Avm1Interpreter, ScriptsThatKeepRunningOutAreSwitchedOff)
+{
+    ScriptLimits L;
+    L.WorkPerFrame = 1 << 16;
+    L.FrameDeadlineMs = 0;
+    Machine M(7, L);
+    const ActionList Loop = Asm().Label("top").Push(true).If("top").Take();
+    const ActionList Fine = Asm().Push("fine").Trace().Take();
+    M.Run(Loop);
+    M.Run(Loop);
+    EXPECT_EQ(M.Run(Fine), Lines{"fine"});  // the count starts again
+    M.Run(Loop);
+    M.Run(Loop);
+    EXPECT_FALSE(M.I.ScriptsOff());
+    M.Run(Loop);
+    EXPECT_EQ(M.Run(Fine), Lines{});
+    EXPECT_TRUE(M.I.ScriptsOff());
+    ASSERT_EQ(M.H.Warnings.size(), 6u);
+    EXPECT_EQ(M.H.Warnings[5], "scripts switched off: they ran out of work or time in 3 frames in a row");
+    EXPECT_TRUE(M.I.Invoke(Value(), Value()).IsUndefined());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Operators.h"
 #include "Realm.h"
 #include "Utf8.h"
+#include "Work.h"
 
 namespace swf::avm1 {
 
@@ -379,13 +380,17 @@ Value ArrayReverse(CallArgs& A)
 }
 
 // A stable merge sort of Order by Cmp (negative: before, positive: after). It only ever moves
-// entries, so an inconsistent comparator gives some order, never harm.
+// entries, so an inconsistent comparator gives some order, never harm. False, with Order in some
+// order, when the frame's work ran out before it was done.
 template <class Compare>
-void MergeSort(std::vector<uint32_t>& Order, Compare Cmp)
+bool MergeSort(std::vector<uint32_t>& Order, Compare Cmp)
 {
     const size_t N = Order.size();
     std::vector<uint32_t> Tmp(N);
     for (size_t Width = 1; Width < N; Width *= 2) {
+        Work::Charge(N);
+        if (Work::Spent())
+            return false;
         for (size_t Lo = 0; Lo < N; Lo += 2 * Width) {
             const size_t Mid = std::min(Lo + Width, N), Hi = std::min(Lo + 2 * Width, N);
             size_t I = Lo, J = Mid, K = Lo;
@@ -398,6 +403,7 @@ void MergeSort(std::vector<uint32_t>& Order, Compare Cmp)
         }
         Order.swap(Tmp);
     }
+    return true;
 }
 
 // What an element or field compares by under the options: its number (NUMERIC) or its string
@@ -499,7 +505,8 @@ Value ArraySort(CallArgs& A)
         const int C = R < 0 ? -1 : R > 0 ? 1 : 0;
         return Flags & Option::Descending ? -C : C;
     };
-    MergeSort(Order, Cmp);
+    if (!MergeSort(Order, Cmp))
+        return Value();  // the frame's work ran out: nothing changes
     bool Equal = Undefined.size() > 1;
     if (Flags & Option::UniqueSort)
         for (size_t I = 1; I < Order.size() && !Equal; ++I)
@@ -551,7 +558,8 @@ Value ArraySortOn(CallArgs& A)
                 return C;
         return 0;
     };
-    MergeSort(Order, Cmp);
+    if (!MergeSort(Order, Cmp))
+        return Value();  // the frame's work ran out: nothing changes
     bool Equal = false;
     if (Flags[0] & Option::UniqueSort)
         for (size_t I = 1; I < Order.size() && !Equal; ++I)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Object.h"
+#include "Work.h"
 
 namespace swf::avm1 {
 
@@ -43,6 +44,7 @@ public:
             Report(FaultKind::TooManyObjects, "object limit reached");
             return nullptr;
         }
+        Work::Charge(Work::ObjectCost);
         auto P = std::make_unique<T>(*this, std::forward<A>(Args)...);
         T* Raw = P.get();
         FObjects.push_back(std::move(P));
@@ -53,6 +55,7 @@ public:
     template <class T, class... A>
     T* NewAlways(A&&... Args)
     {
+        Work::Charge(Work::ObjectCost);
         auto P = std::make_unique<T>(*this, std::forward<A>(Args)...);
         T* Raw = P.get();
         FObjects.push_back(std::move(P));
@@ -64,6 +67,7 @@ public:
     size_t Properties() const { return FProperties; }
     void PropertiesAdded(size_t N)
     {
+        Work::Charge(N * Work::PropertyCost);
         FProperties += N;
         if (FProperties > FLimits.MaxProperties && !FPropertiesReported) {
             FPropertiesReported = true;

@@ -65,6 +65,9 @@ bool Interpreter::Run(const ActionList& L, TimelineObject& Clip)
 {
     if (!Clip.Alive())
         return true;
+    if (FScriptsOff)
+        return false;
+    FRanScripts = true;
     Completion C = ExecuteTimeline(L, Clip);
     EndScript(C);
     return C.Type != Completion::Stopped;
@@ -208,6 +211,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         }
         --FBudget;
         ++FActionsRun;
+        Work::Charge(1);
 
         switch (Act.Code) {
         // ---- SWF 3 timeline actions

@@ -23,6 +23,7 @@
 
 #include "Actions.h"
 #include "Realm.h"
+#include "Work.h"
 
 namespace swf::avm1 {
 
@@ -63,6 +64,10 @@ public:
 
 struct ScriptLimits {
     uint32_t ActionsPerFrame = 1000000;  // actions all scripts of one frame may run
+    uint64_t WorkPerFrame = uint64_t(64) << 20;  // units of work (Work.h) all scripts of one frame may spend
+    double FrameDeadlineMs = 200;        // wall-clock time they may take (0: none)
+    Work::MonotonicMs Now;               // the clock of that deadline; the steady clock when empty
+    int StoppedFramesBeforeOff = 3;      // frames in a row stopped by work or time switch scripts off
     int MaxCallDepth = 256;              // nested function calls
     int MaxBlockNesting = 768;           // action lists running inside each other: calls, with and try bodies
     size_t MaxStack = 1u << 20;          // values on the operand stack
@@ -107,6 +112,10 @@ public:
 
     // Actions run since construction (all frames).
     uint64_t ActionsRun() const { return FActionsRun; }
+
+    // Switched off once scripts ran out of work or time in StoppedFramesBeforeOff frames in a
+    // row, as Flash does when its user stops a slow script: nothing runs from then on.
+    bool ScriptsOff() const { return FScriptsOff; }
 
     struct Activation;  // one running action list: its scope chain, registers and stack base (InterpreterPrivate.h)
 
@@ -177,6 +186,10 @@ private:
     int FBlocks = 0;  // Execute calls in progress
     uint32_t FBudget = 0;
     bool FBudgetReported = false;
+    bool FWorkReported = false;     // the frame's work or time ran out (reported once)
+    bool FRanScripts = false;       // some script ran since the last BeginFrame
+    int FStoppedFrames = 0;         // frames in a row whose work or time ran out
+    bool FScriptsOff = false;
     bool FStopping = false;
     bool FThrowing = false;  // an exception is on its way out of a native call
     Value FException;

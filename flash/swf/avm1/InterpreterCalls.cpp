@@ -74,6 +74,7 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     auto* Code = dynamic_cast<ScriptFunction*>(F.Script());
     if (!Code || FStopping || FThrowing)
         return Value();
+    Work::Charge(Work::CallCost);
     if (FDepth >= FLimits.MaxCallDepth) {
         Stop("script stopped: " + std::to_string(FLimits.MaxCallDepth) + " levels of recursion were exceeded");
         return Value();
@@ -173,6 +174,9 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
 
 Value Interpreter::Invoke(const Value& F, const Value& This, std::span<const Value> Args)
 {
+    if (FScriptsOff)
+        return Value();
+    FRanScripts = true;
     FStopping = false;
     FThrowing = false;
     Value V = FRealm.Call(F, This, Args);

@@ -29,8 +29,22 @@ Interpreter::~Interpreter()
 
 void Interpreter::BeginFrame()
 {
+    // A frame that ran scripts and ran out counts towards switching them off; one that ran
+    // them to their end starts the count again.
+    if (FWorkReported)
+        ++FStoppedFrames;
+    else if (FRanScripts)
+        FStoppedFrames = 0;
+    if (!FScriptsOff && FLimits.StoppedFramesBeforeOff > 0 && FStoppedFrames >= FLimits.StoppedFramesBeforeOff) {
+        FScriptsOff = true;
+        FHost.Warn("scripts switched off: they ran out of work or time in " + std::to_string(FStoppedFrames) +
+                   " frames in a row");
+    }
     FBudget = FLimits.ActionsPerFrame;
     FBudgetReported = false;
+    FWorkReported = false;
+    FRanScripts = false;
+    Work::Start(FLimits.WorkPerFrame, FLimits.FrameDeadlineMs, FLimits.Now);
 }
 
 void Interpreter::Stop(const std::string& Why)
@@ -42,6 +56,18 @@ void Interpreter::Stop(const std::string& Why)
 
 bool Interpreter::CheckFault()
 {
+    if (Work::Spent()) {
+        if (!FWorkReported) {
+            FWorkReported = true;
+            Stop(Work::Reached() == Work::Limit::Deadline
+                     ? "script stopped: the frame's scripts ran longer than " +
+                           std::to_string(int(FLimits.FrameDeadlineMs)) + " ms"
+                     : "script stopped: the frame's scripts did more than " +
+                           std::to_string(FLimits.WorkPerFrame >> 20) + " M units of work");
+        }
+        FStopping = true;
+        return true;
+    }
     if (StringMemory::Over()) {
         Stop("script stopped: strings hold more than " + std::to_string(StringMemory::Cap() >> 20) + " MB");
         return true;

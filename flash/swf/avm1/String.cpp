@@ -12,6 +12,7 @@
 #include "Primitives.h"
 #include "Realm.h"
 #include "Utf8.h"
+#include "Work.h"
 
 namespace swf::avm1 {
 
@@ -20,7 +21,9 @@ namespace {
 std::string ThisString(CallArgs& A)
 {
     std::optional<Value> S = ThisPrimitive(A.This, Type::String);
-    return S ? S->AsString() : ToString(A.R, A.This);
+    std::string Text = S ? S->AsString() : ToString(A.R, A.This);
+    Work::Charge(Text.size());
+    return Text;
 }
 
 std::u32string ThisChars(CallArgs& A) { return utf8::Decode(ThisString(A)); }

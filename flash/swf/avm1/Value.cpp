@@ -1,5 +1,7 @@
 #include "Value.h"
 
+#include "Work.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,7 +18,11 @@ size_t StringMemory::Live() { return LiveStringBytes; }
 size_t StringMemory::Cap() { return StringCap; }
 void StringMemory::SetCap(size_t Bytes) { StringCap = Bytes; }
 
-SharedText::SharedText(std::string S) : FText(std::move(S)) { LiveStringBytes += FText.size(); }
+SharedText::SharedText(std::string S) : FText(std::move(S))
+{
+    LiveStringBytes += FText.size();
+    Work::Charge(FText.size());
+}
 SharedText::~SharedText() { LiveStringBytes -= FText.size(); }
 
 bool Value::operator==(const Value& O) const

@@ -19,8 +19,12 @@ constexpr int MaxCallDepthCap = 512;  // what the machine stack of a Windows thr
 avm1::ScriptLimits LimitsFor(const Library& Lib, avm1::ScriptLimits L)
 {
     for (const TypedTag& T : Lib.Source().Tags)
-        if (auto* S = std::get_if<swf::ScriptLimits>(&T.Value))
+        if (auto* S = std::get_if<swf::ScriptLimits>(&T.Value)) {
             L.MaxCallDepth = std::clamp<int>(S->MaxRecursionDepth, 1, MaxCallDepthCap);
+            // The movie may ask for less time than the host allows, never more.
+            if (S->ScriptTimeoutSeconds > 0 && (L.FrameDeadlineMs <= 0 || S->ScriptTimeoutSeconds * 1000.0 < L.FrameDeadlineMs))
+                L.FrameDeadlineMs = S->ScriptTimeoutSeconds * 1000.0;
+        }
     return L;
 }
 
