@@ -27,11 +27,13 @@ namespace {
 const char Usage[] =
     "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR [--png-frames N,N...]] [--set PATH=TEXT]...\n"
     "               [--get PATH]... [--clock YYYY-MM-DDTHH:MM:SS] [--quality low|medium|high|best]\n"
+    "               [--script-deadline MS]\n"
     "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced, then\n"
     "  PATH=VALUE for each --get. --set applies after the first frame. --png writes frame-NNNN.png\n"
     "  at the given size (default: the stage size), every frame or only those --png-frames names.\n"
     "  --clock fixes the local time Date and getTimer start from; the clock then moves one frame's\n"
-    "  time per frame. --quality sets the stage quality (default high).\n";
+    "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
+    "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n";
 
 int Fail(const std::string& What)
 {
@@ -129,6 +131,7 @@ int main(int argc, char** argv)
     std::vector<std::string> Gets;
     std::optional<double> ClockMs;
     std::set<long> PngFrames;
+    long DeadlineMs = long(swf::avm1::ScriptLimits{}.FrameDeadlineMs);
     swf::player::StageQuality Quality = swf::player::StageQuality::High;
 
     for (int I = 1; I < argc; ++I) {
@@ -164,6 +167,10 @@ int main(int argc, char** argv)
             if (!Q)
                 return BadUsage("--quality needs low, medium, high or best");
             Quality = *Q;
+        } else if (A == "--script-deadline") {
+            const char* V = Next("MS");
+            if (!V || !ParseNumber(V, 0, 3600000, DeadlineMs))
+                return BadUsage("--script-deadline needs milliseconds, 0 to 3600000");
         } else if (A == "--set") {
             const char* V = Next("PATH=TEXT");
             const char* Eq = V ? std::strchr(V, '=') : nullptr;
@@ -201,6 +208,7 @@ int main(int argc, char** argv)
         std::shared_ptr<swf::avm1::ManualClock> Manual;
         swf::player::PlayerOptions Options;
         Options.Quality = Quality;
+        Options.Scripts.FrameDeadlineMs = double(DeadlineMs);
         if (ClockMs) {
             Manual = std::make_shared<swf::avm1::ManualClock>(*ClockMs, 0);
             Options.Clock = Manual;

@@ -44,6 +44,8 @@ const char Usage[] =
     "  --only ID      runs only this test (a folder relative to CORPUS); may be repeated\n";
 
 // A clock fixed for every run, so that a movie's Date and getTimer give the same output each time.
+// Scripts run without the host's wall-clock deadline, so that no figure depends on the machine's
+// speed; the budgets of actions and work still bound them.
 const char FixedClock[] = "2026-01-01T12:00:00";
 
 int Fail(const std::string& What)
@@ -211,7 +213,8 @@ Outcome RunTest(const TestCase& T, const Settings& S)
     std::vector<std::string> Args = {S.Swfplay.string(), (T.Folder / "test.swf").string(),
                                      "--frames", std::to_string(T.Frames),
                                      "--quality", T.Quality,
-                                     "--clock", FixedClock};
+                                     "--clock", FixedClock,
+                                     "--script-deadline", "0"};
     std::set<int> Shots;
     for (const ImageComparison& C : T.Images)
         Shots.insert(C.Trigger > 0 ? C.Trigger : T.Frames);
