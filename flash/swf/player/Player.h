@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "Heap.h"
 #include "Interpreter.h"
+#include "Loader.h"
 #include "Records.h"
 
 namespace swf::text {
@@ -42,6 +43,8 @@ struct PlayerOptions {
     avm1::Limits Heap;
     size_t MaxDisplayObjects = 100000;          // in the whole display tree
     TraceSink Sink;                             // none: messages are dropped
+    // The files a movie loads by URL (loadVariables, loadMovie); none: nothing is loaded.
+    ResourceLoader Loader;
 };
 
 class Player {
