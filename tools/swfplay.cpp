@@ -29,7 +29,8 @@ const char Usage[] =
     "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced, then\n"
     "  PATH=VALUE for each --get. --set applies after the first frame. --png writes frame-NNNN.png\n"
     "  at the given size (default: the stage size). --clock fixes the local time Date and getTimer\n"
-    "  start from; the clock then moves one frame's time per frame.\n";
+    "  start from; the clock then moves one frame's time per frame.\n"
+    "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n";
 
 int Fail(const std::string& What)
 {
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
         }
         std::unique_ptr<swf::text::FontSource> Fonts = swf::text::MakeSystemFontSource();
         Options.Fonts = Fonts.get();
+        Options.Loader = swf::player::FolderLoader(std::filesystem::path(MovieName).parent_path());
         Options.Sink = [](swf::player::MessageKind K, const std::string& Line) {
             if (K == swf::player::MessageKind::Trace)
                 std::printf("%s\n", Line.c_str());
