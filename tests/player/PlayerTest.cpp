@@ -531,6 +531,7 @@ TEST(Player, LoadsThatFailWarnAndChangeNothing)
 {
     testfiles::ScratchFolder Folder;
     Folder.Write("notes.txt", "a=not a movie");
+    Folder.Write("as3.swf", Encode({FileAttributes{FileAttributes::ActionScript3}, Says("as3"), ShowFrame{}}, 9));
     struct Case {
         std::string Url;
         uint8_t Flags;
@@ -543,6 +544,7 @@ TEST(Player, LoadsThatFailWarnAndChangeNothing)
         {"missing.txt", LoadVariablesInto, "missing.txt not loaded: no such file"},
         {"missing.swf", LoadMovieInto, "missing.swf not loaded: no such file"},
         {"notes.txt", UrlFlag::LoadTarget, "notes.txt not loaded: "},  // the decoder says why
+        {"as3.swf", LoadMovieInto, "as3.swf not loaded: it is an ActionScript 3 movie"},
     };
     for (const Case& C : Cases) {
         PlaceObject2 Kid = Place(1, 10, "kid");
@@ -594,6 +596,9 @@ TEST(Player, LoadedMovieReplacesAClipsContentWithItsOwnLibrary)
     Folder.Write("child.swf", ChildMovie());
     auto Swf = Encode({Box(1, 100, 100), Sprite(10, {Place(1, 1), ShowFrame{}}), Place(1, 10, "holder"),
                        Script(Asm()
+                                  .Push("ref", "holder")
+                                  .GetVariable()
+                                  .SetVariable()
                                   .Push("holder")
                                   .GetVariable()
                                   .Push("v", "old")
@@ -618,12 +623,18 @@ TEST(Player, LoadedMovieReplacesAClipsContentWithItsOwnLibrary)
                                   .Push("v")
                                   .GetMember()
                                   .Trace()
+                                  .Push("ref")
+                                  .GetVariable()
+                                  .Push("_totalframes")
+                                  .GetMember()
+                                  .Trace()
                                   .Stop()
                                   .Take()),
                        ShowFrame{}});
     LoadingSession R(Swf, Folder);
     EXPECT_EQ(R.Frames(1), (Lines{"5"}));
-    EXPECT_EQ(R.Frames(1), (Lines{"100", "undefined", "child 1 in /holder"})) << "the parent's script, then the child's";
+    EXPECT_EQ(R.Frames(1), (Lines{"100", "undefined", "2", "child 1 in /holder"}))
+        << "the parent's script, then the child's; the variables went, a reference to the clip stays";
     EXPECT_EQ(R.Frames(2), (Lines{"child 2 in /holder"}));
     EXPECT_EQ(R.Warnings, Lines{});
 

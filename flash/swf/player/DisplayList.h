@@ -73,6 +73,8 @@ public:
         if (FBound)
             std::exchange(FBound, nullptr)->Detach();
     }
+    // Forgets the binding without detaching it (it moves to another display object).
+    ScriptBinding* Release() { return std::exchange(FBound, nullptr); }
 
 private:
     ScriptBinding* FBound = nullptr;

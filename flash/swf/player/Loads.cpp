@@ -136,6 +136,11 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
         Warn(Url + " not loaded: " + E.what());
         return;
     }
+    for (const TypedTag& T : Lib->Source().Tags)
+        if (auto* F = std::get_if<FileAttributes>(&T.Value); F && (F->Flags & FileAttributes::ActionScript3)) {
+            Warn(Url + " not loaded: it is an ActionScript 3 movie");
+            return;
+        }
     FLoadedBytes += Bytes.size();
     for (const std::string& W : Lib->Warnings())
         FLoadWarnings.push_back(Url + ": " + W);
@@ -160,18 +165,20 @@ void Runtime::Unload(ClipObject* Target)
 
 void Runtime::ReplaceClip(ClipObject* Target, const Library& Lib, const TimelineDef& Def)
 {
-    if (!Target) {
-        FRootHolder.Sprite = std::make_unique<Clip>(Lib, Def, nullptr);
-        FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
-        ObjectFor(RootClip());
-        return;
-    }
-    DisplayObject* H = Target->Holder();
-    Clip* Old = Target->GetClip();
-    if (!H || !Old)
+    DisplayObject* H = Target ? Target->Holder() : &FRootHolder;
+    Clip* Old = H ? H->Sprite.get() : nullptr;
+    if (!Old)
         return;
     // The placement stays (depth, name, transform, clip events); the timeline and its variables are new.
-    H->Sprite = std::make_unique<Clip>(Lib, Def, Old->Parent(), Old->Name());
+    auto* O = dynamic_cast<ClipObject*>(Old->Binding.Release());
+    auto New = std::make_unique<Clip>(Lib, Def, Old->Parent(), Old->Name());
+    if (!Old->Parent())
+        New->SetObjectLimit(FOptions.MaxDisplayObjects);
+    H->Sprite = std::move(New);  // the old tree goes and detaches its objects
+    if (O) {
+        O->Rebind(*H->Sprite);
+        H->Sprite->Binding.Set(O);
+    }
 }
 
 void Runtime::RunDataEvent(ClipObject& O)

@@ -44,6 +44,9 @@ public:
 
     // ScriptBinding
     void Detach() override;
+    // Its clip's content was replaced (loadMovie, unloadMovie): it stands for C now, without the
+    // variables of the old timeline.
+    void Rebind(Clip& C);
 
     // TimelineObject
     bool Alive() const override { return FClip != nullptr; }
@@ -199,7 +202,8 @@ private:
     void LoadVariables(avm1::Object* Target, std::string_view Text);
     void LoadMovie(const std::string& Url, ClipObject* Target, std::vector<uint8_t> Bytes);
     void Unload(ClipObject* Target);
-    // Puts a fresh clip of Def from Lib in place of Target's content (level 0 when null).
+    // Puts a fresh clip of Def from Lib in place of Target's content (level 0 when null); the
+    // script object stays, so references to it keep working.
     void ReplaceClip(ClipObject* Target, const Library& Lib, const TimelineDef& Def);
     void RunDataEvent(ClipObject& O);
 

@@ -454,6 +454,13 @@ void ClipObject::Detach()
     FHolder = nullptr;
 }
 
+void ClipObject::Rebind(Clip& C)
+{
+    FClip = &C;
+    LoadDone = false;
+    DeleteWhere([](const avm1::Property&) { return true; });
+}
+
 avm1::TimelineObject* ClipObject::ParentClip()
 {
     Clip* P = FClip ? FClip->Parent() : nullptr;
