@@ -698,7 +698,9 @@ TEST(Player, MovieClipMethodsMakeLoadAndUnloadClips)
 TEST(Player, UnloadMovieEmptiesTheClip)
 {
     testfiles::ScratchFolder Folder;
-    auto Swf = Encode({Box(1, 100, 100), Sprite(10, {Place(1, 1), ShowFrame{}}), Place(1, 10, "holder"),
+    PlaceObject2 Holder = Place(1, 10, "holder");
+    Holder.Actions = Events({{ClipEvent::Unload, Asm().Push("unload event").Trace().Take()}});
+    auto Swf = Encode({Box(1, 100, 100), Sprite(10, {Place(1, 1), ShowFrame{}}), Holder,
                        Script(Asm()
                                   .Push("holder")
                                   .GetVariable()
@@ -713,7 +715,7 @@ TEST(Player, UnloadMovieEmptiesTheClip)
                        Script(Asm().Push("holder").GetVariable().TypeOf().Trace().Stop().Take()), ShowFrame{}});
     LoadingSession R(Swf, Folder);
     EXPECT_EQ(R.Frames(1), (Lines{"5"}));
-    EXPECT_EQ(R.Frames(1), (Lines{"unloaded", "0", "movieclip"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"unload event", "unloaded", "0", "movieclip"}));
     EXPECT_EQ(R.Warnings, Lines{});
 }
 
