@@ -33,7 +33,8 @@ const char Usage[] =
     "  at the given size (default: the stage size), every frame or only those --png-frames names.\n"
     "  --clock fixes the local time Date and getTimer start from; the clock then moves one frame's\n"
     "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
-    "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n";
+    "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n"
+    "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n";
 
 int Fail(const std::string& What)
 {
@@ -215,6 +216,7 @@ int main(int argc, char** argv)
         }
         std::unique_ptr<swf::text::FontSource> Fonts = swf::text::MakeSystemFontSource();
         Options.Fonts = Fonts.get();
+        Options.Loader = swf::player::FolderLoader(std::filesystem::path(MovieName).parent_path());
         Options.Sink = [](swf::player::MessageKind K, const std::string& Line) {
             if (K == swf::player::MessageKind::Trace)
                 std::printf("%s\n", Line.c_str());

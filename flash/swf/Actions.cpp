@@ -804,8 +804,8 @@ std::string Line(const Action& A)
                 Arg(std::to_string(P->SceneBias));
         } else {
             static const char* const Methods[] = {"", "GET", "POST", "method3"};
-            Arg(Methods[P->Flags >> 6]);
-            Arg(FlagNames(P->Flags & 0x3F, {{UrlFlag::LoadTarget, "LoadTarget"}, {UrlFlag::LoadVariables, "LoadVariables"}},
+            Arg(Methods[P->Flags & UrlFlag::MethodMask]);
+            Arg(FlagNames(P->Flags & ~UrlFlag::MethodMask, {{UrlFlag::LoadTarget, "LoadTarget"}, {UrlFlag::LoadVariables, "LoadVariables"}},
                           2));
         }
     } else if (const auto* P = A.Get<PushArgs>()) {

@@ -108,9 +108,10 @@ namespace TryFlag {
 enum : uint8_t { Catch = 0x01, Finally = 0x02, CatchInRegister = 0x04 };
 }
 
-// Bit values of GetURL2 and GotoFrame2 flags. A GetURL2 method is Flags >> 6: 0 none, 1 GET, 2 POST.
+// Bit values of GetURL2 and GotoFrame2 flags. A GetURL2 method is Flags & 3: 0 none, 1 GET, 2 POST. Movies store
+// the load flags in the high bits (loadVariables 0xC0, loadMovie 0x40, loadVariablesNum 0x80).
 namespace UrlFlag {
-enum : uint8_t { LoadVariables = 0x01, LoadTarget = 0x02, MethodGet = 0x40, MethodPost = 0x80 };
+enum : uint8_t { MethodGet = 0x01, MethodPost = 0x02, MethodMask = 0x03, LoadTarget = 0x40, LoadVariables = 0x80 };
 }
 namespace GotoFlag {
 enum : uint8_t { Play = 0x01, SceneBias = 0x02 };

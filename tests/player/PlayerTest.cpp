@@ -15,6 +15,7 @@
 #include "DebianFonts.h"
 #include "Player.h"
 #include "Runtime.h"
+#include "ScratchFolder.h"
 #include "Tags.h"
 
 using namespace swf;
@@ -466,6 +467,256 @@ TEST(Player, ClipEventsLoadOnceThenEnterFrame)
     Session R(Swf);
     EXPECT_EQ(R.Frames(1), (Lines{"load kid"}));
     EXPECT_EQ(R.Frames(2), (Lines{"enter kid", "enter kid"}));
+}
+
+// Loads: a movie's files come through the loader of its options, a frame after the request.
+
+namespace {
+
+ClipActions Events(std::vector<std::pair<uint32_t, ActionList>> List)
+{
+    ClipActions A;
+    for (auto& [Kind, L] : List) {
+        ClipActionRecord E;
+        E.Events = Kind;
+        E.Actions.Actions = std::move(L);
+        A.AllEvents |= Kind;
+        A.Records.push_back(std::move(E));
+    }
+    return A;
+}
+
+// trace(Clip.Member)
+ActionList TraceMember(const char* Clip, const char* Member)
+{
+    return Asm().Push(Clip).GetVariable().Push(Member).GetMember().Trace().Take();
+}
+
+// GetURL2 flags as movies store them.
+constexpr uint8_t LoadVariablesInto = UrlFlag::LoadVariables | UrlFlag::LoadTarget;
+constexpr uint8_t LoadVariablesNum = UrlFlag::LoadVariables;
+constexpr uint8_t LoadMovieInto = UrlFlag::LoadTarget;
+
+struct LoadingSession : Session {
+    explicit LoadingSession(const std::vector<uint8_t>& Swf, const testfiles::ScratchFolder& Folder)
+        : Session(Swf, {}, 1796976309000.0, [&Folder](PlayerOptions& O) { O.Loader = FolderLoader(Folder.Path()); })
+    {
+    }
+};
+
+}  // namespace
+
+TEST(Player, LoadedVariablesArriveNextFrameAndRunTheDataEvent)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("vars.txt", "a=1&b=two+words%21");
+    PlaceObject2 Kid = Place(1, 10, "kid");
+    Kid.Actions = Events({{ClipEvent::Data, Asm().Push("data ").Push("this").GetVariable().Push("a").GetMember()
+                                                .Add2().Trace().Take()}});
+    ActionList Ask = Asm().Push("vars.txt", "kid").GetURL2(LoadVariablesInto)
+                         .Push("vars.txt", "_level0").GetURL2(LoadVariablesNum).Take();
+    ActionList First = TraceMember("kid", "a");
+    Ask.insert(Ask.end(), First.begin(), First.end());
+    auto Swf = Encode({Sprite(10, {ShowFrame{}}), Kid, Script(std::move(Ask)), ShowFrame{},
+                       Script(Asm().Push("kid").GetVariable().Push("b").GetMember().Trace().Push("a").GetVariable()
+                                  .Trace().Stop().Take()),
+                       ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined"})) << "nothing is loaded inside the script";
+    EXPECT_EQ(R.Frames(1), (Lines{"data 1", "two words!", "1"}));
+    EXPECT_EQ(R.Warnings, Lines{});
+}
+
+TEST(Player, LoadsThatFailWarnAndChangeNothing)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("notes.txt", "a=not a movie");
+    Folder.Write("as3.swf", Encode({FileAttributes{FileAttributes::ActionScript3}, Says("as3"), ShowFrame{}}, 9));
+    struct Case {
+        std::string Url;
+        uint8_t Flags;
+        std::string Warning;
+    };
+    const Case Cases[] = {
+        {"http://example.com/vars.txt", LoadVariablesInto,
+         "http://example.com/vars.txt not loaded: network addresses are not loaded"},
+        {"//example.com/movie.swf", LoadMovieInto, "//example.com/movie.swf not loaded: network addresses are not loaded"},
+        {"missing.txt", LoadVariablesInto, "missing.txt not loaded: no such file"},
+        {"missing.swf", LoadMovieInto, "missing.swf not loaded: no such file"},
+        {"notes.txt", UrlFlag::LoadTarget, "notes.txt not loaded: "},  // the decoder says why
+        {"as3.swf", LoadMovieInto, "as3.swf not loaded: it is an ActionScript 3 movie"},
+    };
+    for (const Case& C : Cases) {
+        PlaceObject2 Kid = Place(1, 10, "kid");
+        Kid.Actions = Events({{ClipEvent::Data, Asm().Push("data").Trace().Take()}});
+        auto Swf = Encode({Box(1, 100, 100), Sprite(10, {Place(1, 1), ShowFrame{}}), Kid,
+                           Script(Asm().Push(C.Url, "kid").GetURL2(C.Flags).Take()), ShowFrame{},
+                           Script(Asm()
+                                      .Push("kid")
+                                      .GetVariable()
+                                      .Push("a")
+                                      .GetMember()
+                                      .Trace()
+                                      .Push("kid")
+                                      .GetVariable()
+                                      .Push("_width")
+                                      .GetMember()
+                                      .Trace()
+                                      .Stop()
+                                      .Take()),
+                           ShowFrame{}});
+        LoadingSession R(Swf, Folder);
+        EXPECT_EQ(R.Frames(2), (Lines{"undefined", "5"})) << C.Url;
+        ASSERT_EQ(R.Warnings.size(), 1u) << C.Url;
+        EXPECT_TRUE(R.Warnings[0].starts_with(C.Warning)) << R.Warnings[0];
+    }
+}
+
+namespace {
+
+// A second movie: its shape 1 is 100 x 50 pixels (the first movie's shape 1 is 5 x 5); its two
+// frames trace where they play, and it stops on the second.
+std::vector<uint8_t> ChildMovie()
+{
+    auto Where = [](const char* Text) {
+        return Asm().Push(Text).Push("this").GetVariable().Push("_target").GetMember().Add2().Trace().Take();
+    };
+    ActionList Second = Where("child 2 in ");
+    Second.push_back(Asm().Stop().Take().front());
+    return Encode({Box(1, 2000, 1000), Place(1, 1), Script(Where("child 1 in ")), ShowFrame{},
+                   Script(std::move(Second)), ShowFrame{}},
+                  6);
+}
+
+}  // namespace
+
+TEST(Player, LoadedMovieReplacesAClipsContentWithItsOwnLibrary)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("child.swf", ChildMovie());
+    auto Swf = Encode({Box(1, 100, 100), Sprite(10, {Place(1, 1), ShowFrame{}}), Place(1, 10, "holder"),
+                       Script(Asm()
+                                  .Push("ref", "holder")
+                                  .GetVariable()
+                                  .SetVariable()
+                                  .Push("holder")
+                                  .GetVariable()
+                                  .Push("v", "old")
+                                  .SetMember()
+                                  .Push("child.swf", "holder")
+                                  .GetURL2(LoadMovieInto)
+                                  .Push("holder")
+                                  .GetVariable()
+                                  .Push("_width")
+                                  .GetMember()
+                                  .Trace()
+                                  .Take()),
+                       ShowFrame{},
+                       Script(Asm()
+                                  .Push("holder")
+                                  .GetVariable()
+                                  .Push("_width")
+                                  .GetMember()
+                                  .Trace()
+                                  .Push("holder")
+                                  .GetVariable()
+                                  .Push("v")
+                                  .GetMember()
+                                  .Trace()
+                                  .Push("ref")
+                                  .GetVariable()
+                                  .Push("_totalframes")
+                                  .GetMember()
+                                  .Trace()
+                                  .Stop()
+                                  .Take()),
+                       ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"5"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"100", "undefined", "2", "child 1 in /holder"}))
+        << "the parent's script, then the child's; the variables went, a reference to the clip stays";
+    EXPECT_EQ(R.Frames(2), (Lines{"child 2 in /holder"}));
+    EXPECT_EQ(R.Warnings, Lines{});
+
+    // The child's shape paints: 100 x 50 pixels from the top left corner, where the first movie's
+    // shape 1 covers 5 x 5.
+    std::vector<uint8_t> Bgra(200 * 100 * 4);
+    R.P->Render(Bgra.data(), 200, 100, 200 * 4);
+    auto Red = [&](int X, int Y) { return Bgra[(Y * 200 + X) * 4 + 2]; };
+    auto Green = [&](int X, int Y) { return Bgra[(Y * 200 + X) * 4 + 1]; };
+    EXPECT_EQ(Red(60, 30), 255);
+    EXPECT_EQ(Green(60, 30), 0);
+    EXPECT_EQ(Green(150, 80), 255) << "the background beyond it";
+}
+
+TEST(Player, LoadedMovieInLevelZeroReplacesTheMovie)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("sub/child.swf", ChildMovie());
+    auto Swf = Encode({Script(Asm().GetURL("sub/child.swf", "_level0").Push("parent").Trace().Take()), ShowFrame{},
+                       Says("parent 2"), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"parent"}));
+    EXPECT_EQ(R.Frames(2), (Lines{"child 1 in /", "child 2 in /"}));
+    EXPECT_EQ(R.P->Internals().RootClip().Lib().Source().Header.Version, 6);
+}
+
+TEST(Player, MovieClipMethodsMakeLoadAndUnloadClips)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("child.swf", ChildMovie());
+    Folder.Write("vars.txt", "a=1");
+    // this.createEmptyMovieClip(Name, Depth); Name.Method(Url)
+    auto Make = [](const char* Name, int Depth) {
+        return Asm().Push(Depth, Name, 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop().Take();
+    };
+    auto Call = [](const char* Name, const char* Method, std::vector<std::string> Args) {
+        Asm A;
+        for (auto It = Args.rbegin(); It != Args.rend(); ++It)
+            A.Push(*It);
+        return A.Push(int(Args.size()), Name).GetVariable().Push(Method).CallMethod().Pop().Take();
+    };
+    auto Join = [](std::vector<ActionList> Parts) {
+        ActionList All;
+        for (ActionList& P : Parts)
+            All.insert(All.end(), P.begin(), P.end());
+        return All;
+    };
+    auto Swf = Encode({Script(Join({Make("box", 5), Make("vars", 6), TraceMember("box", "_target"),
+                                    Call("box", "loadMovie", {"child.swf"}), Call("vars", "loadVariables", {"vars.txt"})})),
+                       ShowFrame{}, Script(TraceMember("vars", "a")), ShowFrame{},
+                       Script(Join({Call("box", "unloadMovie", {}), TraceMember("box", "_totalframes")})), ShowFrame{},
+                       Script(Join({TraceMember("box", "_totalframes"), Asm().Stop().Take()})), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"/box"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"1", "child 1 in /box"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"2", "child 2 in /box"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"1"})) << "unloaded: one empty frame";
+    EXPECT_EQ(R.Warnings, Lines{});
+}
+
+TEST(Player, UnloadMovieEmptiesTheClip)
+{
+    testfiles::ScratchFolder Folder;
+    PlaceObject2 Holder = Place(1, 10, "holder");
+    Holder.Actions = Events({{ClipEvent::Unload, Asm().Push("unload event").Trace().Take()}});
+    auto Swf = Encode({Box(1, 100, 100), Sprite(10, {Place(1, 1), ShowFrame{}}), Holder,
+                       Script(Asm()
+                                  .Push("holder")
+                                  .GetVariable()
+                                  .Push("onUnload")
+                                  .DefineFunction("", {}, Asm().Push("unloaded").Trace().Take())
+                                  .SetMember()
+                                  .Push("", "holder")
+                                  .GetURL2(LoadMovieInto)
+                                  .Take()),
+                       Script(TraceMember("holder", "_width")), ShowFrame{},
+                       Script(TraceMember("holder", "_width")),
+                       Script(Asm().Push("holder").GetVariable().TypeOf().Trace().Stop().Take()), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"5"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"unload event", "unloaded", "0", "movieclip"}));
+    EXPECT_EQ(R.Warnings, Lines{});
 }
 
 TEST(Player, MouseInputRunsMouseEventsAndMovesXmouse)

@@ -70,7 +70,7 @@ const TextCase DataActions[] = {
     {"SetTarget", Rec(0x8B, Str("clip")), "SetTarget \"clip\"\n"},
     {"GotoLabel", Rec(0x8C, Str("intro")), "GotoLabel \"intro\"\n"},
     {"WaitForFrame2", Rec(0x8D, {1}), "WaitForFrame2 skip 1\n"},
-    {"GetURL2", Rec(0x9A, {0x82}), "GetURL2 POST LoadTarget\n"},
+    {"GetURL2", Rec(0x9A, {0x42}), "GetURL2 POST LoadTarget\n"},
     {"GotoFrame2 with bias", Rec(0x9F, {0x03, 0x02, 0x00}), "GotoFrame2 Play|SceneBias 2\n"},
     {"GotoFrame2", Rec(0x9F, {0x00}), "GotoFrame2\n"},
     {"Call", Rec(0x9E, {}), "Call\n"},

@@ -246,7 +246,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             break;
         case ActionCode::GetURL: {
             const UrlArgs* U = Act.Get<UrlArgs>();
-            FHost.GetUrl(U->Url, U->Target);
+            FHost.GetUrl(UrlRequest{U->Url, U->Target, 0, false, false, TargetClip(A)});
             break;
         }
         case ActionCode::WaitForFrame:
@@ -436,8 +436,11 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             break;
         }
         case ActionCode::GetURL2: {
+            const uint8_t Flags = Act.Get<FlagsArg>()->Flags;
             std::string Target = Str(Pop()), Url = Str(Pop());
-            FHost.GetUrl(Url, Target);
+            FHost.GetUrl(UrlRequest{std::move(Url), std::move(Target), uint8_t(Flags & UrlFlag::MethodMask),
+                                    (Flags & UrlFlag::LoadTarget) != 0, (Flags & UrlFlag::LoadVariables) != 0,
+                                    TargetClip(A)});
             break;
         }
         case ActionCode::GotoFrame2: {

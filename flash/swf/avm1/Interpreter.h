@@ -52,6 +52,15 @@ public:
     virtual bool RemoveClip() { return false; }
 };
 
+// What GetURL and GetURL2 ask for: a page in a browser window, or a load into a clip or a level.
+struct UrlRequest {
+    std::string Url, Target;
+    uint8_t Method = 0;              // 0 none, 1 GET, 2 POST: the caller's variables go along
+    bool LoadTarget = false;         // Target names a clip, not a window
+    bool LoadVariables = false;      // the file holds variables, not a movie
+    TimelineObject* Caller = nullptr;  // the clip the script acts on: relative targets start there
+};
+
 class MovieHost {
 public:
     virtual ~MovieHost() = default;
@@ -59,7 +68,7 @@ public:
     virtual void Warn(const std::string& Line) = 0;
     virtual TimelineObject* Root() = 0;  // _root and _level0
     virtual double TimerMs() = 0;        // getTimer: milliseconds since the movie started
-    virtual void GetUrl(const std::string& Url, const std::string& Target) {}
+    virtual void GetUrl(const UrlRequest& Request) {}
 };
 
 struct ScriptLimits {

@@ -113,7 +113,7 @@ void Clip::Apply(const Control& C, int Frame)
     }
 }
 
-void Clip::Create(uint16_t Depth, const Placement& P)
+void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
 {
     if (FTree->Objects >= FTree->MaxObjects) {
         if (!std::exchange(FTree->FullReported, true))
@@ -121,7 +121,7 @@ void Clip::Create(uint16_t Depth, const Placement& P)
                                       " objects; further placements are ignored");
         return;
     }
-    const TimelineDef* Def = FLib.Sprite(P.CharacterId);
+    const TimelineDef* Def = Sprite ? Sprite : FLib.Sprite(P.CharacterId);
     if (Def && FNesting + 1 >= MaxNesting) {
         if (!std::exchange(FTree->DeepReported, true))
             FTree->Warnings.push_back(std::to_string(MaxNesting) + " levels of clips nested in clips; deeper ones are not created");
@@ -244,6 +244,16 @@ bool Clip::DuplicateChild(uint16_t From, uint16_t To, std::string Name)
     FChildren.erase(To);
     Create(To, P);
     return ChildAt(To) != nullptr;
+}
+
+Clip* Clip::CreateClip(uint16_t Depth, std::string Name, const TimelineDef& Def)
+{
+    Placement P;
+    P.Name = std::move(Name);
+    FChildren.erase(Depth);
+    Create(Depth, P, &Def);
+    DisplayObject* O = ChildAt(Depth);
+    return O ? O->Sprite.get() : nullptr;
 }
 
 }  // namespace swf::player

@@ -73,6 +73,8 @@ public:
         if (FBound)
             std::exchange(FBound, nullptr)->Detach();
     }
+    // Forgets the binding without detaching it (it moves to another display object).
+    ScriptBinding* Release() { return std::exchange(FBound, nullptr); }
 
 private:
     ScriptBinding* FBound = nullptr;
@@ -127,6 +129,7 @@ public:
     Clip& operator=(const Clip&) = delete;
 
     const TimelineDef& Definition() const { return FDef; }
+    const Library& Lib() const { return FLib; }  // the movie its characters come from
     Clip* Parent() const { return FParent; }
     const std::string& Name() const { return FName; }
     int CurrentFrame() const { return FCurrent + 1; }  // 1-based, 0 before the first frame
@@ -152,6 +155,9 @@ public:
     // duplicateMovieClip: a new instance of the child at From, with its placement and the name
     // Name, made by a script at depth To (what was there goes). False when From is empty.
     bool DuplicateChild(uint16_t From, uint16_t To, std::string Name);
+    // createEmptyMovieClip: a clip of Def (from this clip's library) named Name, made by a script at
+    // Depth (what was there goes). Nothing when a cap refuses it.
+    Clip* CreateClip(uint16_t Depth, std::string Name, const TimelineDef& Def);
 
     BindingRef Binding;  // the clip's script object
 
@@ -175,7 +181,7 @@ private:
     void Apply(const Control& C, int Frame);
     void Rebuild(int Target);
     std::map<uint16_t, Placement> StateAt(int Target) const;
-    void Create(uint16_t Depth, const Placement& P);
+    void Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite = nullptr);
 
     std::unique_ptr<Tree> FOwnTree;  // the root's; first, so that it outlives every counted object
     Tree* FTree;

@@ -28,25 +28,33 @@ avm1::ScriptLimits LimitsFor(const Library& Lib, avm1::ScriptLimits L)
     return L;
 }
 
+std::vector<std::unique_ptr<Library>> FirstMovie(Movie M)
+{
+    std::vector<std::unique_ptr<Library>> Movies;
+    Movies.push_back(std::make_unique<Library>(std::move(M)));
+    return Movies;
+}
+
 }  // namespace
 
 // ---- Runtime
 
 Runtime::Runtime(Movie M, PlayerOptions Options)
     : FOptions(std::move(Options)),
-      FLib(std::move(M)),
-      FRealm(FLib.Source().Header.Version, FOptions.Heap),
-      FMachine(FRealm, *this, LimitsFor(FLib, FOptions.Scripts)),
+      FMovies(FirstMovie(std::move(M))),
+      FRealm(Lib().Source().Header.Version, FOptions.Heap),
+      FMachine(FRealm, *this, LimitsFor(Lib(), FOptions.Scripts)),
       FFonts(FOptions.Fonts),
-      FScene(FLib, FOptions.Fonts ? &FFonts : nullptr)
+      FScene(Lib(), FOptions.Fonts ? &FFonts : nullptr)
 {
+    FEmptyTimeline.Frames.resize(1);
     if (FOptions.Clock)
         FRealm.SetClock(FOptions.Clock);
     FStartMs = FRealm.GetClock().NowMs();
     InstallMovieClip(*this);
     InstallTextField(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
-    FRootHolder.Sprite = std::make_unique<Clip>(FLib, FLib.Root(), nullptr);
+    FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
     FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
     ObjectFor(RootClip());
     FScene.SetFieldContent([this](const Clip& Parent, const DisplayObject& O, const DefineEditText&) {
@@ -54,10 +62,8 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
         FieldObject* F = FieldFor(const_cast<Clip&>(Parent), const_cast<DisplayObject&>(O));
         return F ? F->State() : FieldState{};
     });
-    for (const TypedTag& T : FLib.Source().Tags)
-        if (auto* E = std::get_if<DefineEditText>(&T.Value))
-            FBindInitialText = FBindInitialText || (!E->VariableName.empty() && E->InitialText);
-    for (const std::string& W : FLib.Warnings())
+    FBindInitialText = HasBoundInitialText(Lib());
+    for (const std::string& W : Lib().Warnings())
         FLoadWarnings.push_back(W);
 }
 
@@ -113,7 +119,7 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
 {
     if (ScriptBinding* B = O.Binding.Get())
         return dynamic_cast<FieldObject*>(B);
-    const TagValue* V = FLib.Character(O.Place.CharacterId);
+    const TagValue* V = Parent.Lib().Character(O.Place.CharacterId);
     const auto* Def = V ? std::get_if<DefineEditText>(V) : nullptr;
     if (!Def)
         return nullptr;
@@ -142,7 +148,7 @@ std::optional<Rect> Runtime::ContentBounds(const Clip& C) const
     for (const auto& [Depth, Child] : C.Children()) {
         if (Child.Place.ClipDepth)
             continue;
-        std::optional<Rect> B = BoundsInParent(Child);
+        std::optional<Rect> B = BoundsInParent(Child, C.Lib());
         if (!B)
             continue;
         if (!All)
@@ -154,12 +160,12 @@ std::optional<Rect> Runtime::ContentBounds(const Clip& C) const
     return All;
 }
 
-std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O) const
+std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Library& From) const
 {
     std::optional<Rect> Local;
     if (O.Sprite) {
         Local = ContentBounds(*O.Sprite);
-    } else if (const TagValue* V = FLib.Character(O.Place.CharacterId)) {
+    } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
         if (auto* S = std::get_if<DefineShape>(V))
             Local = S->Bounds;
         else if (auto* T = std::get_if<DefineText>(V))
@@ -189,6 +195,7 @@ void Runtime::Advance()
 {
     FMachine.BeginFrame();
     ++FFrames;
+    RunLoads();
     RootClip().Advance();
     ReportTreeWarnings();
     if (FBindInitialText)
@@ -361,6 +368,8 @@ void Runtime::Collect()
     FRealm.Collect([this](avm1::Tracer& T) {
         T.Mark(FMovieClipProto);
         T.Mark(FTextFieldProto);
+        for (const PendingLoad& L : FLoads)
+            T.Mark(L.Target);
         MarkTree(T, RootClip());
     });
     FLiveAfterCollect = FRealm.GetHeap().Count();

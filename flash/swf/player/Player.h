@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "Heap.h"
 #include "Interpreter.h"
+#include "Loader.h"
 #include "Records.h"
 
 namespace swf::text {
@@ -49,6 +50,8 @@ struct PlayerOptions {
     size_t MaxDisplayObjects = 100000;          // in the whole display tree
     TraceSink Sink;                             // none: messages are dropped
     StageQuality Quality = StageQuality::High;  // recorded; the renderer draws every quality alike so far
+    // The files a movie loads by URL (loadVariables, loadMovie); none: nothing is loaded.
+    ResourceLoader Loader;
 };
 
 class Player {

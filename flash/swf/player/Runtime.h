@@ -44,6 +44,9 @@ public:
 
     // ScriptBinding
     void Detach() override;
+    // Its clip's content was replaced (loadMovie, unloadMovie): it stands for C now, without the
+    // variables of the old timeline.
+    void Rebind(Clip& C);
 
     // TimelineObject
     bool Alive() const override { return FClip != nullptr; }
@@ -129,6 +132,8 @@ private:
 void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void DefinePlacementProperties(avm1::Object& Proto);
+// Whether some text field of Lib is bound to a variable and has text of its own.
+bool HasBoundInitialText(const Library& Lib);
 
 class Runtime : public avm1::MovieHost {
 public:
@@ -145,7 +150,7 @@ public:
     // The last mouse point in C's own coordinates (twips).
     render::Point MouseIn(const Clip& C) const;
 
-    const Library& Lib() const { return FLib; }
+    const Library& Lib() const { return *FMovies.front(); }  // the movie the player was made with
     Scene& GetScene() { return FScene; }
     avm1::Realm& GetRealm() { return FRealm; }
     avm1::Interpreter& Machine() { return FMachine; }
@@ -153,6 +158,7 @@ public:
     const Clip& RootClip() const { return *FRootHolder.Sprite; }
     ClipObject& RootObject() { return *ObjectFor(RootClip()); }
     PlayerOptions& Options() { return FOptions; }
+    const TimelineDef& EmptyTimeline() const { return FEmptyTimeline; }  // one empty frame
 
     // The script objects, made when first asked for.
     ClipObject* ObjectFor(Clip& C);
@@ -161,13 +167,15 @@ public:
     avm1::Object* ObjectOfChild(Clip& Parent, DisplayObject& O);
 
     // Bounds in the parent's coordinates (twips); nothing for an empty clip.
-    std::optional<Rect> BoundsInParent(const DisplayObject& O) const;
+    std::optional<Rect> BoundsInParent(const DisplayObject& O, const Library& From) const;
 
     // MovieHost
     void Trace(const std::string& Line) override;
     void Warn(const std::string& Line) override;
     avm1::TimelineObject* Root() override;
     double TimerMs() override;
+    // Loads are queued and done at the start of the next Advance.
+    void GetUrl(const avm1::UrlRequest& Request) override;
 
     avm1::Object* MovieClipPrototype() const { return FMovieClipProto; }
     avm1::Object* TextFieldPrototype() const { return FTextFieldProto; }
@@ -181,6 +189,24 @@ public:
     const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
 
 private:
+    // A queued load: variables or a movie into a clip (or a text field, for variables), or into
+    // level 0 when Target is null; an empty Url with Variables false unloads.
+    struct PendingLoad {
+        std::string Url;
+        avm1::Object* Target = nullptr;
+        bool Variables = false;
+    };
+    static constexpr size_t MaxPendingLoads = 256;
+    static constexpr uint64_t MaxLoadedBytes = uint64_t(256) << 20;  // movies loaded, in all
+    void RunLoads();
+    void LoadVariables(avm1::Object* Target, std::string_view Text);
+    void LoadMovie(const std::string& Url, ClipObject* Target, std::vector<uint8_t> Bytes);
+    void Unload(ClipObject* Target);
+    // Puts a fresh clip of Def from Lib in place of Target's content (level 0 when null); the
+    // script object stays, so references to it keep working.
+    void ReplaceClip(ClipObject* Target, const Library& Lib, const TimelineDef& Def);
+    void RunDataEvent(ClipObject& O);
+
     void ReportTreeWarnings();
     void RunScripts();
     void RunEnterFrame(Clip& C);
@@ -194,7 +220,8 @@ private:
     std::optional<Rect> ContentBounds(const Clip& C) const;
 
     PlayerOptions FOptions;
-    Library FLib;
+    std::vector<std::unique_ptr<Library>> FMovies;  // the first, then those loaded: kept while the player lives
+    TimelineDef FEmptyTimeline;                     // what an unloaded clip shows: one empty frame
     avm1::Realm FRealm;
     avm1::Interpreter FMachine;
     text::CachingFontSource FFonts;
@@ -208,6 +235,9 @@ private:
     bool FBindInitialText = false;  // some bound field has text of its own
     render::Point FMouse{0, 0};     // the last mouse point, root coordinates in twips
     std::vector<std::string> FLoadWarnings;
+    std::vector<PendingLoad> FLoads;
+    uint64_t FLoadedBytes = 0;
+    bool FLoadsFullReported = false;
     DisplayObject FRootHolder;  // last: the tree goes first and detaches its objects from a live heap
 };
 

@@ -300,11 +300,11 @@ private:
     int FWidth, FHeight;
 };
 
-// Bitmap characters decoded on first use.
+// The bitmap characters of one movie, decoded on first use; all movies share one pixel budget.
 class Scene::Bitmaps : public render::BitmapSource {
 public:
-    Bitmaps(const Library& Lib, Scene& Owner, uint64_t MaxPixels)
-        : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())), FLeft(MaxPixels)
+    Bitmaps(const Library& Lib, Scene& Owner, uint64_t& Left)
+        : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())), FLeft(Left)
     {
     }
 
@@ -338,14 +338,21 @@ private:
     const Library& FLib;
     Scene& FOwner;
     const JpegTables* FTables;
-    mutable uint64_t FLeft;  // pixels the cache may still take
+    uint64_t& FLeft;  // pixels the caches may still take
     mutable std::map<uint16_t, std::optional<image::Pixels>> FCache;
 };
 
 Scene::Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels)
-    : FLib(Lib), FFonts(Fonts), FMaxBitmapPixels(MaxBitmapPixels),
-      FBitmaps(std::make_unique<Bitmaps>(Lib, *this, MaxBitmapPixels))
+    : FLib(Lib), FFonts(Fonts), FMaxBitmapPixels(MaxBitmapPixels), FBitmapPixelsLeft(MaxBitmapPixels)
 {
+}
+
+Scene::Bitmaps& Scene::BitmapsOf(const Library& Lib)
+{
+    std::unique_ptr<Bitmaps>& B = FBitmaps[&Lib];
+    if (!B)
+        B = std::make_unique<Bitmaps>(Lib, *this, FBitmapPixelsLeft);
+    return *B;
 }
 
 Scene::~Scene() = default;
@@ -427,28 +434,29 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         Paint(*O.Sprite, Target, M, Cx);
         return;
     }
-    const TagValue* V = FLib.Character(O.Place.CharacterId);
+    const Library& Lib = Parent.Lib();
+    const TagValue* V = Lib.Character(O.Place.CharacterId);
     if (!V)
         return;
     if (auto* S = std::get_if<DefineShape>(V))
-        Target.Draw(Compiled(*S), M, Cx, FBitmaps.get());
+        Target.Draw(Compiled(*S), M, Cx, &BitmapsOf(Lib));
     else if (auto* E = std::get_if<DefineEditText>(V))
         PaintField(Parent, O, *E, Target, M, Cx);
     else if (auto* T = std::get_if<DefineText>(V))
-        PaintStaticText(*T, Target, M, Cx);
+        PaintStaticText(Lib, *T, Target, M, Cx);
 }
 
 const render::CompiledShape& Scene::Compiled(const DefineShape& S)
 {
-    auto It = FShapes.find(S.Id);
+    auto It = FShapes.find(&S);
     if (It == FShapes.end())
-        It = FShapes.emplace(S.Id, render::CompileShape(S)).first;
+        It = FShapes.emplace(&S, render::CompileShape(S)).first;
     return It->second;
 }
 
 const text::EmbeddedFont* Scene::Embedded(const DefineFont2& F)
 {
-    auto It = FEmbedded.find(F.Id);
+    auto It = FEmbedded.find(&F);
     if (It == FEmbedded.end()) {
         std::optional<text::EmbeddedFont> E;
         if (!F.Glyphs.empty()) {
@@ -483,16 +491,16 @@ const text::EmbeddedFont* Scene::Embedded(const DefineFont2& F)
                 E->Descent = 0.2 * E->EmSize;
             }
         }
-        It = FEmbedded.emplace(F.Id, std::move(E)).first;
+        It = FEmbedded.emplace(&F, std::move(E)).first;
     }
     return It->second ? &*It->second : nullptr;
 }
 
-text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format)
+text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format, const Library* From)
 {
     text::TextStyle S;
     if (Def.FontId)
-        if (const TagValue* F = FLib.Character(*Def.FontId))
+        if (const TagValue* F = (From ? *From : FLib).Character(*Def.FontId))
             if (auto* F2 = std::get_if<DefineFont2>(F)) {
                 S.Family = F2->Name;
                 while (!S.Family.empty() && S.Family.back() == '\0')
@@ -602,9 +610,10 @@ render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render
     return *Slot->Coverage;
 }
 
-text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format)
+text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format,
+                            const Library* From)
 {
-    const text::TextStyle Style = StyleOf(Def, Format);
+    const text::TextStyle Style = StyleOf(Def, Format, From);
     if (!FFonts && !Style.Embedded)
         return {};
     return LayoutOf(Def, Text, Style);
@@ -630,7 +639,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         Hairline.Joins = render::Join::Miter;
         Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
     }
-    const text::TextStyle Style = StyleOf(Def, St.Format);
+    const text::TextStyle Style = StyleOf(Def, St.Format, &Parent.Lib());
     if (St.Text.empty() || (!FFonts && !Style.Embedded))
         return;
     const text::Layout& L = LayoutOf(Def, St.Text, Style);
@@ -698,7 +707,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
                                    Def.Bounds.XMax, Def.Bounds.YMax);
     const std::vector<Shape>* Embedded = nullptr;
     if (Style.Embedded)
-        if (const TagValue* F = FLib.Character(*Def.FontId))
+        if (const TagValue* F = Parent.Lib().Character(*Def.FontId))
             if (auto* F2 = std::get_if<DefineFont2>(F))
                 Embedded = &F2->Glyphs;
     for (const text::PlacedGlyph& G : L.Glyphs) {
@@ -750,7 +759,8 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     FTextDrawn.emplace(std::move(*Key), std::move(Drawn));
 }
 
-void Scene::PaintStaticText(const DefineText& T, Surface& Target, const Transform2D& M, const ColorXform& Cx)
+void Scene::PaintStaticText(const Library& Lib, const DefineText& T, Surface& Target, const Transform2D& M,
+                            const ColorXform& Cx)
 {
     const Transform2D ToText = M * Transform2D::FromMatrix(T.Transform);
     const std::vector<Shape>* Glyphs = nullptr;
@@ -760,7 +770,7 @@ void Scene::PaintStaticText(const DefineText& T, Surface& Target, const Transfor
     for (const TextRecord& R : T.Records) {
         if (R.FontId) {
             Glyphs = nullptr;
-            if (const TagValue* F = FLib.Character(*R.FontId)) {
+            if (const TagValue* F = Lib.Character(*R.FontId)) {
                 if (auto* F1 = std::get_if<DefineFont>(F))
                     Glyphs = &F1->Glyphs, Em = 1024;
                 else if (auto* F2 = std::get_if<DefineFont2>(F))

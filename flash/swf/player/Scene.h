@@ -45,6 +45,8 @@ using FieldContent = std::function<FieldState(const Clip& Parent, const DisplayO
 
 class Scene {
 public:
+    // Lib is the main movie: its stage and background. Each clip paints the characters of its own
+    // library (a loaded movie's), which must live as long as the scene.
     // Decoded bitmaps are kept while the scene lives, MaxBitmapPixels in all (256 MB by default,
     // what the largest single bitmap takes); a bitmap past that is not shown, with a warning.
     Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels = uint64_t(1) << 26);
@@ -61,9 +63,12 @@ public:
     Rgba MovieBackground() const;
 
     // The field's layout as last painted or measured (for textWidth, maxhscroll and the like).
-    text::Layout Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format = {});
+    // From is the library that defines the field (its fonts); the main movie's when null.
+    text::Layout Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format = {},
+                         const Library* From = nullptr);
     // The field's font and layout, with what an HTML text sets in place of the field's own.
-    text::TextStyle StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format = {});
+    text::TextStyle StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format = {},
+                            const Library* From = nullptr);
 
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
@@ -75,8 +80,9 @@ private:
                      const render::ColorXform& Cx);
     void PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
                     const render::Transform2D& M, const render::ColorXform& Cx);
-    void PaintStaticText(const DefineText& T, Surface& Target, const render::Transform2D& M,
+    void PaintStaticText(const Library& Lib, const DefineText& T, Surface& Target, const render::Transform2D& M,
                          const render::ColorXform& Cx);
+    Bitmaps& BitmapsOf(const Library& Lib);
     const render::CompiledShape& Compiled(const DefineShape& S);
     const text::EmbeddedFont* Embedded(const DefineFont2& F);
     void Warn(const std::string& W);
@@ -85,9 +91,10 @@ private:
     text::FontSource* FFonts;
     uint64_t FMaxBitmapPixels;
     text::FaceCache FFaces;
-    std::unique_ptr<Bitmaps> FBitmaps;
-    std::map<uint16_t, render::CompiledShape> FShapes;
-    std::map<uint16_t, std::optional<text::EmbeddedFont>> FEmbedded;  // by font id
+    uint64_t FBitmapPixelsLeft;
+    std::map<const Library*, std::unique_ptr<Bitmaps>> FBitmaps;
+    std::map<const DefineShape*, render::CompiledShape> FShapes;
+    std::map<const DefineFont2*, std::optional<text::EmbeddedFont>> FEmbedded;
     // The last layout of each field definition, and device glyph outlines by face, glyph and size
     // (pixels, y up): text that stays the same is not laid out or decomposed again each frame.
     struct LaidText {

@@ -57,6 +57,14 @@ PlacedObject* PlacedOf(Object& O)
     return dynamic_cast<PlacedObject*>(&O);
 }
 
+// The library that defines O's character: its parent clip's (the main movie's for the root).
+const Library& LibraryOf(Object& O)
+{
+    PlacedObject* P = PlacedOf(O);
+    Clip* Parent = P ? P->ParentOf() : nullptr;
+    return Parent ? Parent->Lib() : P->Owner().Lib();
+}
+
 DisplayObject* HolderOf(Object& O)
 {
     PlacedObject* P = PlacedOf(O);
@@ -176,7 +184,7 @@ Value GetExtent(Realm&, Object& O)
     DisplayObject* H = HolderOf(O);
     if (!H)
         return Value();
-    auto B = PlacedOf(O)->Owner().BoundsInParent(*H);
+    auto B = PlacedOf(O)->Owner().BoundsInParent(*H, LibraryOf(O));
     if (!B)
         return Value(0);
     return Value((Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips);
@@ -188,7 +196,7 @@ void SetExtent(Realm& R, Object& O, const Value& V)
     auto N = FiniteNumber(R, V);
     if (!H || !N || *N < 0)
         return;
-    auto B = PlacedOf(O)->Owner().BoundsInParent(*H);
+    auto B = PlacedOf(O)->Owner().BoundsInParent(*H, LibraryOf(O));
     const double Now = B ? (Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips : 0;
     if (Now <= 0)
         return;
@@ -346,6 +354,45 @@ Value ClipToString(CallArgs& A)
     return C ? Value(C->DotPath()) : Value("[object Object]");
 }
 
+// createEmptyMovieClip(name, depth): the new clip, or undefined when refused.
+Value CreateEmptyMovieClip(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || A.Count() < 2)
+        return Value();
+    const double Depth = avm1::ToNumber(A.R, A[1]);
+    if (!std::isfinite(Depth) || Depth < -DepthOffset || Depth + DepthOffset > 0xFFFF)
+        return Value();
+    Clip* Made = C->GetClip()->CreateClip(uint16_t(int(Depth) + DepthOffset), avm1::ToString(A.R, A[0]),
+                                          C->Owner().EmptyTimeline());
+    return Made ? Value(static_cast<Object*>(C->Owner().ObjectFor(*Made))) : Value();
+}
+
+// loadMovie(url), loadVariables(url), unloadMovie(): requests like those of the GetURL2 action on
+// this clip (the method argument aside: the files loaded get no variables).
+void Load(CallArgs& A, bool Variables, bool Unload)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || (!Unload && A.Count() == 0))
+        return;
+    C->Owner().GetUrl(avm1::UrlRequest{Unload ? std::string() : avm1::ToString(A.R, A[0]), {}, 0, true, Variables, C});
+}
+Value LoadMovieMethod(CallArgs& A)
+{
+    Load(A, false, false);
+    return Value();
+}
+Value LoadVariablesMethod(CallArgs& A)
+{
+    Load(A, true, false);
+    return Value();
+}
+Value UnloadMovieMethod(CallArgs& A)
+{
+    Load(A, false, true);
+    return Value();
+}
+
 }  // namespace
 
 void DefinePlacementProperties(Object& Proto)
@@ -382,6 +429,10 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "prevFrame", PrevFrame);
     R.DefineMethod(*Proto, "getDepth", GetDepth);
     R.DefineMethod(*Proto, "toString", ClipToString);
+    R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
+    R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
+    R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
+    R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);
     // MovieClip itself: a class scripts may extend; it makes no clips.
     avm1::FunctionObject* Ctor = R.NewNative([](CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);
@@ -401,6 +452,13 @@ void ClipObject::Detach()
 {
     FClip = nullptr;
     FHolder = nullptr;
+}
+
+void ClipObject::Rebind(Clip& C)
+{
+    FClip = &C;
+    LoadDone = false;
+    DeleteWhere([](const avm1::Property&) { return true; });
 }
 
 avm1::TimelineObject* ClipObject::ParentClip()

@@ -298,7 +298,7 @@ void FieldObject::SetText(const std::string& Text)
 std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
 {
     // The formatting given, filled in from the field's own where it has none.
-    const text::TextStyle S = FRuntime.GetScene().StyleOf(*FDef, F);
+    const text::TextStyle S = FRuntime.GetScene().StyleOf(*FDef, F, FParent ? &FParent->Lib() : nullptr);
     F.Face = S.Family;
     F.Size = S.Size;
     F.Align = S.Align;
@@ -331,7 +331,7 @@ const text::Layout& FieldObject::Measure()
     std::string T = Text();
     text::HtmlFormat F = Format();
     if (!FMeasured || T != FMeasuredText || F != FMeasuredFormat) {
-        FMeasured = FRuntime.GetScene().Measure(*FDef, T, F);
+        FMeasured = FRuntime.GetScene().Measure(*FDef, T, F, FParent ? &FParent->Lib() : nullptr);
         FMeasuredText = std::move(T);
         FMeasuredFormat = std::move(F);
     }
