@@ -2,13 +2,11 @@
 #include "FlashControl.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cwctype>
 #include <type_traits>
 
 #include "ByteIO.h"
 #include "GdiFonts.h"
-#include "Runtime.h"
 
 namespace flashocx {
 
@@ -162,28 +160,6 @@ HRESULT ReadMovieFile(const std::wstring& Path, std::vector<uint8_t>& Bytes)
     }
     CloseHandle(F);
     return Result;
-}
-
-// The clip a host names in a T... call: "/" or "_root" or "_level0" for the root, "/a/b" or
-// "_root.a.b" or "a.b" for a clip in it.
-swf::player::ClipObject* TargetClip(swf::player::Player& P, BSTR Target)
-{
-    swf::player::Runtime& R = P.Internals();
-    std::string T = Utf8(Target);
-    for (const char* Root : {"_level0", "_root"})
-        if (T.rfind(Root, 0) == 0 && (T.size() == std::strlen(Root) || T[std::strlen(Root)] == '.')) {
-            T.erase(0, std::min(T.size(), std::strlen(Root) + 1));
-            break;
-        }
-    if (!T.empty() && T[0] == '/')
-        T.erase(0, 1);
-    std::replace(T.begin(), T.end(), '/', '.');
-    if (T.empty())
-        return &R.RootObject();
-    R.Machine().BeginFrame();
-    swf::avm1::Value V = R.Machine().GetPath(R.RootObject(), T);
-    auto* C = dynamic_cast<swf::player::ClipObject*>(V.ObjectOrNull());
-    return C && C->Alive() ? C : nullptr;
 }
 
 }  // namespace
@@ -711,13 +687,13 @@ STDMETHODIMP FlashControl::LoadMovie(int Layer, BSTR Url)
 STDMETHODIMP FlashControl::TGotoFrame(BSTR Target, long Frame)
 {
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
+        const std::string T = Utf8(Target);
+        const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(T) : std::nullopt;
         if (!C)
             return E_FAIL;
-        if (Frame < 0 || Frame >= C->TotalFrames())
+        if (Frame < 0 || Frame >= C->TotalFrames)
             return E_INVALIDARG;
-        C->GotoFrame(int(Frame), C->GetClip()->Playing());
-        FMovie->Player().Internals().RunPendingScripts();
+        FMovie->Player().GotoClipFrame(T, int(Frame));
         PictureChanged();
         return S_OK;
     });
@@ -726,10 +702,8 @@ STDMETHODIMP FlashControl::TGotoFrame(BSTR Target, long Frame)
 STDMETHODIMP FlashControl::TGotoLabel(BSTR Target, BSTR Label)
 {
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
-        if (!C || !C->GotoLabel(Utf8(Label), C->GetClip()->Playing()))
+        if (!FMovie || !FMovie->Player().GotoClipLabel(Utf8(Target), Utf8(Label)))
             return E_FAIL;
-        FMovie->Player().Internals().RunPendingScripts();
         PictureChanged();
         return S_OK;
     });
@@ -740,10 +714,10 @@ STDMETHODIMP FlashControl::TCurrentFrame(BSTR Target, long* Frame)
     if (!Frame)
         return E_POINTER;
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
+        const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(Utf8(Target)) : std::nullopt;
         if (!C)
             return E_FAIL;
-        *Frame = C->CurrentFrame() - 1;
+        *Frame = C->Frame;
         return S_OK;
     });
 }
@@ -754,38 +728,21 @@ STDMETHODIMP FlashControl::TCurrentLabel(BSTR Target, BSTR* Label)
         return E_POINTER;
     *Label = nullptr;
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
+        const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(Utf8(Target)) : std::nullopt;
         if (!C)
             return E_FAIL;
-        const auto& Frames = C->GetClip()->Definition().Frames;
-        const size_t At = size_t(C->CurrentFrame() - 1);
-        std::wstring L;
-        if (At < Frames.size() && !Frames[At].Labels.empty())
-            L = Wide(Frames[At].Labels.front());
-        return Out(Label, L);
+        return Out(Label, Wide(C->Label));
     });
 }
 
 STDMETHODIMP FlashControl::TPlay(BSTR Target)
 {
-    return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
-        if (!C)
-            return E_FAIL;
-        C->Play();
-        return S_OK;
-    });
+    return Guarded([&] { return FMovie && FMovie->Player().PlayClip(Utf8(Target)) ? S_OK : E_FAIL; });
 }
 
 STDMETHODIMP FlashControl::TStopPlay(BSTR Target)
 {
-    return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
-        if (!C)
-            return E_FAIL;
-        C->Stop();
-        return S_OK;
-    });
+    return Guarded([&] { return FMovie && FMovie->Player().StopClip(Utf8(Target)) ? S_OK : E_FAIL; });
 }
 
 STDMETHODIMP FlashControl::SetVariable(BSTR Name, BSTR Value)
