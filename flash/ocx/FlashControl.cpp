@@ -217,8 +217,6 @@ void* FlashControl::Interface(REFIID Iid)
         return static_cast<IPersistStreamInit*>(this);
     if (Iid == IID_IConnectionPointContainer)
         return static_cast<IConnectionPointContainer*>(this);
-    if (Iid == flashcom::IID_IFlashProbe)
-        return static_cast<flashcom::IFlashProbe*>(this);
     return nullptr;
 }
 
@@ -775,70 +773,6 @@ STDMETHODIMP FlashControl::GetVariable(BSTR Name, BSTR* Value)
             return E_FAIL;  // not set
         return Out(Value, Wide(*V));
     });
-}
-
-// ---- IFlashProbe
-
-STDMETHODIMP FlashControl::MouseMessageCount(UINT Message, long* Count)
-{
-    if (!Count)
-        return E_POINTER;
-    if (Message >= WM_MOUSEFIRST && Message <= WM_MOUSEWHEEL)
-        *Count = FMouseCounts[Message - WM_MOUSEFIRST];
-    else if (Message == WM_CONTEXTMENU)
-        *Count = FContextMenuMessages;
-    else
-        return E_INVALIDARG;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::MouseLog(BSTR* Log)
-{
-    return Guarded([&] {
-        std::wstring L;
-        for (UINT M : FMouseLog) {
-            wchar_t Hex[16];
-            wsprintfW(Hex, L"%s0x%X", L.empty() ? L"" : L" ", M);
-            L += Hex;
-        }
-        return Out(Log, L);
-    });
-}
-
-STDMETHODIMP FlashControl::ResetMouseLog()
-{
-    FMouseCounts.fill(0);
-    FContextMenuMessages = 0;
-    FMouseLog.clear();
-    FMenusAsked = FMenusShown = 0;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::MenuCount(long* Asked, long* Shown)
-{
-    if (!Asked || !Shown)
-        return E_POINTER;
-    *Asked = FMenusAsked;
-    *Shown = FMenusShown;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::StepFrames(long Frames)
-{
-    if (Frames < 0 || Frames > 100000)
-        return E_INVALIDARG;
-    return Guarded([&] {
-        if (!FMovie)
-            return E_FAIL;
-        for (long I = 0; I < Frames; ++I)
-            Tick();
-        return S_OK;
-    });
-}
-
-STDMETHODIMP FlashControl::FramesPlayed(long* Frames)
-{
-    return Out(Frames, FMovie ? long(FMovie->Ticks()) : 0L);
 }
 
 }  // namespace flashocx
