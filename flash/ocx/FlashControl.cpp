@@ -2,13 +2,11 @@
 #include "FlashControl.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cwctype>
 #include <type_traits>
 
 #include "ByteIO.h"
 #include "GdiFonts.h"
-#include "Runtime.h"
 
 namespace flashocx {
 
@@ -164,28 +162,6 @@ HRESULT ReadMovieFile(const std::wstring& Path, std::vector<uint8_t>& Bytes)
     return Result;
 }
 
-// The clip a host names in a T... call: "/" or "_root" or "_level0" for the root, "/a/b" or
-// "_root.a.b" or "a.b" for a clip in it.
-swf::player::ClipObject* TargetClip(swf::player::Player& P, BSTR Target)
-{
-    swf::player::Runtime& R = P.Internals();
-    std::string T = Utf8(Target);
-    for (const char* Root : {"_level0", "_root"})
-        if (T.rfind(Root, 0) == 0 && (T.size() == std::strlen(Root) || T[std::strlen(Root)] == '.')) {
-            T.erase(0, std::min(T.size(), std::strlen(Root) + 1));
-            break;
-        }
-    if (!T.empty() && T[0] == '/')
-        T.erase(0, 1);
-    std::replace(T.begin(), T.end(), '/', '.');
-    if (T.empty())
-        return &R.RootObject();
-    R.Machine().BeginFrame();
-    swf::avm1::Value V = R.Machine().GetPath(R.RootObject(), T);
-    auto* C = dynamic_cast<swf::player::ClipObject*>(V.ObjectOrNull());
-    return C && C->Alive() ? C : nullptr;
-}
-
 }  // namespace
 
 // ---- life
@@ -241,8 +217,6 @@ void* FlashControl::Interface(REFIID Iid)
         return static_cast<IPersistStreamInit*>(this);
     if (Iid == IID_IConnectionPointContainer)
         return static_cast<IConnectionPointContainer*>(this);
-    if (Iid == flashcom::IID_IFlashProbe)
-        return static_cast<flashcom::IFlashProbe*>(this);
     return nullptr;
 }
 
@@ -711,13 +685,13 @@ STDMETHODIMP FlashControl::LoadMovie(int Layer, BSTR Url)
 STDMETHODIMP FlashControl::TGotoFrame(BSTR Target, long Frame)
 {
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
+        const std::string T = Utf8(Target);
+        const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(T) : std::nullopt;
         if (!C)
             return E_FAIL;
-        if (Frame < 0 || Frame >= C->TotalFrames())
+        if (Frame < 0 || Frame >= C->TotalFrames)
             return E_INVALIDARG;
-        C->GotoFrame(int(Frame), C->GetClip()->Playing());
-        FMovie->Player().Internals().RunPendingScripts();
+        FMovie->Player().GotoClipFrame(T, int(Frame));
         PictureChanged();
         return S_OK;
     });
@@ -726,10 +700,8 @@ STDMETHODIMP FlashControl::TGotoFrame(BSTR Target, long Frame)
 STDMETHODIMP FlashControl::TGotoLabel(BSTR Target, BSTR Label)
 {
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
-        if (!C || !C->GotoLabel(Utf8(Label), C->GetClip()->Playing()))
+        if (!FMovie || !FMovie->Player().GotoClipLabel(Utf8(Target), Utf8(Label)))
             return E_FAIL;
-        FMovie->Player().Internals().RunPendingScripts();
         PictureChanged();
         return S_OK;
     });
@@ -740,10 +712,10 @@ STDMETHODIMP FlashControl::TCurrentFrame(BSTR Target, long* Frame)
     if (!Frame)
         return E_POINTER;
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
+        const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(Utf8(Target)) : std::nullopt;
         if (!C)
             return E_FAIL;
-        *Frame = C->CurrentFrame() - 1;
+        *Frame = C->Frame;
         return S_OK;
     });
 }
@@ -754,38 +726,21 @@ STDMETHODIMP FlashControl::TCurrentLabel(BSTR Target, BSTR* Label)
         return E_POINTER;
     *Label = nullptr;
     return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
+        const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(Utf8(Target)) : std::nullopt;
         if (!C)
             return E_FAIL;
-        const auto& Frames = C->GetClip()->Definition().Frames;
-        const size_t At = size_t(C->CurrentFrame() - 1);
-        std::wstring L;
-        if (At < Frames.size() && !Frames[At].Labels.empty())
-            L = Wide(Frames[At].Labels.front());
-        return Out(Label, L);
+        return Out(Label, Wide(C->Label));
     });
 }
 
 STDMETHODIMP FlashControl::TPlay(BSTR Target)
 {
-    return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
-        if (!C)
-            return E_FAIL;
-        C->Play();
-        return S_OK;
-    });
+    return Guarded([&] { return FMovie && FMovie->Player().PlayClip(Utf8(Target)) ? S_OK : E_FAIL; });
 }
 
 STDMETHODIMP FlashControl::TStopPlay(BSTR Target)
 {
-    return Guarded([&] {
-        swf::player::ClipObject* C = FMovie ? TargetClip(FMovie->Player(), Target) : nullptr;
-        if (!C)
-            return E_FAIL;
-        C->Stop();
-        return S_OK;
-    });
+    return Guarded([&] { return FMovie && FMovie->Player().StopClip(Utf8(Target)) ? S_OK : E_FAIL; });
 }
 
 STDMETHODIMP FlashControl::SetVariable(BSTR Name, BSTR Value)
@@ -818,70 +773,6 @@ STDMETHODIMP FlashControl::GetVariable(BSTR Name, BSTR* Value)
             return E_FAIL;  // not set
         return Out(Value, Wide(*V));
     });
-}
-
-// ---- IFlashProbe
-
-STDMETHODIMP FlashControl::MouseMessageCount(UINT Message, long* Count)
-{
-    if (!Count)
-        return E_POINTER;
-    if (Message >= WM_MOUSEFIRST && Message <= WM_MOUSEWHEEL)
-        *Count = FMouseCounts[Message - WM_MOUSEFIRST];
-    else if (Message == WM_CONTEXTMENU)
-        *Count = FContextMenuMessages;
-    else
-        return E_INVALIDARG;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::MouseLog(BSTR* Log)
-{
-    return Guarded([&] {
-        std::wstring L;
-        for (UINT M : FMouseLog) {
-            wchar_t Hex[16];
-            wsprintfW(Hex, L"%s0x%X", L.empty() ? L"" : L" ", M);
-            L += Hex;
-        }
-        return Out(Log, L);
-    });
-}
-
-STDMETHODIMP FlashControl::ResetMouseLog()
-{
-    FMouseCounts.fill(0);
-    FContextMenuMessages = 0;
-    FMouseLog.clear();
-    FMenusAsked = FMenusShown = 0;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::MenuCount(long* Asked, long* Shown)
-{
-    if (!Asked || !Shown)
-        return E_POINTER;
-    *Asked = FMenusAsked;
-    *Shown = FMenusShown;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::StepFrames(long Frames)
-{
-    if (Frames < 0 || Frames > 100000)
-        return E_INVALIDARG;
-    return Guarded([&] {
-        if (!FMovie)
-            return E_FAIL;
-        for (long I = 0; I < Frames; ++I)
-            Tick();
-        return S_OK;
-    });
-}
-
-STDMETHODIMP FlashControl::FramesPlayed(long* Frames)
-{
-    return Out(Frames, FMovie ? long(FMovie->Ticks()) : 0L);
 }
 
 }  // namespace flashocx

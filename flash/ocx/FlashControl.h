@@ -11,8 +11,6 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <array>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +52,8 @@ HRESULT Guarded(F&& Body) noexcept
     }
 }
 
-class FlashControl final : public com::Object<flashcom::IShockwaveFlash, IOleObject, IOleInPlaceObject,
-                                              IOleInPlaceActiveObject, IOleControl, IViewObject2, IPersistStreamInit,
-                                              IConnectionPointContainer, flashcom::IFlashProbe> {
+class FlashControl : public com::Object<flashcom::IShockwaveFlash, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject,
+                                        IOleControl, IViewObject2, IPersistStreamInit, IConnectionPointContainer> {
 public:
     static HRESULT Create(REFIID Iid, void** Out);
 
@@ -199,20 +196,23 @@ public:
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** Points) override;
     STDMETHODIMP FindConnectionPoint(REFIID Iid, IConnectionPoint** Point) override;
 
-    // IFlashProbe
-    STDMETHODIMP MouseMessageCount(UINT Message, long* Count) override;
-    STDMETHODIMP MouseLog(BSTR* Log) override;
-    STDMETHODIMP ResetMouseLog() override;
-    STDMETHODIMP MenuCount(long* Asked, long* Shown) override;
-    STDMETHODIMP StepFrames(long Frames) override;
-    STDMETHODIMP FramesPlayed(long* Frames) override;
-
-private:
+protected:
     FlashControl();
     ~FlashControl() override;
 
     void* Interface(REFIID Iid) override;
 
+    // For a class derived to watch the control (the tests' probe); the control itself does nothing
+    // with them. Each message its window receives, before it is handled; each context menu asked
+    // for (Menu true) and shown (the window visible).
+    virtual void Received(UINT Message) {}
+    virtual void MenuAsked() {}
+    virtual void MenuShown() {}
+
+    void Tick();  // one frame, as the window's timer plays it
+    const ControlMovie* Movie() const { return FMovie.get(); }
+
+private:
     // Movies
     HRESULT LoadMovieFile(const std::wstring& Url);
     void UseMovie(std::unique_ptr<ControlMovie> Movie, bool Playing);
@@ -232,7 +232,6 @@ private:
     bool PaintIndexed(HDC Dc, int X, int Y, int W, int H, const std::vector<uint8_t>& Bgra, bool UseCache);
     void Mouse(UINT Message, WPARAM WParam, LPARAM LParam);
     void ContextMenu(POINT Screen);
-    void Tick();
     HRESULT InPlaceActivate(IOleClientSite* Site, HWND ParentHint, LPCRECT PosHint);
 
     ControlState FState;
@@ -254,12 +253,6 @@ private:
     std::unique_ptr<ColourTable> FColourTable;
     std::vector<uint8_t> FIndexed;
     bool FIndexedValid = false;
-
-    // What the probe reports.
-    std::array<long, WM_MOUSEWHEEL - WM_MOUSEFIRST + 1> FMouseCounts{};
-    long FContextMenuMessages = 0;
-    std::deque<UINT> FMouseLog;
-    long FMenusAsked = 0, FMenusShown = 0;
 };
 
 }  // namespace flashocx

@@ -13,7 +13,6 @@ const wchar_t WindowClass[] = L"TarnelFlash85Control";
 constexpr UINT_PTR FrameTimer = 1;
 constexpr int MaxRenderSide = 8192;          // pixels rendered in either direction; larger is stretched
 constexpr size_t MaxRenderPixels = 16u << 20;
-constexpr size_t MouseLogLength = 256;
 
 enum MenuCommand : UINT { CmdPlay = 1, CmdLoop, CmdRewind, CmdForward, CmdBack };
 
@@ -116,6 +115,7 @@ LRESULT CALLBACK FlashControl::WindowProc(HWND Window, UINT Message, WPARAM WPar
 LRESULT FlashControl::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
 {
     HWND W = FWindow;
+    Received(Message);
     switch (Message) {
     case WM_PAINT:
         if (WParam) {
@@ -147,10 +147,6 @@ LRESULT FlashControl::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
         }
         break;
     case WM_CONTEXTMENU: {
-        ++FContextMenuMessages;
-        FMouseLog.push_back(Message);
-        if (FMouseLog.size() > MouseLogLength)
-            FMouseLog.pop_front();
         POINT P{short(LOWORD(LParam)), short(HIWORD(LParam))};
         if (LParam == -1) {
             P = POINT{0, 0};
@@ -171,11 +167,6 @@ LRESULT FlashControl::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam)
 
 void FlashControl::Mouse(UINT Message, WPARAM WParam, LPARAM LParam)
 {
-    ++FMouseCounts[Message - WM_MOUSEFIRST];
-    FMouseLog.push_back(Message);
-    if (FMouseLog.size() > MouseLogLength)
-        FMouseLog.pop_front();
-
     POINT P{short(LOWORD(LParam)), short(HIWORD(LParam))};
     if (Message == WM_MOUSEWHEEL)
         ScreenToClient(FWindow, &P);  // the wheel comes in screen coordinates
@@ -204,7 +195,7 @@ void FlashControl::ContextMenu(POINT Screen)
 {
     if (!FState.Menu)
         return;
-    ++FMenusAsked;
+    MenuAsked();
     // A menu waits for the user; where nobody can see the control, nobody can answer it.
     if (!FWindow || !IsWindowVisible(FWindow))
         return;
@@ -219,7 +210,7 @@ void FlashControl::ContextMenu(POINT Screen)
     AppendMenuW(Menu, MF_STRING | Movie, CmdRewind, L"Rewind");
     AppendMenuW(Menu, MF_STRING | Movie, CmdForward, L"Forward");
     AppendMenuW(Menu, MF_STRING | Movie, CmdBack, L"Back");
-    ++FMenusShown;
+    MenuShown();
     AddRef();  // the menu's loop dispatches messages; the control stays while it runs
     const UINT Chosen = UINT(TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, Screen.x, Screen.y,
                                             0, FWindow, nullptr));

@@ -1,5 +1,4 @@
-// The module: its counters, the class factory and the control's registry entries.
-#include <atomic>
+// The module: its entry points, the class factory and the control's registry entries.
 #include <new>
 #include <string>
 
@@ -10,9 +9,6 @@
 namespace flashocx {
 
 namespace {
-
-HINSTANCE Instance = nullptr;
-std::atomic<long> Objects{0}, Locks{0};
 
 const wchar_t ClassKey[] = L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 const wchar_t ClassName[] = L"{D27CDB6E-AE6D-11CF-96B8-444553540000}";
@@ -48,39 +44,9 @@ private:
 
 }  // namespace
 
-HINSTANCE ModuleInstance()
-{
-    return Instance ? Instance : GetModuleHandleW(nullptr);
-}
-
-void SetModuleInstance(HINSTANCE I)
-{
-    Instance = I;
-}
-
-void ObjectCreated()
-{
-    ++Objects;
-}
-
-void ObjectDestroyed()
-{
-    --Objects;
-}
-
-void LockModule(bool Lock)
-{
-    Lock ? ++Locks : --Locks;
-}
-
-bool ModuleInUse()
-{
-    return Objects > 0 || Locks > 0;
-}
-
 HRESULT RegisterControl()
 {
-    const std::wstring Path = com::ModulePath(Instance);
+    const std::wstring Path = com::ModulePath(ModuleInstance());
     if (Path.empty())
         return HRESULT_FROM_WIN32(GetLastError());
     const std::wstring Class = ClassKey;
@@ -110,7 +76,7 @@ HRESULT RegisterControl()
 HRESULT UnregisterControl()
 {
     // Only this file's registration goes: another copy of the control registered elsewhere stays.
-    if (com::RegisteredServer(ClassKey, Instance) == com::Server::Other)
+    if (com::RegisteredServer(ClassKey, ModuleInstance()) == com::Server::Other)
         return S_FALSE;
     const std::wstring ProgIdClass = std::wstring(ProgIdKey) + L"\\CLSID";
     std::wstring Owner;

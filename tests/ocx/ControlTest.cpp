@@ -1,7 +1,8 @@
 // Flash85.ocx as a container sees it: created by its class id (registered by regsvr32 in the
 // test prefix), in-place activated in a hidden window, playing the subtitle movies, painting
 // into an 8-bit halftone bitmap, saving and loading its state, and answering a host that calls
-// its vtable slots by number and its properties through IDispatch.
+// its vtable slots by number and its properties through IDispatch. The tests that watch the
+// control's window or step its frames get the same code linked in with a probe (FlashProbe.h).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -48,7 +49,14 @@ struct Apartment : testing::Test {
     ComApartment Com;
 };
 
+// The registered control, Flash85.ocx from dist/.
 using Control = Apartment;
+
+// The control's code with the test probe, served in this program for the Flash class id.
+struct ProbedControl : Apartment {
+    flashprobe::ProbedClass Probed;
+    void SetUp() override { ASSERT_HRESULT_SUCCEEDED(Probed.Result()); }
+};
 
 // The nearest entry of the table to a colour, as GDI maps colours into a bitmap with a table.
 uint32_t Nearest(const std::vector<RGBQUAD>& Table, uint32_t Rgb)
@@ -89,8 +97,7 @@ TEST_F(Control, InPlaceActivationFollowsTheOleRules)
     ASSERT_HRESULT_SUCCEEDED(H.Created);
     const IID Interfaces[] = {IID_IDispatch, flashcom::IID_IShockwaveFlash, IID_IOleObject, IID_IOleWindow,
                               IID_IOleInPlaceObject, IID_IOleInPlaceActiveObject, IID_IOleControl, IID_IViewObject,
-                              IID_IViewObject2, IID_IPersist, IID_IPersistStreamInit, IID_IConnectionPointContainer,
-                              flashcom::IID_IFlashProbe};
+                              IID_IViewObject2, IID_IPersist, IID_IPersistStreamInit, IID_IConnectionPointContainer};
     for (const IID& I : Interfaces) {
         IUnknown* P = Query<IUnknown>(H.Object, I);
         EXPECT_TRUE(P) << "an interface a container asks for";
@@ -153,8 +160,6 @@ TEST_F(Control, TheContainersReleaseFreesEverything)
         ASSERT_TRUE(W);
         Module = GetModuleHandleW(L"Flash85.ocx");
         ASSERT_TRUE(Module) << "the class was served from Flash85.ocx";
-        H.Probe->Release();
-        H.Probe = nullptr;
         H.Flash->Release();
         H.Flash = nullptr;
         ASSERT_HRESULT_SUCCEEDED(H.Object->Close(OLECLOSE_NOSAVE));
@@ -169,6 +174,45 @@ TEST_F(Control, TheContainersReleaseFreesEverything)
         reinterpret_cast<void (*)()>(GetProcAddress(Module, "DllCanUnloadNow")));
     ASSERT_TRUE(CanUnload);
     EXPECT_EQ(CanUnload(), S_OK) << "no object of the module is left";
+}
+
+// The file an object's code comes from (its vtable's module).
+std::wstring ModuleOf(IUnknown* Object)
+{
+    HMODULE M = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            *reinterpret_cast<LPCWSTR*>(Object), &M))
+        return L"";
+    wchar_t Path[MAX_PATH] = L"";
+    GetModuleFileNameW(M, Path, MAX_PATH);
+    return Path;
+}
+
+bool SameFile(const std::wstring& A, const std::wstring& B)
+{
+    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+TEST_F(Control, TheShippedControlHasNoTestProbe)
+{
+    {
+        // What CoCreateInstance gives is made by the file regsvr32 registered: dist's Flash85.ocx.
+        Host H(640, 62, false);
+        ASSERT_HRESULT_SUCCEEDED(H.Created);
+        EXPECT_TRUE(SameFile(ModuleOf(H.Object), WindowsPath(OCX_FILE))) << Utf8(ModuleOf(H.Object));
+        IUnknown* P = reinterpret_cast<IUnknown*>(&H);
+        EXPECT_EQ(H.Object->QueryInterface(flashprobe::IID_IFlashProbe, reinterpret_cast<void**>(&P)), E_NOINTERFACE);
+        EXPECT_EQ(P, nullptr);
+    }
+    // The tests' probed control answers it, made by the test program itself.
+    flashprobe::ProbedClass Probed;
+    ASSERT_HRESULT_SUCCEEDED(Probed.Result());
+    Host H(640, 62, false);
+    ASSERT_HRESULT_SUCCEEDED(H.Created);
+    EXPECT_NE(H.Probe, nullptr);
+    wchar_t Program[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, Program, MAX_PATH);
+    EXPECT_TRUE(SameFile(ModuleOf(H.Object), Program)) << Utf8(ModuleOf(H.Object));
 }
 
 TEST_F(Control, AnswersTheContainersQuestions)
@@ -214,7 +258,7 @@ TEST_F(Control, AnswersTheContainersQuestions)
 
 // ---- movies from memory and files
 
-TEST_F(Control, BothMoviesPlayFromMemoryCompressedOrNot)
+TEST_F(ProbedControl, BothMoviesPlayFromMemoryCompressedOrNot)
 {
     const std::vector<uint8_t> BuiltInCws = ReadFile(BuiltIn), TestCws = ReadFile(TestMovie);
     ASSERT_GT(BuiltInCws.size(), 8u);
@@ -263,7 +307,7 @@ struct Layout {
         Emblem{546, 5, 638, 57};
 };
 
-TEST_F(Control, PaintsTheTickerAndTheClockWhereTheMoviePlacesThemAndWhiteElsewhere)
+TEST_F(ProbedControl, PaintsTheTickerAndTheClockWhereTheMoviePlacesThemAndWhiteElsewhere)
 {
     Host H(640, 62);
     ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ReadFile(BuiltIn)));
@@ -325,7 +369,7 @@ TEST(ColourTable, ChoosesTheEntriesGdiChoosesForEveryColour)
     EXPECT_EQ(Differ, 0);
 }
 
-TEST_F(Control, AnEightBitBitmapGetsWhatGdiMakesOfTheFullColourPicture)
+TEST_F(ProbedControl, AnEightBitBitmapGetsWhatGdiMakesOfTheFullColourPicture)
 {
     // The control matches its picture to an 8-bit bitmap's colour table itself. What arrives must
     // be what GDI makes of the same picture painted at 32 bits a pixel and then drawn into the
@@ -367,7 +411,7 @@ TEST_F(Control, AnEightBitBitmapGetsWhatGdiMakesOfTheFullColourPicture)
     }
 }
 
-TEST_F(Control, NewTextShowsAtTheNextFramesOnly)
+TEST_F(ProbedControl, NewTextShowsAtTheNextFramesOnly)
 {
     Host A(640, 62), B(640, 62);
     for (Host* H : {&A, &B}) {
@@ -388,7 +432,7 @@ TEST_F(Control, NewTextShowsAtTheNextFramesOnly)
     EXPECT_NE(Ticker(A), Ticker(B)) << "then it shows it";
 }
 
-TEST_F(Control, TheTimerAdvancesTheMovieWhileMessagesAreDispatched)
+TEST_F(ProbedControl, TheTimerAdvancesTheMovieWhileMessagesAreDispatched)
 {
     Host H(640, 62);
     ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ReadFile(BuiltIn)));
@@ -539,7 +583,7 @@ TEST_F(Control, SaveThenLoadRoundTripsTheProperties)
     EXPECT_HRESULT_FAILED(R);
 }
 
-TEST_F(Control, DamagedLoadStreamsFailAndTheMoviePlaysOn)
+TEST_F(ProbedControl, DamagedLoadStreamsFailAndTheMoviePlaysOn)
 {
     Host H(640, 62);
     ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ReadFile(BuiltIn)));
@@ -647,7 +691,7 @@ TEST_F(Control, AHostCallsTheSlotsByNumber)
     EXPECT_EQ(U->Release(), 0u);
 }
 
-TEST_F(Control, LoadMovieOfAMissingOrBrokenFileFailsAndKeepsTheMovie)
+TEST_F(ProbedControl, LoadMovieOfAMissingOrBrokenFileFailsAndKeepsTheMovie)
 {
     Host H(640, 62);
     Bstr Path(WindowsPath(BuiltIn));
@@ -689,7 +733,7 @@ TEST_F(Control, LoadMovieOfAMissingOrBrokenFileFailsAndKeepsTheMovie)
 
 // ---- properties and the timeline
 
-TEST_F(Control, TimelineCalls)
+TEST_F(ProbedControl, TimelineCalls)
 {
     Host H(400, 200);
     ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ocxmovies::ThreeFrames()));
@@ -945,7 +989,7 @@ TEST_F(Control, DispatchByNameAndByDispid)
 
 // ---- the mouse
 
-TEST_F(Control, MouseMessagesReachTheMovieAndTheProbeSeesThemAll)
+TEST_F(ProbedControl, MouseMessagesReachTheMovieAndTheProbeSeesThemAll)
 {
     Host H(400, 200);
     ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ocxmovies::MouseMovie()));
@@ -1008,7 +1052,7 @@ VOID CALLBACK CloseMenu(HWND, UINT, UINT_PTR Timer, DWORD)
     EndMenu();
 }
 
-TEST_F(Control, TheContextMenuShowsWhereTheControlCanBeSeen)
+TEST_F(ProbedControl, TheContextMenuShowsWhereTheControlCanBeSeen)
 {
     Host H(400, 200);
     ASSERT_HRESULT_SUCCEEDED(H.LoadFromMemory(ocxmovies::MouseMovie()));

@@ -1,14 +1,18 @@
 // The Flash host control (TShockwaveFlashEx on a form, in our TOleControl container) with the
-// real Flash85.ocx registered in the test prefix: the built-in movie loaded from a memory
-// stream reports its size and paints into the 8-bit bitmap the frame capture uses, new text
-// shows in the next frames, and the mouse table decides what reaches the movie.
+// real Flash85.ocx registered in the test prefix, and with the control's code linked in with its
+// test probe (FlashProbe.h) where a test steps frames or counts what the window received: the
+// built-in movie loaded from a memory stream reports its size and paints into the 8-bit bitmap
+// the frame capture uses, new text shows in the next frames, and the mouse table decides what
+// reaches the movie.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
+#include "FlashProbe.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "OcxMovies.h"
@@ -22,24 +26,32 @@ std::vector<uint8_t> ReadFile(const std::string& Name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
+// The registered Flash85.ocx.
 class HostControl : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        if (Probed) {
+            Classes = std::make_unique<flashprobe::ProbedClass>();
+            ASSERT_HRESULT_SUCCEEDED(Classes->Result());
+        }
         Form = new TForm(nullptr);
         Form->SetBounds(100, 120, 700, 500);
         Flash = new TShockwaveFlashEx(Form);
         Flash->SetParent(Form);
         Flash->SetBounds(0, 0, 640, 480);
-        ASSERT_TRUE(SUCCEEDED(Flash->ControlInterface()->QueryInterface(flashcom::IID_IFlashProbe,
-                                                                          reinterpret_cast<void**>(&Probe))));
+        if (Probed) {
+            ASSERT_TRUE(SUCCEEDED(Flash->ControlInterface()->QueryInterface(flashprobe::IID_IFlashProbe,
+                                                                              reinterpret_cast<void**>(&Probe))));
+        }
     }
     void TearDown() override
     {
         if (Probe)
             Probe->Release();
         delete Form;
+        Classes.reset();
         CoUninitialize();
     }
 
@@ -60,9 +72,17 @@ protected:
         return N;
     }
 
+    bool Probed = false;
+    std::unique_ptr<flashprobe::ProbedClass> Classes;
     TForm* Form = nullptr;
     TShockwaveFlashEx* Flash = nullptr;
-    flashcom::IFlashProbe* Probe = nullptr;
+    flashprobe::IFlashProbe* Probe = nullptr;
+};
+
+// The control's code with the test probe, served in this program for the Flash class id.
+class ProbedHostControl : public HostControl {
+protected:
+    ProbedHostControl() { Probed = true; }
 };
 
 struct Picture {
@@ -97,7 +117,7 @@ void Capture(TShockwaveFlashEx* Flash, Picture& P)
     Flash->PaintTo(P.B.Canvas().Handle(), 0, 0);
 }
 
-TEST_F(HostControl, TheBuiltInMovieFromAStreamReportsItsSizeAndPaints)
+TEST_F(ProbedHostControl, TheBuiltInMovieFromAStreamReportsItsSizeAndPaints)
 {
     // Compressed, at a position other than the stream's start, as the engine's resource gives it.
     Load(ReadFile(SOURCE_DIR "/osd/resources/ovixosd.swf"), 5);
@@ -140,7 +160,7 @@ TEST_F(HostControl, AFileReplacesTheMovieAndTheTestMovieReportsNoSize)
     EXPECT_THROW(Flash->LoadMovie(0, L"Z:\\no\\such\\movie.swf"), Exception);
 }
 
-TEST_F(HostControl, TheMouseTableDecidesWhatReachesTheMovie)
+TEST_F(ProbedHostControl, TheMouseTableDecidesWhatReachesTheMovie)
 {
     Load(ocxmovies::MouseMovie());
     Flash->SetBounds(0, 0, 400, 200);

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "FlashInterface.h"
+#include "FlashProbe.h"
 #include "WinTest.h"
 
 namespace olehost {
 
 using namespace wintest;
-using flashcom::IFlashProbe;
+using flashprobe::IFlashProbe;
 using flashcom::IShockwaveFlash;
 
 // Dispatches the thread's messages for about Ms milliseconds.
@@ -180,7 +181,7 @@ public:
         if (FAILED(Created) || !Object)
             return;
         Object->QueryInterface(flashcom::IID_IShockwaveFlash, reinterpret_cast<void**>(&Flash));
-        Object->QueryInterface(flashcom::IID_IFlashProbe, reinterpret_cast<void**>(&Probe));
+        Object->QueryInterface(flashprobe::IID_IFlashProbe, reinterpret_cast<void**>(&Probe));
         Object->SetClientSite(TheSite);
         if (Activate)
             Activated = Object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, TheSite, 0, Window, &TheSite->Bounds);
@@ -260,7 +261,7 @@ public:
     Site* TheSite = nullptr;
     IOleObject* Object = nullptr;
     IShockwaveFlash* Flash = nullptr;
-    IFlashProbe* Probe = nullptr;
+    IFlashProbe* Probe = nullptr;  // the probed control's (ProbedClass); nullptr for Flash85.ocx
     HRESULT Created = E_FAIL, Activated = E_FAIL;
 };
 

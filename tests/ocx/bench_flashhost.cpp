@@ -1,5 +1,6 @@
-// Timing of the Flash host control with the real Flash85.ocx (registered in the prefix), each
-// against a baseline in the same run:
+// Timing of the Flash host control with the control's code (Flash85.ocx's, linked in with its
+// test probe and served in this program for the Flash class id), each against a baseline in the
+// same run:
 //   LoadMovieFromStream of the built-in movie   vs  a plain zlib inflate of the same bytes;
 //   PaintTo of a 640 x 62 control into an 8-bit bitmap   vs  a BitBlt of the same size between
 //   two 8-bit bitmaps;
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "FlashInterface.h"
+#include "FlashProbe.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "ShockwaveEx.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
     }
     int Status = 0;
     try {
+        flashprobe::ProbedClass Probed;
+        if (FAILED(Probed.Result()))
+            throw Exception("the probed control could not be served");
         TMemoryStream Movie;
         Movie.LoadFromFile(TARNEL_MOVIE);
         const uint8_t* F = Movie.Memory();
@@ -54,7 +58,7 @@ int main(int argc, char** argv)
         std::vector<uint8_t> Body(L - 8);
 
         TForm Form(nullptr);
-        auto* Flash = new TShockwaveFlashEx(&Form);  // "Class not registered" without Flash85.ocx
+        auto* Flash = new TShockwaveFlashEx(&Form);
         Flash->SetParent(&Form);
         Flash->SetBounds(0, 0, 640, 62);
 
@@ -91,8 +95,8 @@ int main(int argc, char** argv)
             Paint.push_back(Now() - T0);
         }
 
-        flashcom::IFlashProbe* Probe = nullptr;
-        if (FAILED(Flash->ControlInterface()->QueryInterface(flashcom::IID_IFlashProbe,
+        flashprobe::IFlashProbe* Probe = nullptr;
+        if (FAILED(Flash->ControlInterface()->QueryInterface(flashprobe::IID_IFlashProbe,
                                                              reinterpret_cast<void**>(&Probe))))
             throw Exception("the control has no test probe");
         auto Steps = [&] {
@@ -117,7 +121,7 @@ int main(int argc, char** argv)
         const std::vector<double> Later = Steps();
         Probe->Release();
 
-        std::printf("bench_flashhost: Flash85.ocx under Wine, %d repetitions, medians\n", Repetitions);
+        std::printf("bench_flashhost: Flash85.ocx's code under Wine, %d repetitions, medians\n", Repetitions);
         std::printf("built-in movie: %lu bytes compressed, L = %lu\n", static_cast<unsigned long>(Movie.Size()),
                     static_cast<unsigned long>(L));
         Report("LoadMovieFromStream", Median(Load), "plain inflate", Median(Inflate));

@@ -893,6 +893,103 @@ TEST(Player, TheHostDrivesTheRootTimeline)
     EXPECT_EQ(Bytes, std::vector<uint8_t>(3 * 40, 0x55));
 }
 
+// "kid": three frames that say k1, k2, k3, the second labelled "two"; in it "inner", two frames.
+// The root's first frame copies kid to "copy", keeps the copy in "gone" and removes it; its second stops.
+std::vector<uint8_t> TargetsMovie()
+{
+    return Encode({Sprite(11, {ShowFrame{}, ShowFrame{}}),
+                   Sprite(10, {Place(1, 11, "inner"), Says("k1"), ShowFrame{}, FrameLabel{"two", std::nullopt},
+                               Says("k2"), ShowFrame{}, Says("k3"), ShowFrame{}}),
+                   Place(1, 10, "kid"),
+                   Script(Asm()
+                              .Push("kid", "copy", 5).CloneSprite()
+                              .Push("gone", "copy").GetVariable().SetVariable()
+                              .Push("copy").RemoveSprite()
+                              .Take()),
+                   FrameLabel{"start", std::nullopt}, ShowFrame{}, Script(Asm().Stop().Take()), ShowFrame{}});
+}
+
+TEST(Player, ClipsByTargetPath)
+{
+    Session R(TargetsMovie());
+    R.Frames(1);
+    const ClipState Root{0, 2, true, "start"}, Kid{0, 3, true, ""}, Inner{0, 2, true, ""};
+    struct Case {
+        const char* Target;
+        std::optional<ClipState> Want;
+    } Cases[] = {{"/", Root},           {"_root", Root},          {"_level0", Root},
+                 {"/kid", Kid},         {"_root.kid", Kid},       {"_level0.kid", Kid},     {"kid", Kid},
+                 {"/kid/inner", Inner}, {"_root.kid.inner", Inner}, {"kid.inner", Inner},
+                 {"/nothing", std::nullopt}, {"_root.nothing", std::nullopt}, {"kid.nothing", std::nullopt},
+                 {"_rootkid", std::nullopt}, {"copy", std::nullopt}, {"/copy", std::nullopt},
+                 {"gone", std::nullopt}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Target);
+        const std::optional<ClipState> Got = R.P->ClipAt(C.Target);
+        ASSERT_EQ(Got.has_value(), C.Want.has_value());
+        if (Got) {
+            EXPECT_EQ(Got->Frame, C.Want->Frame);
+            EXPECT_EQ(Got->TotalFrames, C.Want->TotalFrames);
+            EXPECT_EQ(Got->Playing, C.Want->Playing);
+            EXPECT_EQ(Got->Label, C.Want->Label);
+        }
+        // Where no clip lives, nothing happens and nothing runs.
+        if (!C.Want) {
+            R.Traced.clear();
+            EXPECT_FALSE(R.P->StopClip(C.Target));
+            EXPECT_FALSE(R.P->PlayClip(C.Target));
+            EXPECT_FALSE(R.P->GotoClipFrame(C.Target, 0));
+            EXPECT_FALSE(R.P->GotoClipLabel(C.Target, "two"));
+            EXPECT_TRUE(R.Traced.empty());
+        }
+    }
+}
+
+TEST(Player, TheHostDrivesAClipByTargetPath)
+{
+    Session R(TargetsMovie());
+    R.Frames(1);
+    R.Traced.clear();
+    ASSERT_TRUE(R.P->GotoClipFrame("/kid", 1));
+    EXPECT_EQ(R.Traced, (Lines{"k2"})) << "the frame's script runs at once";
+    EXPECT_EQ(R.P->ClipAt("kid")->Frame, 1);
+    EXPECT_EQ(R.P->ClipAt("kid")->Label, "two");
+    EXPECT_TRUE(R.P->ClipAt("kid")->Playing) << "a playing clip plays on";
+
+    ASSERT_TRUE(R.P->StopClip("_root.kid"));
+    EXPECT_FALSE(R.P->ClipAt("kid")->Playing);
+    EXPECT_TRUE(R.P->ClipAt("/")->Playing) << "only the clip named";
+    R.Traced.clear();
+    ASSERT_TRUE(R.P->GotoClipFrame("kid", 2));
+    EXPECT_EQ(R.Traced, (Lines{"k3"}));
+    EXPECT_FALSE(R.P->ClipAt("kid")->Playing) << "a stopped clip stays stopped";
+    EXPECT_TRUE(R.Frames(2).empty()) << "and stays on its frame";
+    EXPECT_EQ(R.P->ClipAt("kid")->Frame, 2);
+
+    // Frames out of the clip's timeline and labels it does not have change nothing.
+    for (int Frame : {-1, 3, 1000})
+        EXPECT_FALSE(R.P->GotoClipFrame("kid", Frame)) << Frame;
+    EXPECT_FALSE(R.P->GotoClipLabel("kid", "start")) << "the root's label";
+    EXPECT_EQ(R.P->ClipAt("kid")->Frame, 2);
+    R.Traced.clear();
+    ASSERT_TRUE(R.P->GotoClipLabel("/kid", "two"));
+    EXPECT_EQ(R.Traced, (Lines{"k2"}));
+    EXPECT_EQ(R.P->ClipAt("kid")->Frame, 1);
+
+    ASSERT_TRUE(R.P->PlayClip("kid"));
+    EXPECT_EQ(R.Frames(1), (Lines{"k3"}));
+
+    // The root by its names; its second frame stopped it.
+    EXPECT_FALSE(R.P->Playing());
+    ASSERT_TRUE(R.P->PlayClip("_root"));
+    EXPECT_TRUE(R.P->Playing());
+    ASSERT_TRUE(R.P->StopClip("_level0"));
+    EXPECT_FALSE(R.P->Playing());
+    ASSERT_TRUE(R.P->GotoClipLabel("/", "start"));
+    EXPECT_EQ(R.P->CurrentFrame(), 0);
+    EXPECT_FALSE(R.P->Playing());
+}
+
 // ---- the built-in movie
 
 std::vector<uint8_t> ReadFile(const std::string& Name)

@@ -35,6 +35,26 @@ std::vector<std::unique_ptr<Library>> FirstMovie(Movie M)
     return Movies;
 }
 
+// The clip a host names by target path (Player::ClipAt); nullptr when none lives there.
+ClipObject* TargetClip(Runtime& R, std::string_view Target)
+{
+    std::string T(Target);
+    for (std::string_view Root : {"_level0", "_root"})
+        if (T.starts_with(Root) && (T.size() == Root.size() || T[Root.size()] == '.')) {
+            T.erase(0, std::min(T.size(), Root.size() + 1));
+            break;
+        }
+    if (!T.empty() && T[0] == '/')
+        T.erase(0, 1);
+    std::replace(T.begin(), T.end(), '/', '.');
+    if (T.empty())
+        return &R.RootObject();
+    R.Machine().BeginFrame();
+    avm1::Value V = R.Machine().GetPath(R.RootObject(), T);
+    auto* C = dynamic_cast<ClipObject*>(V.ObjectOrNull());
+    return C && C->Alive() ? C : nullptr;
+}
+
 }  // namespace
 
 // ---- Runtime
@@ -477,10 +497,14 @@ bool Player::Playing() const
 
 void Player::GotoFrame(int Frame)
 {
-    Runtime& R = *FRuntime;
-    R.RootClip().GotoFrame(Frame);
-    R.Machine().BeginFrame();
-    R.RunPendingScripts();
+    FRuntime->RootClip().GotoFrame(Frame);
+    RunEnteredScripts();
+}
+
+void Player::RunEnteredScripts()
+{
+    FRuntime->Machine().BeginFrame();
+    FRuntime->RunPendingScripts();
 }
 
 int Player::CurrentFrame() const
@@ -491,6 +515,56 @@ int Player::CurrentFrame() const
 int Player::TotalFrames() const
 {
     return FRuntime->RootClip().TotalFrames();
+}
+
+std::optional<ClipState> Player::ClipAt(std::string_view Target)
+{
+    ClipObject* C = TargetClip(*FRuntime, Target);
+    if (!C)
+        return std::nullopt;
+    ClipState S;
+    S.Frame = C->CurrentFrame() - 1;
+    S.TotalFrames = C->TotalFrames();
+    S.Playing = C->GetClip()->Playing();
+    const auto& Frames = C->GetClip()->Definition().Frames;
+    if (size_t(S.Frame) < Frames.size() && !Frames[size_t(S.Frame)].Labels.empty())
+        S.Label = Frames[size_t(S.Frame)].Labels.front();
+    return S;
+}
+
+bool Player::PlayClip(std::string_view Target)
+{
+    ClipObject* C = TargetClip(*FRuntime, Target);
+    if (C)
+        C->Play();
+    return C;
+}
+
+bool Player::StopClip(std::string_view Target)
+{
+    ClipObject* C = TargetClip(*FRuntime, Target);
+    if (C)
+        C->Stop();
+    return C;
+}
+
+bool Player::GotoClipFrame(std::string_view Target, int Frame)
+{
+    ClipObject* C = TargetClip(*FRuntime, Target);
+    if (!C || Frame < 0 || Frame >= C->TotalFrames())
+        return false;
+    C->GotoFrame(Frame, C->GetClip()->Playing());
+    RunEnteredScripts();
+    return true;
+}
+
+bool Player::GotoClipLabel(std::string_view Target, std::string_view Label)
+{
+    ClipObject* C = TargetClip(*FRuntime, Target);
+    if (!C || !C->GotoLabel(Label, C->GetClip()->Playing()))
+        return false;
+    RunEnteredScripts();
+    return true;
 }
 
 int Player::Version() const

@@ -42,6 +42,14 @@ enum class StageQuality : uint8_t { Low, Medium, High, Best };
 std::optional<StageQuality> ParseStageQuality(std::string_view Name);
 const char* StageQualityName(StageQuality Q);  // "LOW", "MEDIUM", "HIGH", "BEST", as _quality reads
 
+// A clip's timeline as a host sees it.
+struct ClipState {
+    int Frame = 0;        // 0-based
+    int TotalFrames = 0;
+    bool Playing = false;
+    std::string Label;    // the current frame's first label; empty when it has none
+};
+
 struct PlayerOptions {
     text::FontSource* Fonts = nullptr;          // device fonts; without them device text is not drawn
     std::shared_ptr<const avm1::Clock> Clock;   // Date and getTimer; the system clock when null
@@ -96,6 +104,17 @@ public:
     int CurrentFrame() const;
     int TotalFrames() const;
 
+    // Clips by target path, as a host names them: "/", "_root" or "_level0" for the root; "/a/b",
+    // "_root.a.b", "_level0.a.b" or "a.b" for a clip in it. Nothing, or false, when no clip lives there.
+    std::optional<ClipState> ClipAt(std::string_view Target);
+    bool PlayClip(std::string_view Target);
+    bool StopClip(std::string_view Target);
+    // To a frame (0-based) or a label of the clip's own timeline; the clip keeps playing or stopped,
+    // and the scripts of the frame entered run at once. False, with nothing changed, when the clip
+    // has no such frame.
+    bool GotoClipFrame(std::string_view Target, int Frame);
+    bool GotoClipLabel(std::string_view Target, std::string_view Label);
+
     int Version() const;
     double FrameRate() const;   // frames per second
     Rect Stage() const;         // twips
@@ -112,6 +131,8 @@ public:
     Runtime& Internals() { return *FRuntime; }
 
 private:
+    void RunEnteredScripts();  // of the frames a host's goto entered
+
     std::unique_ptr<Runtime> FRuntime;
 };
 
