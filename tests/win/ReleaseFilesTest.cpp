@@ -1,9 +1,10 @@
 // The shipped Windows binaries read back as Windows reads them: every one carries a version
 // resource with the product's name, the publisher, its own description and file name and the
-// project's version.
+// project's version; the three programs carry the product icon as their first icon.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <set>
 #include <string>
@@ -79,6 +80,19 @@ private:
     std::vector<uint8_t> FData;
 };
 
+// A module's resource bytes; empty when it has none of that name and type.
+std::vector<uint8_t> ResourceBytes(HMODULE Module, const wchar_t* Name, const wchar_t* Type)
+{
+    HRSRC Found = FindResourceW(Module, Name, Type);
+    if (!Found)
+        return {};
+    const auto* Data = static_cast<const uint8_t*>(LockResource(LoadResource(Module, Found)));
+    return std::vector<uint8_t>(Data, Data + SizeofResource(Module, Found));
+}
+
+uint32_t U16(const std::vector<uint8_t>& D, size_t At) { return D.at(At) | D.at(At + 1) << 8; }
+uint32_t U32(const std::vector<uint8_t>& D, size_t At) { return U16(D, At) | U16(D, At + 2) << 16; }
+
 std::wstring Wide(const char* Text)
 {
     std::wstring W;
@@ -129,4 +143,59 @@ TEST(VersionResource, EveryShippedFileNamesTheProductItselfAndTheVersion)
         EXPECT_EQ(Fixed->dwFileFlags & Fixed->dwFileFlagsMask, 0u) << "a release: no debug or pre-release flag";
     }
     EXPECT_EQ(Descriptions.size(), std::size(Files)) << "one description per file";
+}
+
+TEST(ProgramIcon, TheThreeProgramsShowTheProductIconAndTheLibrariesNone)
+{
+    // The icon file's images by size: a program's icon resources must hold the same bytes.
+    const std::vector<uint8_t> Ico = ReadBytes(WindowsPath(ICON_FILE));
+    ASSERT_GT(Ico.size(), 6u);
+    std::vector<std::pair<int, std::vector<uint8_t>>> Images;
+    for (uint32_t i = 0; i < U16(Ico, 4); ++i) {
+        const size_t Entry = 6 + 16 * i;
+        const uint32_t Bytes = U32(Ico, Entry + 8), Offset = U32(Ico, Entry + 12);
+        Images.push_back({Ico.at(Entry), std::vector<uint8_t>(Ico.begin() + Offset, Ico.begin() + Offset + Bytes)});
+    }
+    ASSERT_EQ(Images.size(), 3u);
+
+    for (const Shipped& F : Files) {
+        SCOPED_TRACE(Utf8(F.FileName));
+        const std::wstring Path = WindowsPath(F.Path);
+        EXPECT_EQ(ExtractIconExW(Path.c_str(), -1, nullptr, nullptr, 0), F.Program ? 1u : 0u) << "icons in the file";
+        if (!F.Program)
+            continue;
+        HICON Large = nullptr, Small = nullptr;
+        ASSERT_EQ(ExtractIconExW(Path.c_str(), 0, &Large, &Small, 1), 2u);
+        EXPECT_TRUE(Large && Small);
+        DestroyIcon(Large);
+        DestroyIcon(Small);
+
+        HMODULE M = LoadLibraryExW(Path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(M, nullptr);
+        const std::vector<uint8_t> Group = ResourceBytes(M, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
+        ASSERT_GE(Group.size(), 6u) << "icon group 1";
+        ASSERT_EQ(U16(Group, 4), Images.size());
+        for (size_t i = 0; i < Images.size(); ++i) {
+            const size_t Entry = 6 + 14 * i;
+            const int Size = Group.at(Entry);
+            SCOPED_TRACE(Size);
+            EXPECT_EQ(Size, Images[i].first);
+            EXPECT_EQ(U16(Group, Entry + 6), 32u) << "bits per pixel";
+            const std::vector<uint8_t> Image = ResourceBytes(M, MAKEINTRESOURCEW(U16(Group, Entry + 12)), reinterpret_cast<LPCWSTR>(RT_ICON));
+            EXPECT_EQ(Image, Images[i].second) << "the image of the icon file";
+            // Loaded as the system loads it for this size.
+            HICON Icon = static_cast<HICON>(LoadImageW(M, MAKEINTRESOURCEW(1), IMAGE_ICON, Size, Size, 0));
+            ASSERT_NE(Icon, nullptr);
+            ICONINFO Info = {};
+            ASSERT_TRUE(GetIconInfo(Icon, &Info));
+            BITMAP Colour = {};
+            ASSERT_TRUE(Info.hbmColor && GetObjectW(Info.hbmColor, sizeof Colour, &Colour));
+            EXPECT_EQ(Colour.bmWidth, Size);
+            EXPECT_EQ(Colour.bmHeight, Size);
+            DeleteObject(Info.hbmColor);
+            DeleteObject(Info.hbmMask);
+            DestroyIcon(Icon);
+        }
+        FreeLibrary(M);
+    }
 }
