@@ -27,8 +27,8 @@ std::wstring LicenceText()
     return Lines;
 }
 
-// The folder chooser opens at the deepest existing folder of the text typed so far; below a
-// drive's root there is nothing to choose, and it opens where it would.
+// The folder chooser opens at the deepest existing folder of the text typed so far; when there is
+// none below a drive's root, it opens where the system opens it.
 int CALLBACK BrowseCallback(HWND Window, UINT Message, LPARAM, LPARAM Data)
 {
     if (Message != BFFM_INITIALIZED)
