@@ -8,6 +8,7 @@
 #                bench_frames, bench_flashhost and bench_engine under Wine)
 #   make movies  rewrite the two subtitle movies from tools/movie (the build checks they are current)
 #   make background  rewrite the setup wizard's background picture from tools/setupart (checked likewise)
+#   make icon    rewrite the product icon of the three programs from tools/setupart (checked likewise)
 #   make conformance         run the Flash behaviour corpus (CORPUS=DIR, default ../shared/corpus)
 #                            through swfplay; figures per group and a report of every failure
 #   make conformance-update  the same, and add the newly passing tests to tests/conformance/passing.txt
@@ -18,7 +19,7 @@ CORPUS ?= ../shared/corpus
 export CORPUS
 PASSING = tests/conformance/passing.txt
 
-.PHONY: all deps native win32 win64 fuzz test demo bench movies background conformance conformance-update clean
+.PHONY: all deps native win32 win64 fuzz test demo bench movies background icon conformance conformance-update clean
 
 all: deps
 	@$(MAKE) --no-print-directory native win32 $(if $(filter win64,$(WINARCH)),win64)
@@ -63,6 +64,11 @@ background: deps
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native --target makebackground
 	@build/native/tools/makebackground --write setup/resources/background.jpg
+
+icon: deps
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native --target makeicon
+	@build/native/tools/makeicon --write setup/resources/tarnel.ico
 
 conformance conformance-update: deps
 	@$(MAKE) --no-print-directory native

@@ -29,6 +29,8 @@ inline constexpr TPayloadTable PayloadTable = {
 
 inline constexpr wchar_t ProductName[] = L"TarnelOSD字幕控件";
 inline constexpr wchar_t Publisher[] = L"Ovix软件工作室";
+// The version the build gives the binaries' version resources (major.minor.patch.tweak).
+inline constexpr wchar_t ProductVersion[] = L"" TARNEL_VERSION;
 // Below HKEY_LOCAL_MACHINE; the product's key is this followed by ProductName.
 inline constexpr wchar_t UninstallKey[] = L"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 // Below the program-menu folder.

@@ -1,5 +1,7 @@
 #include "U_setup.h"
 
+#include <shlobj.h>
+
 #include "Publisher.h"
 #include "ResourceStream.h"
 #include "WinUtils.h"
@@ -23,6 +25,29 @@ std::wstring LicenceText()
     while (!Lines.empty() && (Lines.back() == L'\n' || Lines.back() == L'\r'))
         Lines.pop_back();
     return Lines;
+}
+
+// The folder chooser opens at the deepest existing folder of the text typed so far; when there is
+// none below a drive's root, it opens where the system opens it.
+int CALLBACK BrowseCallback(HWND Window, UINT Message, LPARAM, LPARAM Data)
+{
+    if (Message != BFFM_INITIALIZED)
+        return 0;
+    std::wstring Folder = *reinterpret_cast<const std::wstring*>(Data);
+    while (Folder.size() > 3) {
+        while (Folder.size() > 3 && Folder.back() == L'\\')
+            Folder.pop_back();
+        const DWORD Attributes = GetFileAttributesW(Folder.c_str());
+        if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            SendMessageW(Window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(Folder.c_str()));
+            break;
+        }
+        const std::wstring::size_type Cut = Folder.find_last_of(L'\\');
+        if (Cut == std::wstring::npos)
+            break;
+        Folder.resize(Cut);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -93,7 +118,8 @@ TForm1::TForm1(TComponent* AOwner) : TGraphicForm(AOwner)
     GroupBox2->SetVisible(false);
 
     Edit1 = Place<TEdit>("Edit1", GroupBox2, 18, 59, 281, 20);
-    Button4 = Place<TButton>("Button4", GroupBox2, 303, 56, 57, 25, L"浏览");  // no action: the folder is typed
+    Button4 = Place<TButton>("Button4", GroupBox2, 303, 56, 57, 25, L"浏览");
+    Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
     Label1 = Place<TLabel>("Label1", GroupBox2, 26, 18, 346, 13);
     Label2 = Place<TLabel>("Label2", GroupBox2, 18, 39, 346, 13,
                            L"单击下一步继续。如果您想选择其它文件夹，请单击\"浏览\"");
@@ -168,6 +194,25 @@ void TForm1::Button3Click(TObject*)
     GroupBox1->Show();
     Button3->SetEnabled(false);
     Button1->SetEnabled(RadioButton1->Checked());
+}
+
+void TForm1::Button4Click(TObject*)
+{
+    const std::wstring Typed = Edit1->Text();
+    BROWSEINFOW Info = {};
+    Info.hwndOwner = Handle();
+    Info.lpszTitle = L"请选择安装 TarnelOSD字幕控件 的文件夹";
+    Info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    Info.lpfn = BrowseCallback;
+    Info.lParam = reinterpret_cast<LPARAM>(&Typed);
+    PIDLIST_ABSOLUTE Chosen = SHBrowseForFolderW(&Info);
+    if (!Chosen)
+        return;  // cancelled
+    wchar_t Path[MAX_PATH] = {};
+    const bool Found = SHGetPathFromIDListW(Chosen, Path);
+    CoTaskMemFree(Chosen);
+    if (Found && Path[0])
+        Edit1->SetText(WithTrailingBackslash(Path));
 }
 
 void TForm1::Button2Click(TObject*) { Close(); }

@@ -51,6 +51,9 @@ public:
     void RadioButton2Click(TObject* Sender);
     void Button1Click(TObject* Sender);
     void Button3Click(TObject* Sender);
+    // Browse: a folder chooser opening at the folder typed so far; the chosen folder, with a
+    // trailing "\", replaces the text. Cancel leaves it alone.
+    void Button4Click(TObject* Sender);
     void Button2Click(TObject* Sender);
     void Image2Click(TObject* Sender);
 

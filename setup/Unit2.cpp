@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "Publisher.h"
@@ -159,7 +160,18 @@ std::wstring PercentText(int Max, int N)
     return std::to_wstring(static_cast<long long>(Value)) + L"%";
 }
 
-void WriteUninstallEntry(const TInstallView& View, const std::wstring& ProductName)
+int PayloadKilobytes(HMODULE Module)
+{
+    uint64_t Bytes = 0;
+    for (int I = 0; I < PayloadCount; ++I) {
+        const std::wstring Name = PayloadResourcePrefix + std::to_wstring(I);
+        if (HRSRC Found = FindResourceW(Module, Name.c_str(), PayloadResourceType))
+            Bytes += SizeofResource(Module, Found);
+    }
+    return static_cast<int>((Bytes + 1023) / 1024);
+}
+
+void WriteUninstallEntry(const TInstallView& View, const std::wstring& ProductName, HMODULE Module)
 {
     const std::wstring Key = UninstallKey;
     CreateRegistryKeyWithDefault(HKEY_LOCAL_MACHINE, Key, ProductName, RegText, TVariant(L""));
@@ -169,6 +181,9 @@ void WriteUninstallEntry(const TInstallView& View, const std::wstring& ProductNa
     WriteRegistryValue(HKEY_LOCAL_MACHINE, Product, L"UninstallString", RegText, TVariant(View.UninstallerPath));
     WriteRegistryValue(HKEY_LOCAL_MACHINE, Product, L"URLInfoAbout", RegText, TVariant(PublisherWebAddress));
     WriteRegistryValue(HKEY_LOCAL_MACHINE, Product, L"Publisher", RegText, TVariant(Publisher));
+    WriteRegistryValue(HKEY_LOCAL_MACHINE, Product, L"DisplayVersion", RegText, TVariant(ProductVersion));
+    WriteRegistryValue(HKEY_LOCAL_MACHINE, Product, L"EstimatedSize", RegInteger,
+                       TVariant(static_cast<int32_t>(PayloadKilobytes(Module))));
 }
 
 bool ExtractPayloadFiles(TInstallView& View, const std::wstring& Folder, HMODULE Module)
@@ -251,7 +266,7 @@ void RunInstallation(TInstallView& View, HMODULE Module)
     View.ShowProgressPage();
     View.TestProgramPath = Folder + TestProgramName;
     View.UninstallerPath = Folder + UninstallerName;
-    WriteUninstallEntry(View, ProductName);
+    WriteUninstallEntry(View, ProductName, Module);
     if (!ExtractPayloadFiles(View, Folder, Module))
         return;
     // 8. A pause with the registering text, the window kept responsive.

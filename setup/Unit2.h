@@ -64,8 +64,12 @@ void CreateFolderLevels(const std::wstring& Folder);
 // raises from the progress page. Payloads are read from Module (nullptr: the program itself).
 void RunInstallation(TInstallView& View, HMODULE Module = nullptr);
 
-// The uninstall key with an empty default value and its five string values.
-void WriteUninstallEntry(const TInstallView& View, const std::wstring& ProductName);
+// The uninstall key with an empty default value, its six string values and EstimatedSize, the
+// kilobytes of the payloads carried by Module (nullptr: the program itself) as a DWORD.
+void WriteUninstallEntry(const TInstallView& View, const std::wstring& ProductName, HMODULE Module = nullptr);
+
+// The size of the payload resources of Module in kilobytes, rounded up; missing ones count 0.
+int PayloadKilobytes(HMODULE Module = nullptr);
 
 // Writes payloads 0..4 into Folder, advancing the progress after each whatever became of the
 // file; true once all rows are done. A missing resource raises.

@@ -135,14 +135,24 @@ protected:
                       {L"DisplayName", L"TarnelOSD字幕控件"},
                       {L"UninstallString", T + L"uninst.exe"},
                       {L"URLInfoAbout", L"http://www.example.com/"},
-                      {L"Publisher", L"Ovix软件工作室"}};
+                      {L"Publisher", L"Ovix软件工作室"},
+                      {L"DisplayVersion", ProductVersion}};
         for (const auto& V : Values) {
             const RegTextValue Got = ReadRegText(HKEY_LOCAL_MACHINE, ProductKey, V.Name);
             EXPECT_TRUE(Got.Found) << Utf8(V.Name ? V.Name : L"(default)");
             EXPECT_EQ(Got.Type, DWORD(REG_SZ));
             EXPECT_EQ(Got.Text, V.Text);
         }
-        EXPECT_EQ(RegValueCount(HKEY_LOCAL_MACHINE, ProductKey), 6u);
+        // EstimatedSize: the kilobytes of the five files, rounded up, as a DWORD.
+        uint64_t Bytes = 0;
+        for (int Row = 0; Row < PayloadCount; ++Row)
+            Bytes += PayloadSource(Row).size();
+        ASSERT_GT(Bytes, 5000u);
+        const RegDwordValue Size = ReadRegDword(HKEY_LOCAL_MACHINE, ProductKey, L"EstimatedSize");
+        EXPECT_TRUE(Size.Found);
+        EXPECT_EQ(Size.Type, DWORD(REG_DWORD));
+        EXPECT_EQ(Size.Value, DWORD((Bytes + 1023) / 1024));
+        EXPECT_EQ(RegValueCount(HKEY_LOCAL_MACHINE, ProductKey), 8u);
 
         const struct {
             std::wstring File, Target;

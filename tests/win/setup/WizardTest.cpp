@@ -8,6 +8,8 @@
 #include "InstallFixture.h"
 #include "WindowDriver.h"
 
+#include <commctrl.h>
+
 namespace {
 
 // The wizard's windows, found by caption or place as a user would find them.
@@ -15,7 +17,7 @@ struct Wizard {
     HWND Form = nullptr;
     HWND Next = nullptr, Cancel = nullptr, Back = nullptr;
     HWND Licence = nullptr, Folder = nullptr, Progress = nullptr, Closing = nullptr, Publisher = nullptr;
-    HWND Accept = nullptr, Decline = nullptr, Edit = nullptr, Memo = nullptr;
+    HWND Accept = nullptr, Decline = nullptr, Edit = nullptr, Browse = nullptr, Memo = nullptr;
     HWND StepText = nullptr, Percent = nullptr, Done = nullptr;
 
     bool Find(DWORD Pid)
@@ -37,10 +39,11 @@ struct Wizard {
         Decline = ChildWithText(Licence, L"不同意", L"Button");
         Memo = ChildAt(Licence, 8, 34, L"Edit");
         Edit = ChildAt(Folder, 18, 59, L"Edit");
+        Browse = ChildAt(Folder, 303, 56, L"Button");
         StepText = ChildAt(Progress, 18, 39, L"Static");
         Percent = ChildAt(Progress, 75, 74, L"Static");
         Done = ChildAt(Closing, 24, 38, L"Static");
-        return Next && Cancel && Back && Accept && Decline && Memo && Edit && StepText && Percent && Done;
+        return Next && Cancel && Back && Accept && Decline && Memo && Edit && Browse && StepText && Percent && Done;
     }
 
     // Which page group box shows; "" when none or more than one.
@@ -126,6 +129,28 @@ void Screenshot(HWND Window, const wchar_t* Name)
 
 template <class F> bool Until(F Done, DWORD GuardMs = 30000) { return WaitFor(Done, GuardMs); }
 
+struct ClassSearch {
+    const wchar_t* ClassName;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchClass(HWND W, LPARAM P)
+{
+    auto* S = reinterpret_cast<ClassSearch*>(P);
+    if (ClassOf(W) != S->ClassName)
+        return TRUE;
+    S->Found = W;
+    return FALSE;
+}
+
+// The first descendant window of Parent with the class.
+HWND DescendantOfClass(HWND Parent, const wchar_t* ClassName)
+{
+    ClassSearch S{ClassName, nullptr};
+    EnumChildWindows(Parent, MatchClass, reinterpret_cast<LPARAM>(&S));
+    return S.Found;
+}
+
 class WizardWindow : public InstallRun {
 protected:
     std::wstring TextLog = Root.Path() + L"\\texts.log";
@@ -187,6 +212,22 @@ protected:
         W.SetFolder(Text);
         ClickLater(W.Next);
         ASSERT_TRUE(Until([&] { return W.Page() == "closing"; })) << "page: " << W.Page();
+    }
+
+    // Presses Browse and waits for the folder chooser the wizard opens.
+    HWND OpenChooser()
+    {
+        ClickLater(W.Browse);
+        HWND Dialog = nullptr;
+        Until([&] { return (Dialog = TopWindow(Setup->Id(), L"#32770", nullptr)) != nullptr; });
+        return Dialog;
+    }
+
+    // Presses a button of the chooser and waits until it has gone.
+    bool CloseChooser(HWND Dialog, int ButtonId)
+    {
+        ClickLater(GetDlgItem(Dialog, ButtonId));
+        return Until([&] { return !IsWindow(Dialog); });
     }
 
     // Nothing of an installation anywhere.
@@ -278,6 +319,52 @@ TEST_F(WizardWindow, ThePagesAndButtonsFollowTheClicks)
     ASSERT_TRUE(Click(W.Cancel));
     ASSERT_TRUE(Setup->Ended());
     EXPECT_EQ(Setup->ExitCode(), 0u);
+    ExpectNothingInstalled();
+}
+
+TEST_F(WizardWindow, BrowseOpensAFolderChooserWhoseChoiceReplacesTheText)
+{
+    Start();
+    ToFolderPage();
+    const std::wstring Base = Root.Path() + L"\\浏览", Chosen = Base + L"\\选中的目录";
+    ASSERT_TRUE(CreateDirectoryW(Base.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Chosen.c_str(), nullptr));
+
+    // Cancelled: the text stays exactly as typed.
+    W.SetFolder(Base);
+    HWND Dialog = OpenChooser();
+    ASSERT_TRUE(Dialog) << "no folder chooser";
+    ASSERT_TRUE(CloseChooser(Dialog, IDCANCEL));
+    EXPECT_EQ(TextOf(W.Edit), Base);
+
+    // OK at once: the chooser opened at the typed folder, which comes back with a backslash.
+    Dialog = OpenChooser();
+    ASSERT_TRUE(Dialog);
+    ASSERT_TRUE(CloseChooser(Dialog, IDOK));
+    EXPECT_EQ(TextOf(W.Edit), Base + L"\\");
+
+    // A folder picked in the chooser's tree: the one subfolder of the folder it opened at.
+    Dialog = OpenChooser();
+    ASSERT_TRUE(Dialog);
+    const HWND Tree = DescendantOfClass(Dialog, WC_TREEVIEWW);
+    ASSERT_TRUE(Tree);
+    HTREEITEM Opened = nullptr, Child = nullptr;
+    ASSERT_TRUE(Until([&] { return (Opened = TreeView_GetSelection(Tree)) != nullptr; }));
+    TreeView_Expand(Tree, Opened, TVE_EXPAND);
+    ASSERT_TRUE(Until([&] { return (Child = TreeView_GetChild(Tree, Opened)) != nullptr; })) << "no subfolder shown";
+    EXPECT_EQ(TreeView_GetNextSibling(Tree, Child), nullptr);
+    ASSERT_TRUE(TreeView_SelectItem(Tree, Child));
+    ASSERT_TRUE(CloseChooser(Dialog, IDOK));
+    EXPECT_EQ(TextOf(W.Edit), Chosen + L"\\");
+    EXPECT_EQ(W.Page(), "folder");
+    EXPECT_EQ(W.Buttons(), "+++");
+
+    // The default text names no folder that exists: cancelling still leaves it alone.
+    W.SetFolder(L"C:\\Program Files\\OVIXSOFT\\TarnelOSDocx\\");
+    Dialog = OpenChooser();
+    ASSERT_TRUE(Dialog);
+    ASSERT_TRUE(CloseChooser(Dialog, IDCANCEL));
+    EXPECT_EQ(TextOf(W.Edit), L"C:\\Program Files\\OVIXSOFT\\TarnelOSDocx\\");
     ExpectNothingInstalled();
 }
 

@@ -216,6 +216,19 @@ RegTextValue ReadRegText(HKEY Root, const std::wstring& Key, const wchar_t* Name
     return V;
 }
 
+RegDwordValue ReadRegDword(HKEY Root, const std::wstring& Key, const wchar_t* Name)
+{
+    RegDwordValue V;
+    HKEY K = nullptr;
+    if (RegOpenKeyExW(Root, Key.c_str(), 0, KEY_READ, &K) != ERROR_SUCCESS)
+        return V;
+    DWORD Size = sizeof V.Value;
+    V.Found = RegQueryValueExW(K, Name, nullptr, &V.Type, reinterpret_cast<BYTE*>(&V.Value), &Size) == ERROR_SUCCESS &&
+              Size == sizeof V.Value;
+    RegCloseKey(K);
+    return V;
+}
+
 bool RegKeyExists(HKEY Root, const std::wstring& Key)
 {
     HKEY K = nullptr;

@@ -76,6 +76,13 @@ struct RegTextValue {
     std::wstring Text;
 };
 RegTextValue ReadRegText(HKEY Root, const std::wstring& Key, const wchar_t* Name);
+// A 32-bit value (REG_DWORD or 4 bytes of another type); Found false when there is none.
+struct RegDwordValue {
+    bool Found = false;
+    DWORD Type = 0;
+    DWORD Value = 0;
+};
+RegDwordValue ReadRegDword(HKEY Root, const std::wstring& Key, const wchar_t* Name);
 bool RegKeyExists(HKEY Root, const std::wstring& Key);
 // The number of values of the key; DWORD(-1) when it cannot be opened.
 DWORD RegValueCount(HKEY Root, const std::wstring& Key);
