@@ -26,6 +26,7 @@ all: deps
 	@$(MAKE) --no-print-directory native win32 $(if $(filter win64,$(WINARCH)),win64)
 
 deps:
+	@echo "== deps: packages, locale, cross-built libraries"
 	@bash tools/deps.sh
 
 native win32 win64:
