@@ -76,7 +76,9 @@ register "$W/VirtualCard.dll"
 
 args=()
 for line in "${LINES[@]}"; do
-    args+=("${DEMO_SECONDS:-$(pass_seconds "$line")}" "$line")
+    seconds=${DEMO_SECONDS:-}
+    [ -n "$seconds" ] || seconds=$(pass_seconds "$line") || exit 1
+    args+=("$seconds" "$line")
 done
 say "a host shows ${#LINES[@]} subtitle lines, each until the ticker has shown all of it; the card keeps what it receives"
 VIRTUALCARD_DIR=$(winpath "$OUT/card") "$ROOT/tools/winrun.sh" "$HOST" "$(winpath "$W/OSD.dll")" "${args[@]}" \
