@@ -3,6 +3,8 @@
 #   make         build: native tools and tests, the win32 deliverables, the Windows test build
 #   make test    build, then run the native tests and the Windows tests under Wine
 #   make demo    build, then show the product at work and print where its pictures are
+#   make try     build, then start osdtest.exe in a Wine world of its own; prints where the card's
+#                last subtitle is drawn
 #   make fuzz    run the libFuzzer targets under ASan/UBSan (FUZZ_SECONDS each, default 60)
 #   make bench   run the benchmarks (bench_osd, bench_swf, bench_player, then bench_shockwave,
 #                bench_frames, bench_flashhost and bench_engine under Wine)
@@ -19,12 +21,13 @@ CORPUS ?= ../shared/corpus
 export CORPUS
 PASSING = tests/conformance/passing.txt
 
-.PHONY: all deps native win32 win64 fuzz test demo bench movies background icon conformance conformance-update clean
+.PHONY: all deps native win32 win64 fuzz test demo try bench movies background icon conformance conformance-update clean
 
 all: deps
 	@$(MAKE) --no-print-directory native win32 $(if $(filter win64,$(WINARCH)),win64)
 
 deps:
+	@echo "== deps: packages, locale, cross-built libraries"
 	@bash tools/deps.sh
 
 native win32 win64:
@@ -37,6 +40,9 @@ test: all
 
 demo: all
 	@bash tools/demo.sh
+
+try: all
+	@bash tools/try.sh
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null

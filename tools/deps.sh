@@ -5,9 +5,9 @@
 #   tools/deps.sh            all steps
 #
 # Cross-built libraries (libjpeg-turbo, FreeType, GoogleTest) land in build/cache/win32 (i686,
-# the deliverables) and build/cache/win64 (x86-64, the test build for machines that cannot run
-# i386 code, see tools/winrun.sh); the native GoogleTest in build/cache/native; fetched
-# sources in build/cache/src.
+# the deliverables) and, only on a machine whose Windows tests run as the x86-64 build
+# (tools/winrun.sh arch says win64: it cannot run i386 code), build/cache/win64; the native
+# GoogleTest in build/cache/native; fetched sources in build/cache/src.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +16,8 @@ SRC=$CACHE/src
 NATIVE_PREFIX=$CACHE/native
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-say()  { printf '\033[1m[deps]\033[0m %s\n' "$*"; }
+if [ -t 1 ]; then BOLD=$'\033[1m' PLAIN=$'\033[0m'; else BOLD= PLAIN=; fi
+say()  { printf '%s[deps]%s %s\n' "$BOLD" "$PLAIN" "$*"; }
 fail() { printf '[deps] error: %s\n' "$*" >&2; exit 1; }
 
 SUDO=
@@ -147,9 +148,14 @@ cross_build() {  # arch toolchain-file
     fi
 }
 
-# --- 6. GoogleTest and GoogleMock from /usr/src/googletest, both targets ------------
+# --- 6. the libraries for the deliverables, for the tests' build when it differs, native GoogleTest
 cross_build win32 mingw-i686.cmake
-cross_build win64 mingw-x86_64.cmake
+WINARCH=$("$ROOT/tools/winrun.sh" arch)
+if [ "$WINARCH" = win64 ]; then
+    cross_build win64 mingw-x86_64.cmake
+else
+    say "libraries for win64: not needed (this machine runs the win32 tests)"
+fi
 if [ ! -f "$NATIVE_PREFIX/lib/libgtest.a" ]; then
     cmake_install "GoogleTest and GoogleMock (native)" /usr/src/googletest "$CACHE/build-gtest-native" \
         -DCMAKE_INSTALL_PREFIX="$NATIVE_PREFIX" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_GMOCK=ON

@@ -9,7 +9,8 @@
 #   tools/winrun.sh arch                    print the Windows build whose tests this machine runs
 #
 # The world: a WINEPREFIX under build/wine/, made once with wineboot and reused; one persistent
-# wineserver; LANG=zh_CN.UTF-8 (ANSI code page 936); WINEDEBUG=-all; a display from Xvfb.
+# wineserver; LANG=zh_CN.UTF-8 (ANSI code page 936); WINEDEBUG=-all; a display from Xvfb, or the
+# X display named by TARNEL_DISPLAY (for a window a person uses, as in tools/try.sh).
 # Like a user's Windows it has Arial, Times New Roman and Courier New: Wine's font replacements
 # name the Liberation fonts (same metrics) for them.
 #
@@ -54,6 +55,10 @@ select_arch() {  # sets WINEPREFIX, WINELOADER, WINESERVER for one arch
 }
 
 start_xvfb() {
+    if [ -n "${TARNEL_DISPLAY:-}" ]; then
+        export DISPLAY=$TARNEL_DISPLAY
+        return
+    fi
     if [ -f "$STATE/xvfb.pid" ] && kill -0 "$(cat "$STATE/xvfb.pid")" 2>/dev/null; then
         export DISPLAY=:$(cat "$STATE/display")
         return

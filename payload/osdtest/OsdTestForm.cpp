@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "RmBridge.h"
 #include "WinUtils.h"
 
 namespace {
@@ -33,6 +34,19 @@ bool Bind(HMODULE Module, F& Function, const char* Name)
 }
 
 }  // namespace
+
+bool CardBridgeRegistered()
+{
+    wchar_t Id[40] = {};
+    if (!StringFromGUID2(CLSID_RmBridge, Id, 40))
+        return false;
+    HKEY Key = nullptr;
+    const std::wstring Name = std::wstring(L"CLSID\\") + Id + L"\\InprocServer32";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Name.c_str(), 0, KEY_READ, &Key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(Key);
+    return true;
+}
 
 std::wstring CallResult(const wchar_t* Name, uint8_t Result)
 {
@@ -99,10 +113,14 @@ TOsdTestForm::~TOsdTestForm()
     FreeLibrary(FLibrary);
 }
 
-void TOsdTestForm::SetStatus(const std::wstring& Text) { FStatus->SetCaption(Text); }
+void TOsdTestForm::SetStatus(const std::wstring& Text)
+{
+    FStatus->SetCaption(Text + L"　" + (FBridgeRegistered ? L"卡桥：已注册" : L"卡桥：未注册"));
+}
 
 void TOsdTestForm::FormCreate(TObject*)
 {
+    FBridgeRegistered = CardBridgeRegistered();
     const std::wstring Path = ProgramFolder() + L"OSD.dll";
     FLibrary = LoadLibraryW(Path.c_str());
     if (!FLibrary) {

@@ -1,6 +1,7 @@
 // The test program's window: an edit box for a subtitle line, a button that shows it
 // (OSDTextout), a button that opens a movie file (OpenFlash), and a status line that tells what
-// each call of OSD.dll returned. OSD.dll is loaded from the program's own folder when the window
+// each call of OSD.dll returned, followed by whether a card bridge is registered on this machine
+// (looked up when the window is made). OSD.dll is loaded from the program's own folder when the window
 // is made (then InitOSD and OpenFlashStream) and closed when it goes (CloseOSD).
 #pragma once
 
@@ -42,7 +43,12 @@ private:
     HMODULE FLibrary = nullptr;
     TOsdFunctions FOsd;
     bool FInitialized = false;
+    bool FBridgeRegistered = false;
 };
+
+// True when the card bridge's class (CLSID_RmBridge) has an in-process server registered under
+// HKEY_CLASSES_ROOT\CLSID.
+bool CardBridgeRegistered();
 
 // The text of a call's result for the status line: "InitOSD: true".
 std::wstring CallResult(const wchar_t* Name, uint8_t Result);

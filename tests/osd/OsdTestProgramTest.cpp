@@ -1,9 +1,11 @@
 // osdtest.exe driven through its real window, as a user drives it: started from a folder with
 // OSD.dll beside it, a subtitle shown with the button, a movie opened with the file dialog, and
 // the window closed; the card (VirtualCard, registered, dumping into a folder) shows what reached
-// it. And started from a folder without OSD.dll.
+// it. And started from a folder without OSD.dll. The status line ends with whether the card bridge
+// is registered: with --without-card the program runs in a prefix where it never was (the
+// OsdTestProgramWithoutCard tests), otherwise VirtualCard.dll is registered first.
 //
-//   osdtest_program_test OSDTEST.EXE OSD.DLL VIRTUALCARD.DLL [gtest options]
+//   osdtest_program_test [--without-card] OSDTEST.EXE OSD.DLL VIRTUALCARD.DLL [gtest options]
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "LibraryHarness.h"
+#include "RmBridge.h"
 #include "TestMovies.h"
 #include "WindowDriver.h"
 
@@ -24,6 +27,8 @@ namespace {
 
 std::wstring ProgramPath;
 const wchar_t* const Title = L"TarnelOSD字幕控件测试";
+const std::wstring Registered = L"　卡桥：已注册";
+const std::wstring NotRegistered = L"　卡桥：未注册";
 
 bool CopyInto(const std::wstring& File, const std::wstring& Dir)
 {
@@ -126,13 +131,13 @@ TEST_F(OsdTestProgram, ShowsOpensAndClosesThroughTheLibrary)
     ASSERT_NE(P.Window, nullptr) << "no window titled 测试";
     ASSERT_NE(P.C.Edit, nullptr);
     ASSERT_EQ(P.C.Buttons.size(), 2u);
-    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"InitOSD: true　OpenFlashStream: true"; })) << Utf8(P.Status());
+    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"InitOSD: true　OpenFlashStream: true" + Registered; })) << Utf8(P.Status());
     EXPECT_EQ(CallsLog(Dump).size(), 6u);  // connected, nothing submitted
 
     // The edit text goes to OSDTextout in the ANSI code page: one show, three frames.
     SendMessageW(P.C.Edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"你好，字幕"));
     SendMessageW(P.C.Buttons[0], BM_CLICK, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"OSDTextout: true"; })) << Utf8(P.Status());
+    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"OSDTextout: true" + Registered; })) << Utf8(P.Status());
     EXPECT_GE(Count(CallsLog(Dump), "SubmitBuffer 308232"), 3);
 
     // The open button: the file dialog, a movie chosen in it, OpenFlash.
@@ -145,7 +150,7 @@ TEST_F(OsdTestProgram, ShowsOpensAndClosesThroughTheLibrary)
     ASSERT_NE(Name, nullptr);
     SendMessageW(Name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Movie.c_str()));
     PostMessageW(Dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"OpenFlash: true"; })) << Utf8(P.Status());
+    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"OpenFlash: true" + Registered; })) << Utf8(P.Status());
 
     // The movie's size reaches the next show: its "w" and "h" give a control of 640 x 480.
     SendMessageW(P.C.Buttons[0], BM_CLICK, 0, 0);
@@ -180,11 +185,37 @@ TEST_F(OsdTestProgram, SaysSoWhenTheLibraryIsMissing)
     OsdTestWindow P(Dir, Dump);
     ASSERT_TRUE(P.Started);
     ASSERT_NE(P.Window, nullptr);
-    const std::wstring Want = L"找不到 OSD.dll：" + Dir + L"\\OSD.dll";
+    const std::wstring Want = L"找不到 OSD.dll：" + Dir + L"\\OSD.dll" + Registered;
     EXPECT_TRUE(WaitFor([&] { return P.Status() == Want; })) << Utf8(P.Status());
     ASSERT_EQ(P.C.Buttons.size(), 2u);
     EXPECT_FALSE(IsWindowEnabled(P.C.Buttons[0]));
     EXPECT_FALSE(IsWindowEnabled(P.C.Buttons[1]));
+    ASSERT_TRUE(P.Close());
+    EXPECT_EQ(P.Process->ExitCode(), 0u);
+}
+
+using OsdTestProgramWithoutCard = OsdTestProgram;
+
+TEST_F(OsdTestProgramWithoutCard, SaysNoBridgeIsRegistered)
+{
+    // The prefix must lack the bridge, or this test proves nothing.
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    IUnknown* Bridge = nullptr;
+    const HRESULT Created = CoCreateInstance(CLSID_RmBridge, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                             reinterpret_cast<void**>(&Bridge));
+    if (Bridge)
+        Bridge->Release();
+    CoUninitialize();
+    ASSERT_EQ(Created, REGDB_E_CLASSNOTREG) << "a card bridge is registered in this test's prefix";
+
+    ASSERT_TRUE(CopyInto(OsdPath, Dir));
+    OsdTestWindow P(Dir, Dump);
+    ASSERT_TRUE(P.Started);
+    ASSERT_NE(P.Window, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"InitOSD: false　OpenFlashStream: false" + NotRegistered; }))
+        << Utf8(P.Status());
+    SendMessageW(P.C.Buttons[0], BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return P.Status() == L"OSDTextout: false" + NotRegistered; })) << Utf8(P.Status());
     ASSERT_TRUE(P.Close());
     EXPECT_EQ(P.Process->ExitCode(), 0u);
 }
@@ -194,6 +225,12 @@ TEST_F(OsdTestProgram, SaysSoWhenTheLibraryIsMissing)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const bool WithoutCard = argc > 1 && std::string(argv[1]) == "--without-card";
+    if (WithoutCard) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     std::vector<std::wstring> Files;
     if (!FileArguments(argc, argv, 3, "osdtest.exe OSD.dll VirtualCard.dll", Files))
         return 2;
@@ -201,9 +238,12 @@ int main(int argc, char** argv)
     OsdPath = Files[1];
     CardPath = Files[2];
     std::string Error;
-    if (!RegisterCard(CardPath, Error)) {
+    if (!WithoutCard && !RegisterCard(CardPath, Error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], Error.c_str());
         return 1;
     }
+    // Each world runs its own tests, unless a filter was given.
+    if (::testing::GTEST_FLAG(filter) == "*")
+        ::testing::GTEST_FLAG(filter) = WithoutCard ? "OsdTestProgramWithoutCard.*" : "-OsdTestProgramWithoutCard.*";
     return RUN_ALL_TESTS();
 }
