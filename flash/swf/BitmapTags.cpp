@@ -52,61 +52,59 @@ uint8_t Expand5(uint32_t V) { return static_cast<uint8_t>(V << 3 | V >> 2); }
 
 }  // namespace
 
-std::optional<TagValue> DecodeBitmapTag(uint16_t Code, Reader& R)
+TagValue DecodeDefineBits(Reader& R, const TagContext&)
 {
-    switch (Code) {
-    case 6: {
-        DefineBits B;
-        B.Id = R.UI16();
-        B.JpegData = ToVector(R.Rest());
-        return B;
-    }
-    case 8: return JpegTables{ToVector(R.Rest())};
-    case 21:
-    case 35: {
-        DefineBitsJpeg B;
-        B.Version = Code == 21 ? 2 : 3;
-        B.Id = R.UI16();
-        if (B.Version == 2) {
-            B.ImageData = ToVector(R.Rest());
-        } else {
-            const uint32_t AlphaOffset = R.UI32();
-            if (AlphaOffset > R.Remaining())
-                R.Fail("alpha data offset " + std::to_string(AlphaOffset) + " is past the end of DefineBitsJPEG3");
-            B.ImageData = ToVector(R.Bytes(AlphaOffset));
-            B.AlphaData = ToVector(R.Rest());
-        }
-        return B;
-    }
-    case 20:
-    case 36: {
-        DefineBitsLossless B;
-        B.Version = Code == 20 ? 1 : 2;
-        B.Id = R.UI16();
-        const size_t At = R.Offset();
-        B.Format = R.UI8();
-        if (B.Format != 3 && B.Format != 5 && !(B.Format == 4 && B.Version == 1))
-            throw SwfError(At, "unknown lossless bitmap format " + std::to_string(B.Format));
-        B.Width = R.UI16();
-        B.Height = R.UI16();
-        if (B.Format == 3)
-            B.ColorTableSize = R.UI8();
-        B.ZlibData = ToVector(R.Rest());
-        return B;
-    }
-    default: return std::nullopt;
-    }
+    DefineBits B;
+    B.Id = R.UI16();
+    B.JpegData = ToVector(R.Rest());
+    return B;
 }
 
-void EncodeTagBody(const DefineBits& T, Writer& W)
+TagValue DecodeJpegTables(Reader& R, const TagContext&) { return JpegTables{ToVector(R.Rest())}; }
+
+TagValue DecodeDefineBitsJpeg(Reader& R, const TagContext& C)
+{
+    DefineBitsJpeg B;
+    B.Version = C.Code == 21 ? 2 : 3;
+    B.Id = R.UI16();
+    if (B.Version == 2) {
+        B.ImageData = ToVector(R.Rest());
+    } else {
+        const uint32_t AlphaOffset = R.UI32();
+        if (AlphaOffset > R.Remaining())
+            R.Fail("alpha data offset " + std::to_string(AlphaOffset) + " is past the end of DefineBitsJPEG3");
+        B.ImageData = ToVector(R.Bytes(AlphaOffset));
+        B.AlphaData = ToVector(R.Rest());
+    }
+    return B;
+}
+
+TagValue DecodeDefineBitsLossless(Reader& R, const TagContext& C)
+{
+    DefineBitsLossless B;
+    B.Version = C.Code == 20 ? 1 : 2;
+    B.Id = R.UI16();
+    const size_t At = R.Offset();
+    B.Format = R.UI8();
+    if (B.Format != 3 && B.Format != 5 && !(B.Format == 4 && B.Version == 1))
+        throw SwfError(At, "unknown lossless bitmap format " + std::to_string(B.Format));
+    B.Width = R.UI16();
+    B.Height = R.UI16();
+    if (B.Format == 3)
+        B.ColorTableSize = R.UI8();
+    B.ZlibData = ToVector(R.Rest());
+    return B;
+}
+
+void EncodeDefineBits(const DefineBits& T, Writer& W, uint8_t)
 {
     W.UI16(T.Id);
     W.Bytes(T.JpegData);
 }
 
-void EncodeTagBody(const JpegTables& T, Writer& W) { W.Bytes(T.Data); }
+void EncodeJpegTables(const JpegTables& T, Writer& W, uint8_t) { W.Bytes(T.Data); }
 
-void EncodeTagBody(const DefineBitsJpeg& T, Writer& W)
+void EncodeDefineBitsJpeg(const DefineBitsJpeg& T, Writer& W, uint8_t)
 {
     W.UI16(T.Id);
     if (T.Version == 3) {
@@ -120,7 +118,7 @@ void EncodeTagBody(const DefineBitsJpeg& T, Writer& W)
     }
 }
 
-void EncodeTagBody(const DefineBitsLossless& T, Writer& W)
+void EncodeDefineBitsLossless(const DefineBitsLossless& T, Writer& W, uint8_t)
 {
     if (T.Format != 3 && T.Format != 5 && !(T.Format == 4 && T.Version == 1))
         throw SwfError(W.Size(), "lossless bitmap format " + std::to_string(T.Format) + " cannot be written");

@@ -48,7 +48,7 @@ namespace TagCode {
 enum : uint16_t { End = 0, ShowFrame = 1, DefineSprite = 39 };
 }
 
-// Name of a tag code for messages ("DefineShape", or "tag 123" when unknown).
+// Name of a tag code for messages ("DefineShape", or "tag 123" when unknown), from the tag table (TagTable.h).
 std::string TagName(uint16_t Code);
 
 SwfMovie Decode(std::span<const uint8_t> File, const DecodeOptions& Options = {});

@@ -1,8 +1,11 @@
-// Tag dispatch, the control and placement tags, shapes, sprites and the typed movie.
+// The control and placement tags, shapes, sprites, buttons, and the typed movie over the tag table.
 // Fonts and text are in TextTags.cpp, bitmaps in BitmapTags.cpp.
 #include "Tags.h"
 
+#include <algorithm>
+
 #include "TagCodecs.h"
+#include "TagTable.h"
 
 namespace swf {
 
@@ -334,7 +337,7 @@ void WriteButton(Writer& W, const DefineButton& B)
     }
 }
 
-// ---- the rest of the simple tags ----
+// ---- shapes and sprites ----
 
 int ShapeVersionOf(uint16_t Code)
 {
@@ -357,17 +360,18 @@ uint16_t ShapeCode(int Version)
     }
 }
 
-TagValue DecodeBody(const Tag& T, Reader& R, uint8_t V, int Nesting, std::vector<std::string>* Warnings);
-
-// Decodes one tag's body; bytes a typed tag leaves unread are a warning.
+// Decodes one tag's body with the table's decoder; bytes a typed tag leaves unread are a warning.
 TagValue DecodeChecked(const Tag& T, uint8_t V, int Nesting, std::vector<std::string>* Warnings)
 {
+    const TagDescriptor* D = FindTag(T.Code);
+    if (!D || !D->Decode)
+        return UnknownTag{T.Code, T.Body};
     const size_t BodyOffset = T.Offset + (T.LongHeader || T.Body.size() >= 0x3F ? 6 : 2);
-    Reader R(T.Body, BodyOffset, TagName(T.Code));
-    TagValue Value = DecodeBody(T, R, V, Nesting, Warnings);
-    if (!R.AtEnd() && !std::holds_alternative<UnknownTag>(Value) && Warnings)
+    Reader R(T.Body, BodyOffset, D->Name);
+    TagValue Value = D->Decode(R, TagContext{T.Code, V, Nesting, Warnings});
+    if (!R.AtEnd() && Warnings)
         Warnings->push_back("offset " + std::to_string(R.Offset()) + ": " + std::to_string(R.Remaining()) +
-                            " bytes after the end of " + TagName(T.Code) + " ignored");
+                            " bytes after the end of " + D->Name + " ignored");
     return Value;
 }
 
@@ -390,174 +394,232 @@ DefineSprite ReadSprite(Reader& R, uint8_t V, int Nesting, std::vector<std::stri
     return S;
 }
 
-TagValue DecodeBody(const Tag& T, Reader& R, uint8_t V, int Nesting, std::vector<std::string>* Warnings)
-{
-    switch (T.Code) {
-    case 0: return EndTag{};
-    case 1: return ShowFrame{};
-    case 9: return SetBackgroundColor{ReadRgb(R)};
-    case 69: return FileAttributes{R.UI32()};
-    case 77: return Metadata{R.String()};
-    case 24: return Protect{ToVector(R.Rest())};
-    case 65: {
-        ScriptLimits S;
-        S.MaxRecursionDepth = R.UI16();
-        S.ScriptTimeoutSeconds = R.UI16();
-        return S;
-    }
-    case 43: {
-        FrameLabel L;
-        L.Name = R.String();
-        if (!R.AtEnd())
-            L.NamedAnchor = R.UI8();
-        return L;
-    }
-    case 12: return DoAction{DecodeActions(R)};
-    case 59: {
-        DoInitAction D;
-        D.SpriteId = R.UI16();
-        D.Actions = DecodeActions(R);
-        return D;
-    }
-    case 56: {
-        ExportAssets E;
-        const unsigned N = R.UI16();
-        for (unsigned I = 0; I < N; ++I) {
-            ExportAssets::Asset A;
-            A.Id = R.UI16();
-            A.Name = R.String();
-            E.Assets.push_back(std::move(A));
-        }
-        return E;
-    }
-    case 5: {
-        RemoveObject O;
-        O.Version = 1;
-        O.CharacterId = R.UI16();
-        O.Depth = R.UI16();
-        return O;
-    }
-    case 28: {
-        RemoveObject O;
-        O.Depth = R.UI16();
-        return O;
-    }
-    case 4: {
-        PlaceObject P;
-        P.CharacterId = R.UI16();
-        P.Depth = R.UI16();
-        P.Transform = ReadMatrix(R);
-        if (!R.AtEnd())
-            P.ColorTransform = ReadCxForm(R);
-        return P;
-    }
-    case 26: return ReadPlaceObject2(R, 2, V);
-    case 70: return ReadPlaceObject2(R, 3, V);
-    case 2:
-    case 22:
-    case 32:
-    case 83: {
-        DefineShape S;
-        S.Version = ShapeVersionOf(T.Code);
-        S.Id = R.UI16();
-        S.Bounds = ReadRect(R);
-        if (S.Version == 4) {
-            S.EdgeBounds = ReadRect(R);
-            S.Flags4 = R.UI8();
-        }
-        S.Geometry = ReadShapeWithStyle(R, S.Version);
-        return S;
-    }
-    case 39: return ReadSprite(R, V, Nesting, Warnings);
-    case 7: return ReadButton(R, 1, Warnings);
-    case 34: return ReadButton(R, 2, Warnings);
-    case 23: {
-        DefineButtonCxform C;
-        C.ButtonId = R.UI16();
-        C.ColorTransform = ReadCxForm(R);
-        return C;
-    }
-    default:
-        if (auto Value = DecodeBitmapTag(T.Code, R))
-            return std::move(*Value);
-        if (auto Value = DecodeTextTag(T.Code, R))
-            return std::move(*Value);
-        return UnknownTag{T.Code, T.Body};
-    }
-}
+// The table's encoder column as functions of a TagValue.
+template <auto F>
+struct BodyEncoder;
+template <class T, void (*F)(const T&, Writer&, uint8_t)>
+struct BodyEncoder<F> {
+    static void Encode(const TagValue& V, Writer& W, uint8_t SwfVersion) { F(std::get<T>(V), W, SwfVersion); }
+};
 
-void EncodeBody(const TagValue& Value, Writer& W, uint8_t V)
+struct TagEncoder {
+    uint16_t Code;
+    void (*Encode)(const TagValue& V, Writer& W, uint8_t SwfVersion);
+};
+
+#define SWF_TYPED_ENCODER(Code, Name, Decoder, Encoder) {Code, BodyEncoder<Encoder>::Encode},
+#define SWF_RAW_ENCODER(Code, Name)
+constexpr TagEncoder Encoders[] = {SWF_TAGS(SWF_TYPED_ENCODER, SWF_RAW_ENCODER)};
+#undef SWF_TYPED_ENCODER
+#undef SWF_RAW_ENCODER
+
+// The body of a typed value, by the encoder of its code.
+void EncodeBody(const TagValue& Value, uint16_t Code, Writer& W, uint8_t V)
 {
-    std::visit(
-        Overload{
-            [](const EndTag&) {}, [](const ShowFrame&) {},
-            [&](const SetBackgroundColor& S) { WriteRgb(W, S.Color); },
-            [&](const FileAttributes& F) { W.UI32(F.Flags); },
-            [&](const Metadata& M) { W.String(M.Xml); },
-            [&](const Protect& P) { W.Bytes(P.Password); },
-            [&](const ScriptLimits& S) {
-                W.UI16(S.MaxRecursionDepth);
-                W.UI16(S.ScriptTimeoutSeconds);
-            },
-            [&](const FrameLabel& L) {
-                W.String(L.Name);
-                if (L.NamedAnchor)
-                    W.UI8(*L.NamedAnchor);
-            },
-            [&](const DoAction& D) { EncodeActions(W, D.Actions); },
-            [&](const DoInitAction& D) {
-                W.UI16(D.SpriteId);
-                EncodeActions(W, D.Actions);
-            },
-            [&](const ExportAssets& E) {
-                if (E.Assets.size() > 0xFFFF)
-                    throw SwfError(W.Size(), "more than 65535 exported assets");
-                W.UI16(static_cast<uint16_t>(E.Assets.size()));
-                for (const auto& A : E.Assets) {
-                    W.UI16(A.Id);
-                    W.String(A.Name);
-                }
-            },
-            [&](const RemoveObject& O) {
-                if (O.Version == 1)
-                    W.UI16(O.CharacterId);
-                W.UI16(O.Depth);
-            },
-            [&](const PlaceObject& P) {
-                W.UI16(P.CharacterId);
-                W.UI16(P.Depth);
-                WriteMatrix(W, P.Transform);
-                if (P.ColorTransform)
-                    WriteCxForm(W, *P.ColorTransform);
-            },
-            [&](const PlaceObject2& P) { WritePlaceObject2(W, P, V); },
-            [&](const DefineShape& S) {
-                W.UI16(S.Id);
-                WriteRect(W, S.Bounds);
-                if (S.Version == 4) {
-                    WriteRect(W, S.EdgeBounds);
-                    W.UI8(S.Flags4);
-                }
-                WriteShapeWithStyle(W, S.Geometry, S.Version);
-            },
-            [&](const DefineSprite& S) {
-                W.UI16(S.Id);
-                W.UI16(S.FrameCount);
-                for (const TypedTag& Child : S.Tags)
-                    WriteTag(W, EncodeTag(Child, V));
-            },
-            [&](const DefineButton& B) { WriteButton(W, B); },
-            [&](const DefineButtonCxform& C) {
-                W.UI16(C.ButtonId);
-                WriteCxForm(W, C.ColorTransform);
-            },
-            [&](const UnknownTag& U) { W.Bytes(U.Body); },
-            [&](const auto& Other) { EncodeTagBody(Other, W); },
-        },
-        Value);
+    if (const auto* U = std::get_if<UnknownTag>(&Value)) {
+        W.Bytes(U->Body);
+        return;
+    }
+    const auto* It = std::ranges::lower_bound(Encoders, Code, {}, &TagEncoder::Code);
+    if (It == std::ranges::end(Encoders) || It->Code != Code)
+        throw SwfError(0, "no encoder for " + TagName(Code));
+    It->Encode(Value, W, V);
 }
 
 }  // namespace
+
+// ---- the table's codecs ----
+
+TagValue DecodeEnd(Reader&, const TagContext&) { return EndTag{}; }
+void EncodeEnd(const EndTag&, Writer&, uint8_t) {}
+
+TagValue DecodeShowFrame(Reader&, const TagContext&) { return ShowFrame{}; }
+void EncodeShowFrame(const ShowFrame&, Writer&, uint8_t) {}
+
+TagValue DecodeSetBackgroundColor(Reader& R, const TagContext&) { return SetBackgroundColor{ReadRgb(R)}; }
+void EncodeSetBackgroundColor(const SetBackgroundColor& S, Writer& W, uint8_t) { WriteRgb(W, S.Color); }
+
+TagValue DecodeFileAttributes(Reader& R, const TagContext&) { return FileAttributes{R.UI32()}; }
+void EncodeFileAttributes(const FileAttributes& F, Writer& W, uint8_t) { W.UI32(F.Flags); }
+
+TagValue DecodeMetadata(Reader& R, const TagContext&) { return Metadata{R.String()}; }
+void EncodeMetadata(const Metadata& M, Writer& W, uint8_t) { W.String(M.Xml); }
+
+TagValue DecodeProtect(Reader& R, const TagContext&) { return Protect{ToVector(R.Rest())}; }
+void EncodeProtect(const Protect& P, Writer& W, uint8_t) { W.Bytes(P.Password); }
+
+TagValue DecodeScriptLimits(Reader& R, const TagContext&)
+{
+    ScriptLimits S;
+    S.MaxRecursionDepth = R.UI16();
+    S.ScriptTimeoutSeconds = R.UI16();
+    return S;
+}
+
+void EncodeScriptLimits(const ScriptLimits& S, Writer& W, uint8_t)
+{
+    W.UI16(S.MaxRecursionDepth);
+    W.UI16(S.ScriptTimeoutSeconds);
+}
+
+TagValue DecodeFrameLabel(Reader& R, const TagContext&)
+{
+    FrameLabel L;
+    L.Name = R.String();
+    if (!R.AtEnd())
+        L.NamedAnchor = R.UI8();
+    return L;
+}
+
+void EncodeFrameLabel(const FrameLabel& L, Writer& W, uint8_t)
+{
+    W.String(L.Name);
+    if (L.NamedAnchor)
+        W.UI8(*L.NamedAnchor);
+}
+
+TagValue DecodeDoAction(Reader& R, const TagContext&) { return DoAction{DecodeActions(R)}; }
+void EncodeDoAction(const DoAction& D, Writer& W, uint8_t) { EncodeActions(W, D.Actions); }
+
+TagValue DecodeDoInitAction(Reader& R, const TagContext&)
+{
+    DoInitAction D;
+    D.SpriteId = R.UI16();
+    D.Actions = DecodeActions(R);
+    return D;
+}
+
+void EncodeDoInitAction(const DoInitAction& D, Writer& W, uint8_t)
+{
+    W.UI16(D.SpriteId);
+    EncodeActions(W, D.Actions);
+}
+
+TagValue DecodeExportAssets(Reader& R, const TagContext&)
+{
+    ExportAssets E;
+    const unsigned N = R.UI16();
+    for (unsigned I = 0; I < N; ++I) {
+        ExportAssets::Asset A;
+        A.Id = R.UI16();
+        A.Name = R.String();
+        E.Assets.push_back(std::move(A));
+    }
+    return E;
+}
+
+void EncodeExportAssets(const ExportAssets& E, Writer& W, uint8_t)
+{
+    if (E.Assets.size() > 0xFFFF)
+        throw SwfError(W.Size(), "more than 65535 exported assets");
+    W.UI16(static_cast<uint16_t>(E.Assets.size()));
+    for (const auto& A : E.Assets) {
+        W.UI16(A.Id);
+        W.String(A.Name);
+    }
+}
+
+TagValue DecodeRemoveObject(Reader& R, const TagContext& C)
+{
+    RemoveObject O;
+    if (C.Code == 5) {
+        O.Version = 1;
+        O.CharacterId = R.UI16();
+    }
+    O.Depth = R.UI16();
+    return O;
+}
+
+void EncodeRemoveObject(const RemoveObject& O, Writer& W, uint8_t)
+{
+    if (O.Version == 1)
+        W.UI16(O.CharacterId);
+    W.UI16(O.Depth);
+}
+
+TagValue DecodePlaceObject(Reader& R, const TagContext&)
+{
+    PlaceObject P;
+    P.CharacterId = R.UI16();
+    P.Depth = R.UI16();
+    P.Transform = ReadMatrix(R);
+    if (!R.AtEnd())
+        P.ColorTransform = ReadCxForm(R);
+    return P;
+}
+
+void EncodePlaceObject(const PlaceObject& P, Writer& W, uint8_t)
+{
+    W.UI16(P.CharacterId);
+    W.UI16(P.Depth);
+    WriteMatrix(W, P.Transform);
+    if (P.ColorTransform)
+        WriteCxForm(W, *P.ColorTransform);
+}
+
+TagValue DecodePlaceObject2(Reader& R, const TagContext& C)
+{
+    return ReadPlaceObject2(R, C.Code == 70 ? 3 : 2, C.SwfVersion);
+}
+
+void EncodePlaceObject2(const PlaceObject2& P, Writer& W, uint8_t SwfVersion) { WritePlaceObject2(W, P, SwfVersion); }
+
+TagValue DecodeDefineShape(Reader& R, const TagContext& C)
+{
+    DefineShape S;
+    S.Version = ShapeVersionOf(C.Code);
+    S.Id = R.UI16();
+    S.Bounds = ReadRect(R);
+    if (S.Version == 4) {
+        S.EdgeBounds = ReadRect(R);
+        S.Flags4 = R.UI8();
+    }
+    S.Geometry = ReadShapeWithStyle(R, S.Version);
+    return S;
+}
+
+void EncodeDefineShape(const DefineShape& S, Writer& W, uint8_t)
+{
+    W.UI16(S.Id);
+    WriteRect(W, S.Bounds);
+    if (S.Version == 4) {
+        WriteRect(W, S.EdgeBounds);
+        W.UI8(S.Flags4);
+    }
+    WriteShapeWithStyle(W, S.Geometry, S.Version);
+}
+
+TagValue DecodeDefineSprite(Reader& R, const TagContext& C)
+{
+    return ReadSprite(R, C.SwfVersion, C.Nesting, C.Warnings);
+}
+
+void EncodeDefineSprite(const DefineSprite& S, Writer& W, uint8_t SwfVersion)
+{
+    W.UI16(S.Id);
+    W.UI16(S.FrameCount);
+    for (const TypedTag& Child : S.Tags)
+        WriteTag(W, EncodeTag(Child, SwfVersion));
+}
+
+TagValue DecodeDefineButton(Reader& R, const TagContext& C) { return ReadButton(R, C.Code == 7 ? 1 : 2, C.Warnings); }
+void EncodeDefineButton(const DefineButton& B, Writer& W, uint8_t) { WriteButton(W, B); }
+
+TagValue DecodeDefineButtonCxform(Reader& R, const TagContext&)
+{
+    DefineButtonCxform C;
+    C.ButtonId = R.UI16();
+    C.ColorTransform = ReadCxForm(R);
+    return C;
+}
+
+void EncodeDefineButtonCxform(const DefineButtonCxform& C, Writer& W, uint8_t)
+{
+    W.UI16(C.ButtonId);
+    WriteCxForm(W, C.ColorTransform);
+}
+
+// ---- the typed movie ----
 
 uint16_t CodeOf(const TagValue& Value)
 {
@@ -598,7 +660,7 @@ Tag EncodeTag(const TypedTag& T, uint8_t SwfVersion)
     Out.Code = CodeOf(T.Value);
     Out.LongHeader = T.LongHeader;
     Writer W;
-    EncodeBody(T.Value, W, SwfVersion);
+    EncodeBody(T.Value, Out.Code, W, SwfVersion);
     W.Flush();
     Out.Body = W.Take();
     return Out;

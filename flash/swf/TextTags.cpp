@@ -208,56 +208,54 @@ DefineEditText ReadEditText(Reader& R)
 
 }  // namespace
 
-std::optional<TagValue> DecodeTextTag(uint16_t Code, Reader& R)
+TagValue DecodeDefineFont(Reader& R, const TagContext&) { return ReadFont1(R); }
+TagValue DecodeDefineFont2(Reader& R, const TagContext& C) { return ReadFont2(R, C.Code == 75 ? 3 : 2); }
+TagValue DecodeDefineFontInfo(Reader& R, const TagContext& C) { return ReadFontInfo(R, C.Code == 62 ? 2 : 1); }
+
+TagValue DecodeDefineFontName(Reader& R, const TagContext&)
 {
-    switch (Code) {
-    case 10: return ReadFont1(R);
-    case 48: return ReadFont2(R, 2);
-    case 75: return ReadFont2(R, 3);
-    case 13: return ReadFontInfo(R, 1);
-    case 62: return ReadFontInfo(R, 2);
-    case 88: {
-        DefineFontName N;
-        N.FontId = R.UI16();
-        N.Name = R.String();
-        N.Copyright = R.String();
-        return N;
-    }
-    case 73: {
-        DefineFontAlignZones Z;
-        Z.FontId = R.UI16();
-        Z.Hints = R.UI8();
-        while (!R.AtEnd()) {
-            ZoneRecord Rec;
-            const unsigned N = R.UI8();
-            for (unsigned I = 0; I < N; ++I) {
-                AlignZone A;
-                A.Coordinate = R.UI16();
-                A.Range = R.UI16();
-                Rec.Zones.push_back(A);
-            }
-            Rec.Mask = R.UI8();
-            Z.Zones.push_back(std::move(Rec));
-        }
-        return Z;
-    }
-    case 74: {
-        CsmTextSettings S;
-        S.TextId = R.UI16();
-        S.Flags = R.UI8();
-        S.Thickness = R.Float();
-        S.Sharpness = R.Float();
-        S.Reserved = R.UI8();
-        return S;
-    }
-    case 11: return ReadText(R, 1);
-    case 33: return ReadText(R, 2);
-    case 37: return ReadEditText(R);
-    default: return std::nullopt;
-    }
+    DefineFontName N;
+    N.FontId = R.UI16();
+    N.Name = R.String();
+    N.Copyright = R.String();
+    return N;
 }
 
-void EncodeTagBody(const DefineFont& T, Writer& W)
+TagValue DecodeDefineFontAlignZones(Reader& R, const TagContext&)
+{
+    DefineFontAlignZones Z;
+    Z.FontId = R.UI16();
+    Z.Hints = R.UI8();
+    while (!R.AtEnd()) {
+        ZoneRecord Rec;
+        const unsigned N = R.UI8();
+        for (unsigned I = 0; I < N; ++I) {
+            AlignZone A;
+            A.Coordinate = R.UI16();
+            A.Range = R.UI16();
+            Rec.Zones.push_back(A);
+        }
+        Rec.Mask = R.UI8();
+        Z.Zones.push_back(std::move(Rec));
+    }
+    return Z;
+}
+
+TagValue DecodeCsmTextSettings(Reader& R, const TagContext&)
+{
+    CsmTextSettings S;
+    S.TextId = R.UI16();
+    S.Flags = R.UI8();
+    S.Thickness = R.Float();
+    S.Sharpness = R.Float();
+    S.Reserved = R.UI8();
+    return S;
+}
+
+TagValue DecodeDefineText(Reader& R, const TagContext& C) { return ReadText(R, C.Code == 33 ? 2 : 1); }
+TagValue DecodeDefineEditText(Reader& R, const TagContext&) { return ReadEditText(R); }
+
+void EncodeDefineFont(const DefineFont& T, Writer& W, uint8_t)
 {
     W.UI16(T.Id);
     if (T.Glyphs.empty())
@@ -274,7 +272,7 @@ void EncodeTagBody(const DefineFont& T, Writer& W)
         W.Bytes(G);
 }
 
-void EncodeTagBody(const DefineFont2& T, Writer& W)
+void EncodeDefineFont2(const DefineFont2& T, Writer& W, uint8_t)
 {
     const size_t N = T.Glyphs.size();
     if (N > 0xFFFF || T.Codes.size() != N)
@@ -338,7 +336,7 @@ void EncodeTagBody(const DefineFont2& T, Writer& W)
     }
 }
 
-void EncodeTagBody(const DefineFontInfo& T, Writer& W)
+void EncodeDefineFontInfo(const DefineFontInfo& T, Writer& W, uint8_t)
 {
     W.UI16(T.FontId);
     WriteLengthString(W, T.Name);
@@ -353,14 +351,14 @@ void EncodeTagBody(const DefineFontInfo& T, Writer& W)
     }
 }
 
-void EncodeTagBody(const DefineFontName& T, Writer& W)
+void EncodeDefineFontName(const DefineFontName& T, Writer& W, uint8_t)
 {
     W.UI16(T.FontId);
     W.String(T.Name);
     W.String(T.Copyright);
 }
 
-void EncodeTagBody(const DefineFontAlignZones& T, Writer& W)
+void EncodeDefineFontAlignZones(const DefineFontAlignZones& T, Writer& W, uint8_t)
 {
     W.UI16(T.FontId);
     W.UI8(T.Hints);
@@ -376,7 +374,7 @@ void EncodeTagBody(const DefineFontAlignZones& T, Writer& W)
     }
 }
 
-void EncodeTagBody(const CsmTextSettings& T, Writer& W)
+void EncodeCsmTextSettings(const CsmTextSettings& T, Writer& W, uint8_t)
 {
     W.UI16(T.TextId);
     W.UI8(T.Flags);
@@ -385,7 +383,7 @@ void EncodeTagBody(const CsmTextSettings& T, Writer& W)
     W.UI8(T.Reserved);
 }
 
-void EncodeTagBody(const DefineText& T, Writer& W)
+void EncodeDefineText(const DefineText& T, Writer& W, uint8_t)
 {
     uint32_t MaxIndex = 0;
     unsigned AdvanceMin = 0;
@@ -436,7 +434,7 @@ void EncodeTagBody(const DefineText& T, Writer& W)
     W.UI8(0);
 }
 
-void EncodeTagBody(const DefineEditText& T, Writer& W)
+void EncodeDefineEditText(const DefineEditText& T, Writer& W, uint8_t)
 {
     using namespace EditFlag;
     uint16_t Flags = T.Flags & ~(HasText | HasTextColor | HasMaxLength | HasFont | HasFontClass | HasLayout);
