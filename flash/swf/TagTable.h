@@ -3,7 +3,8 @@
 //
 // SWF_TAGS(TYPED, RAW) lists TYPED(Code, Name, Decoder, Encoder) for a typed tag and RAW(Code, Name)
 // for one kept as UnknownTag. Adding a tag is adding its line here, its value type to TagValue
-// (Tags.h) with its TagCodeOf, and its two functions (TagCodecs.h):
+// (Tags.h), and its functions: the decoder (TagCodecs.h), the encoder and TagCodeOf
+// (authoring/TagEncoders.h). The format layer reads the decoder column, swfauthoring the encoder column:
 //   TagValue Decoder(Reader& R, const TagContext& C);                // reads all of the body
 //   void Encoder(const Value& T, Writer& W, uint8_t SwfVersion);     // writes the body
 // Codes that share a value type (DefineShape .. DefineShape4) share its functions; the decoder tells
