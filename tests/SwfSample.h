@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Assembler.h"
+#include "Encoder.h"
 #include "Tags.h"
 
 namespace swfsample {

@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+#include "Disassembler.h"
+#include "Encoder.h"
+
 using namespace swf;
 
 namespace {

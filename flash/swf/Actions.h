@@ -1,5 +1,5 @@
-// AVM1 actions (SWF 3 to 8): the action model, a decoder and encoder with exact round trips, an
-// assembler-style builder and a disassembler.
+// AVM1 actions (SWF 3 to 8): the action model and its decoder. The encoder, the assembler-style
+// builder (authoring/Assembler.h) and the disassembler (authoring/Disassembler.h) are in swfauthoring.
 //
 // An action list is a sequence of Action values. Bodies of DefineFunction, DefineFunction2 and With
 // and the three blocks of Try are nested lists. Branch targets are names: a Label pseudo-action
@@ -65,6 +65,8 @@ enum class ActionCode : uint16_t {
 
 // "GetVariable", ...; nullptr for a code this model does not know.
 const char* ActionName(uint8_t Code);
+// For messages: ActionName, "Label", or "Action0x85" for a code this model does not know.
+std::string ActionCodeName(ActionCode Code);
 
 struct PushValue {
     enum class Kind : uint8_t {
@@ -246,104 +248,5 @@ constexpr int MaxActionNesting = 64;  // nested bodies (functions, With, Try) ac
 // or outside its function body or block is an error at the branch.
 ActionBlock DecodeActions(Reader& R);
 ActionBlock DecodeActions(std::span<const uint8_t> Data, size_t Base = 0);
-
-// Writes the actions, computing branch offsets from labels and sizes from bodies. Throws SwfError
-// (offset into W) for a missing or duplicated label, a branch or body out of range, a value that
-// does not fit its field. For every decoded block, encoding gives the bytes decoded.
-void EncodeActions(Writer& W, const ActionList& L);
-void EncodeActions(Writer& W, const ActionBlock& B);
-std::vector<uint8_t> EncodeActions(const ActionList& L);
-
-// One line per action, nested bodies indented two spaces per level below their action, e.g.
-//   Push "osdstr", 1024, 1.5, r1, c3, null
-//   If L2
-//   DefineFunction2 "f" (r1:a, b) regs=3 flags=PreloadThis|PreloadGlobal
-// Strings are quoted; quotes, backslashes and control bytes are escaped, other bytes printed as is.
-std::vector<std::string> Disassemble(const ActionList& L, int Indent = 0);
-
-// S in double quotes as Disassemble writes strings.
-std::string Quote(std::string_view S);
-
-// Push argument tags for Asm::Push.
-struct NullTag {};
-struct UndefinedTag {};
-inline constexpr NullTag Null{};
-inline constexpr UndefinedTag Undefined{};
-struct Reg {
-    uint8_t Number;
-};
-struct Pool {  // a constant pool entry
-    uint16_t Index;
-};
-
-// Builds a list in script order:
-//   Asm a;
-//   a.Push("osdstr", "text").SetVariable();
-//   a.Label("loop").Push("n").GetVariable().If("loop").Stop();
-//   ActionList L = a.Take();
-// Push takes strings (String), bool (Boolean), integers (Integer; outside int32, Double), float
-// (Float), double (Double), Null, Undefined, Reg{n}, Pool{n} and PushValue.
-class Asm {
-public:
-#define SWF_ASM_SIMPLE(Name, Code) \
-    Asm& Name() { return Op(ActionCode::Name); }
-    SWF_SIMPLE_ACTIONS(SWF_ASM_SIMPLE)
-#undef SWF_ASM_SIMPLE
-
-    Asm& Op(ActionCode Code);  // an action without data
-    Asm& Emit(Action A);       // any action, e.g. an unknown one
-    Asm& Label(std::string Name);
-
-    template <class... T>
-    Asm& Push(const T&... Values)
-    {
-        return Push(std::vector<PushValue>{ToPush(Values)...});
-    }
-    Asm& Push(std::vector<PushValue> Values);
-
-    Asm& GotoFrame(uint16_t Frame);
-    Asm& GetURL(std::string Url, std::string Target);
-    Asm& StoreRegister(uint8_t Register);
-    Asm& ConstantPool(std::vector<std::string> Strings);
-    Asm& WaitForFrame(uint16_t Frame, uint8_t SkipCount);
-    Asm& SetTarget(std::string Name);
-    Asm& GotoLabel(std::string Label);
-    Asm& WaitForFrame2(uint8_t SkipCount);
-    Asm& Jump(std::string Label);
-    Asm& If(std::string Label);
-    Asm& GetURL2(uint8_t Flags);
-    Asm& GotoFrame2(bool Play, std::optional<uint16_t> SceneBias = {});
-    Asm& DefineFunction(std::string Name, std::vector<std::string> Params, ActionList Body);
-    Asm& DefineFunction2(Function F);
-    Asm& With(ActionList Body);
-    Asm& Try(TryBlock T);
-
-    ActionList Take() { return std::exchange(FList, {}); }  // the list so far; the builder starts empty
-
-private:
-    static PushValue ToPush(std::string_view S) { return PushValue::String(std::string(S)); }
-    static PushValue ToPush(NullTag) { return PushValue::Null(); }
-    static PushValue ToPush(UndefinedTag) { return PushValue::Undefined(); }
-    static PushValue ToPush(Reg R) { return PushValue::Register(R.Number); }
-    static PushValue ToPush(Pool P) { return PushValue::Constant(P.Index); }
-    static PushValue ToPush(const PushValue& V) { return V; }
-    template <class T>
-        requires std::is_arithmetic_v<T>
-    static PushValue ToPush(T V)
-    {
-        if constexpr (std::is_same_v<T, bool>)
-            return PushValue::Boolean(V);
-        else if constexpr (std::is_same_v<T, float>)
-            return PushValue::Float(V);
-        else if constexpr (std::is_floating_point_v<T>)
-            return PushValue::Double(static_cast<double>(V));
-        else if (std::in_range<int32_t>(V))
-            return PushValue::Integer(static_cast<int32_t>(V));
-        else
-            return PushValue::Double(static_cast<double>(V));
-    }
-
-    ActionList FList;
-};
 
 }  // namespace swf

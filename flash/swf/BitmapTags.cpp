@@ -1,5 +1,5 @@
-// Bitmap tags: DefineBits, JPEGTables, DefineBitsJPEG2/3, DefineBitsLossless/2, and the lossless
-// pixel conversions.
+// Bitmap tag decoders: DefineBits, JPEGTables, DefineBitsJPEG2/3, DefineBitsLossless/2, and the
+// lossless pixels.
 #include <zlib.h>
 
 #include <algorithm>
@@ -52,91 +52,49 @@ uint8_t Expand5(uint32_t V) { return static_cast<uint8_t>(V << 3 | V >> 2); }
 
 }  // namespace
 
-std::optional<TagValue> DecodeBitmapTag(uint16_t Code, Reader& R)
+TagValue DecodeDefineBits(Reader& R, const TagContext&)
 {
-    switch (Code) {
-    case 6: {
-        DefineBits B;
-        B.Id = R.UI16();
-        B.JpegData = ToVector(R.Rest());
-        return B;
-    }
-    case 8: return JpegTables{ToVector(R.Rest())};
-    case 21:
-    case 35: {
-        DefineBitsJpeg B;
-        B.Version = Code == 21 ? 2 : 3;
-        B.Id = R.UI16();
-        if (B.Version == 2) {
-            B.ImageData = ToVector(R.Rest());
-        } else {
-            const uint32_t AlphaOffset = R.UI32();
-            if (AlphaOffset > R.Remaining())
-                R.Fail("alpha data offset " + std::to_string(AlphaOffset) + " is past the end of DefineBitsJPEG3");
-            B.ImageData = ToVector(R.Bytes(AlphaOffset));
-            B.AlphaData = ToVector(R.Rest());
-        }
-        return B;
-    }
-    case 20:
-    case 36: {
-        DefineBitsLossless B;
-        B.Version = Code == 20 ? 1 : 2;
-        B.Id = R.UI16();
-        const size_t At = R.Offset();
-        B.Format = R.UI8();
-        if (B.Format != 3 && B.Format != 5 && !(B.Format == 4 && B.Version == 1))
-            throw SwfError(At, "unknown lossless bitmap format " + std::to_string(B.Format));
-        B.Width = R.UI16();
-        B.Height = R.UI16();
-        if (B.Format == 3)
-            B.ColorTableSize = R.UI8();
-        B.ZlibData = ToVector(R.Rest());
-        return B;
-    }
-    default: return std::nullopt;
-    }
+    DefineBits B;
+    B.Id = R.UI16();
+    B.JpegData = ToVector(R.Rest());
+    return B;
 }
 
-void EncodeTagBody(const DefineBits& T, Writer& W)
-{
-    W.UI16(T.Id);
-    W.Bytes(T.JpegData);
-}
+TagValue DecodeJpegTables(Reader& R, const TagContext&) { return JpegTables{ToVector(R.Rest())}; }
 
-void EncodeTagBody(const JpegTables& T, Writer& W) { W.Bytes(T.Data); }
-
-void EncodeTagBody(const DefineBitsJpeg& T, Writer& W)
+TagValue DecodeDefineBitsJpeg(Reader& R, const TagContext& C)
 {
-    W.UI16(T.Id);
-    if (T.Version == 3) {
-        W.UI32(static_cast<uint32_t>(T.ImageData.size()));
-        W.Bytes(T.ImageData);
-        W.Bytes(T.AlphaData);
+    DefineBitsJpeg B;
+    B.Version = C.Code == 21 ? 2 : 3;
+    B.Id = R.UI16();
+    if (B.Version == 2) {
+        B.ImageData = ToVector(R.Rest());
     } else {
-        if (!T.AlphaData.empty())
-            throw SwfError(W.Size(), "DefineBitsJPEG2 cannot hold alpha data");
-        W.Bytes(T.ImageData);
+        const uint32_t AlphaOffset = R.UI32();
+        if (AlphaOffset > R.Remaining())
+            R.Fail("alpha data offset " + std::to_string(AlphaOffset) + " is past the end of DefineBitsJPEG3");
+        B.ImageData = ToVector(R.Bytes(AlphaOffset));
+        B.AlphaData = ToVector(R.Rest());
     }
+    return B;
 }
 
-void EncodeTagBody(const DefineBitsLossless& T, Writer& W)
+TagValue DecodeDefineBitsLossless(Reader& R, const TagContext& C)
 {
-    if (T.Format != 3 && T.Format != 5 && !(T.Format == 4 && T.Version == 1))
-        throw SwfError(W.Size(), "lossless bitmap format " + std::to_string(T.Format) + " cannot be written");
-    W.UI16(T.Id);
-    W.UI8(T.Format);
-    W.UI16(T.Width);
-    W.UI16(T.Height);
-    if (T.Format == 3)
-        W.UI8(T.ColorTableSize);
-    W.Bytes(T.ZlibData);
+    DefineBitsLossless B;
+    B.Version = C.Code == 20 ? 1 : 2;
+    B.Id = R.UI16();
+    const size_t At = R.Offset();
+    B.Format = R.UI8();
+    if (B.Format != 3 && B.Format != 5 && !(B.Format == 4 && B.Version == 1))
+        throw SwfError(At, "unknown lossless bitmap format " + std::to_string(B.Format));
+    B.Width = R.UI16();
+    B.Height = R.UI16();
+    if (B.Format == 3)
+        B.ColorTableSize = R.UI8();
+    B.ZlibData = ToVector(R.Rest());
+    return B;
 }
-
-uint16_t TagCodeOf(const DefineBits&) { return 6; }
-uint16_t TagCodeOf(const JpegTables&) { return 8; }
-uint16_t TagCodeOf(const DefineBitsJpeg& T) { return T.Version == 3 ? 35 : 21; }
-uint16_t TagCodeOf(const DefineBitsLossless& T) { return T.Version == 1 ? 20 : 36; }
 
 std::vector<uint32_t> DecodeLosslessPixels(const DefineBitsLossless& B)
 {
@@ -184,35 +142,6 @@ std::vector<uint32_t> DecodeLosslessPixels(const DefineBitsLossless& B)
         throw SwfError(0, "unknown lossless bitmap format " + std::to_string(B.Format));
     }
     return Out;
-}
-
-DefineBitsLossless MakeLossless2(uint16_t Id, uint16_t Width, uint16_t Height, std::span<const uint8_t> Rgba)
-{
-    const size_t Pixels = size_t(Width) * Height;
-    if (Rgba.size() != Pixels * 4)
-        throw SwfError(0, "bitmap " + std::to_string(Id) + ": " + std::to_string(Rgba.size()) + " bytes given for " +
-                              std::to_string(Width) + " x " + std::to_string(Height) + " RGBA pixels");
-    std::vector<uint8_t> Argb(Pixels * 4);
-    for (size_t I = 0; I < Pixels; ++I) {
-        const uint8_t* S = &Rgba[I * 4];
-        const unsigned A = S[3];
-        uint8_t* D = &Argb[I * 4];
-        D[0] = static_cast<uint8_t>(A);
-        for (int C = 0; C < 3; ++C)
-            D[1 + C] = static_cast<uint8_t>((S[C] * A + 127) / 255);
-    }
-    uLongf Size = compressBound(static_cast<uLong>(Argb.size()));
-    DefineBitsLossless B;
-    B.Version = 2;
-    B.Id = Id;
-    B.Format = 5;
-    B.Width = Width;
-    B.Height = Height;
-    B.ZlibData.resize(Size);
-    if (compress2(B.ZlibData.data(), &Size, Argb.data(), static_cast<uLong>(Argb.size()), 9) != Z_OK)
-        throw SwfError(0, "zlib cannot compress bitmap " + std::to_string(Id));
-    B.ZlibData.resize(Size);
-    return B;
 }
 
 }  // namespace swf

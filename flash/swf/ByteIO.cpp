@@ -6,7 +6,7 @@
 namespace swf {
 
 SwfError::SwfError(size_t Offset, const std::string& Reason)
-    : Exception("offset " + std::to_string(Offset) + ": " + Reason), FOffset(Offset), FReason(Reason)
+    : std::runtime_error("offset " + std::to_string(Offset) + ": " + Reason), FOffset(Offset), FReason(Reason)
 {
 }
 

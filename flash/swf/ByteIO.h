@@ -8,20 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "SysUtils.h"
-
 namespace swf {
 
-// Bad or unrepresentable SWF data. Message: "offset N: reason".
-class SwfError : public Exception {
+// Bad or unrepresentable SWF data. Message (what()): "offset N: reason".
+class SwfError : public std::runtime_error {
 public:
     SwfError(size_t Offset, const std::string& Reason);
     size_t Offset() const noexcept { return FOffset; }
     const std::string& Reason() const noexcept { return FReason; }
+    std::string Message() const { return what(); }
 
 private:
     size_t FOffset;

@@ -9,31 +9,6 @@ namespace swf {
 
 namespace {
 
-struct TagNameEntry {
-    uint16_t Code;
-    const char* Name;
-};
-
-constexpr TagNameEntry TagNames[] = {
-    {0, "End"}, {1, "ShowFrame"}, {2, "DefineShape"}, {4, "PlaceObject"}, {5, "RemoveObject"},
-    {6, "DefineBits"}, {7, "DefineButton"}, {8, "JPEGTables"}, {9, "SetBackgroundColor"},
-    {10, "DefineFont"}, {11, "DefineText"}, {12, "DoAction"}, {13, "DefineFontInfo"},
-    {14, "DefineSound"}, {15, "StartSound"}, {17, "DefineButtonSound"}, {18, "SoundStreamHead"},
-    {19, "SoundStreamBlock"}, {20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"},
-    {22, "DefineShape2"}, {23, "DefineButtonCxform"}, {24, "Protect"}, {26, "PlaceObject2"},
-    {28, "RemoveObject2"}, {32, "DefineShape3"}, {33, "DefineText2"}, {34, "DefineButton2"},
-    {35, "DefineBitsJPEG3"}, {36, "DefineBitsLossless2"}, {37, "DefineEditText"},
-    {39, "DefineSprite"}, {43, "FrameLabel"}, {45, "SoundStreamHead2"}, {46, "DefineMorphShape"},
-    {48, "DefineFont2"}, {56, "ExportAssets"}, {57, "ImportAssets"}, {58, "EnableDebugger"},
-    {59, "DoInitAction"}, {60, "DefineVideoStream"}, {61, "VideoFrame"}, {62, "DefineFontInfo2"},
-    {64, "EnableDebugger2"}, {65, "ScriptLimits"}, {66, "SetTabIndex"}, {69, "FileAttributes"},
-    {70, "PlaceObject3"}, {71, "ImportAssets2"}, {73, "DefineFontAlignZones"},
-    {74, "CSMTextSettings"}, {75, "DefineFont3"}, {76, "SymbolClass"}, {77, "Metadata"},
-    {78, "DefineScalingGrid"}, {82, "DoABC"}, {83, "DefineShape4"}, {84, "DefineMorphShape2"},
-    {86, "DefineSceneAndFrameLabelData"}, {87, "DefineBinaryData"}, {88, "DefineFontName"},
-    {89, "StartSound2"}, {90, "DefineBitsJPEG4"}, {91, "DefineFont4"},
-};
-
 constexpr size_t PrefixSize = 8;  // signature, version, file length
 constexpr size_t InflateChunk = 64 * 1024;
 
@@ -84,25 +59,7 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> Prefix, std::span<const ui
     return Out;
 }
 
-std::vector<uint8_t> Deflate(std::span<const uint8_t> Data)
-{
-    uLongf Size = compressBound(static_cast<uLong>(Data.size()));
-    std::vector<uint8_t> Out(Size);
-    if (compress2(Out.data(), &Size, Data.data(), static_cast<uLong>(Data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw SwfError(PrefixSize, "zlib cannot compress the movie");
-    Out.resize(Size);
-    return Out;
-}
-
 }  // namespace
-
-std::string TagName(uint16_t Code)
-{
-    for (const auto& E : TagNames)
-        if (E.Code == Code)
-            return E.Name;
-    return "tag " + std::to_string(Code);
-}
 
 std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings)
 {
@@ -136,25 +93,6 @@ std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings)
     }
     Warnings.push_back(Warn(R.Offset(), "tag list in " + R.Context() + " has no End tag"));
     return Tags;
-}
-
-void WriteTag(Writer& W, const Tag& T)
-{
-    if (T.Code > 0x3FF)
-        throw SwfError(W.Size(), "tag code " + std::to_string(T.Code) + " does not fit 10 bits");
-    if (T.Body.size() > std::numeric_limits<uint32_t>::max())
-        throw SwfError(W.Size(), "tag " + TagName(T.Code) + " body is too long");
-    const bool Long = T.LongHeader || T.Body.size() >= 0x3F;
-    W.UI16(static_cast<uint16_t>(T.Code << 6 | (Long ? 0x3F : T.Body.size())));
-    if (Long)
-        W.UI32(static_cast<uint32_t>(T.Body.size()));
-    W.Bytes(T.Body);
-}
-
-void WriteTags(Writer& W, const std::vector<Tag>& Tags)
-{
-    for (const Tag& T : Tags)
-        WriteTag(W, T);
 }
 
 SwfMovie Decode(std::span<const uint8_t> File, const DecodeOptions& Options)
@@ -195,28 +133,6 @@ SwfMovie Decode(std::span<const uint8_t> File, const DecodeOptions& Options)
     M.Header.FrameCount = R.UI16();
     M.Tags = ReadTags(R, M.Warnings);
     return M;
-}
-
-std::vector<uint8_t> Encode(const SwfMovie& Movie)
-{
-    Writer W;
-    W.Bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Movie.Header.Compressed ? "CWS" : "FWS"), 3));
-    W.UI8(Movie.Header.Version);
-    W.UI32(0);
-    WriteRect(W, Movie.Header.FrameSize);
-    W.UI16(Movie.Header.FrameRate);
-    W.UI16(Movie.Header.FrameCount);
-    WriteTags(W, Movie.Tags);
-    if (W.Size() > std::numeric_limits<uint32_t>::max())
-        throw SwfError(W.Size(), "movie is too long for the file length field");
-    W.PatchUI32(4, static_cast<uint32_t>(W.Size()));
-    std::vector<uint8_t> Out = W.Take();
-    if (!Movie.Header.Compressed)
-        return Out;
-    std::vector<uint8_t> Packed = Deflate(std::span<const uint8_t>(Out).subspan(PrefixSize));
-    Out.resize(PrefixSize);
-    Out.insert(Out.end(), Packed.begin(), Packed.end());
-    return Out;
 }
 
 }  // namespace swf

@@ -1,5 +1,5 @@
-// The SWF container: header and tag list, read from and written to memory, uncompressed ("FWS")
-// or zlib-compressed ("CWS").
+// The SWF container: header and tag list, read from memory, uncompressed ("FWS") or zlib-compressed
+// ("CWS"). Writing it is in swfauthoring (authoring/Encoder.h).
 //
 // Offsets in errors and in Tag::Offset are positions in the uncompressed file (the 8-byte
 // signature/version/length prefix followed by the inflated data for CWS).
@@ -48,17 +48,13 @@ namespace TagCode {
 enum : uint16_t { End = 0, ShowFrame = 1, DefineSprite = 39 };
 }
 
-// Name of a tag code for messages ("DefineShape", or "tag 123" when unknown).
+// Name of a tag code for messages ("DefineShape", or "tag 123" when unknown), from the tag table (TagTable.h).
 std::string TagName(uint16_t Code);
 
 SwfMovie Decode(std::span<const uint8_t> File, const DecodeOptions& Options = {});
-// The file with its true length; CWS bodies are deflated at zlib's default level (stream header 78 9C).
-std::vector<uint8_t> Encode(const SwfMovie& Movie);
 
 // A tag list (the movie's, or a sprite's): reads tags up to and including End or until R is
 // exhausted; a missing End tag or bytes after it add a warning.
 std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings);
-void WriteTag(Writer& W, const Tag& T);
-void WriteTags(Writer& W, const std::vector<Tag>& Tags);
 
 }  // namespace swf

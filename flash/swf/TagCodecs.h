@@ -1,40 +1,48 @@
-// Internal to the tag layer: the bitmap and text tag codecs that Tags.cpp dispatches to.
+// Internal to the tag layer: the decoders that the tag table (TagTable.h) names, and what the
+// encoders (authoring/TagEncoders.h) share with them.
 #pragma once
 
-#include <optional>
-
-#include "Tags.h"
+#include "TagTable.h"
 
 namespace swf {
 
-// The typed value for a bitmap (or font/text) tag code, or nothing when the code is not one.
-std::optional<TagValue> DecodeBitmapTag(uint16_t Code, Reader& R);
-std::optional<TagValue> DecodeTextTag(uint16_t Code, Reader& R);
+// Bytes of a filter's data after its id (read from R without taking them).
+size_t FilterSize(Reader& R, uint8_t Id);
 
-void EncodeTagBody(const DefineBits& T, Writer& W);
-void EncodeTagBody(const JpegTables& T, Writer& W);
-void EncodeTagBody(const DefineBitsJpeg& T, Writer& W);
-void EncodeTagBody(const DefineBitsLossless& T, Writer& W);
-void EncodeTagBody(const DefineFont& T, Writer& W);
-void EncodeTagBody(const DefineFont2& T, Writer& W);
-void EncodeTagBody(const DefineFontInfo& T, Writer& W);
-void EncodeTagBody(const DefineFontName& T, Writer& W);
-void EncodeTagBody(const DefineFontAlignZones& T, Writer& W);
-void EncodeTagBody(const CsmTextSettings& T, Writer& W);
-void EncodeTagBody(const DefineText& T, Writer& W);
-void EncodeTagBody(const DefineEditText& T, Writer& W);
+// Tags.cpp
+TagValue DecodeEnd(Reader& R, const TagContext& C);
+TagValue DecodeShowFrame(Reader& R, const TagContext& C);
+TagValue DecodeSetBackgroundColor(Reader& R, const TagContext& C);
+TagValue DecodeFileAttributes(Reader& R, const TagContext& C);
+TagValue DecodeMetadata(Reader& R, const TagContext& C);
+TagValue DecodeProtect(Reader& R, const TagContext& C);
+TagValue DecodeScriptLimits(Reader& R, const TagContext& C);
+TagValue DecodeFrameLabel(Reader& R, const TagContext& C);
+TagValue DecodeDoAction(Reader& R, const TagContext& C);
+TagValue DecodeDoInitAction(Reader& R, const TagContext& C);
+TagValue DecodeExportAssets(Reader& R, const TagContext& C);
+TagValue DecodeRemoveObject(Reader& R, const TagContext& C);
+TagValue DecodePlaceObject(Reader& R, const TagContext& C);
+TagValue DecodePlaceObject2(Reader& R, const TagContext& C);
+TagValue DecodeDefineShape(Reader& R, const TagContext& C);
+TagValue DecodeDefineSprite(Reader& R, const TagContext& C);
+TagValue DecodeDefineButton(Reader& R, const TagContext& C);
+TagValue DecodeDefineButtonCxform(Reader& R, const TagContext& C);
 
-uint16_t TagCodeOf(const DefineBits&);
-uint16_t TagCodeOf(const JpegTables&);
-uint16_t TagCodeOf(const DefineBitsJpeg& T);
-uint16_t TagCodeOf(const DefineBitsLossless& T);
-uint16_t TagCodeOf(const DefineFont&);
-uint16_t TagCodeOf(const DefineFont2& T);
-uint16_t TagCodeOf(const DefineFontInfo& T);
-uint16_t TagCodeOf(const DefineFontName&);
-uint16_t TagCodeOf(const DefineFontAlignZones&);
-uint16_t TagCodeOf(const CsmTextSettings&);
-uint16_t TagCodeOf(const DefineText& T);
-uint16_t TagCodeOf(const DefineEditText&);
+// BitmapTags.cpp
+TagValue DecodeDefineBits(Reader& R, const TagContext& C);
+TagValue DecodeJpegTables(Reader& R, const TagContext& C);
+TagValue DecodeDefineBitsJpeg(Reader& R, const TagContext& C);
+TagValue DecodeDefineBitsLossless(Reader& R, const TagContext& C);
+
+// TextTags.cpp
+TagValue DecodeDefineFont(Reader& R, const TagContext& C);
+TagValue DecodeDefineFont2(Reader& R, const TagContext& C);
+TagValue DecodeDefineFontInfo(Reader& R, const TagContext& C);
+TagValue DecodeDefineFontName(Reader& R, const TagContext& C);
+TagValue DecodeDefineFontAlignZones(Reader& R, const TagContext& C);
+TagValue DecodeCsmTextSettings(Reader& R, const TagContext& C);
+TagValue DecodeDefineText(Reader& R, const TagContext& C);
+TagValue DecodeDefineEditText(Reader& R, const TagContext& C);
 
 }  // namespace swf

@@ -1,5 +1,6 @@
 // Typed SWF tags: each tag that our movies and ordinary SWF 8 subtitle movies use, decoded into a
-// value and encoded back to the same bytes. Other tags stay raw (UnknownTag) and round-trip as they are.
+// value that encodes back to the same bytes (the encoders are in swfauthoring: authoring/Encoder.h).
+// Other tags stay raw (UnknownTag) and round-trip as they are.
 //
 // Strings are kept as the stored bytes: UTF-8 from SWF 6 on, the system code page before (see
 // StringsAreUtf8). Some tag forms depend on the movie's version (clip event flags), so decoding
@@ -456,21 +457,14 @@ struct Movie {
     std::vector<std::string> Warnings;
 };
 
-// The tag code a value is written with.
-uint16_t CodeOf(const TagValue& V);
-
 // One tag from its raw form (with Tag::Offset set, errors carry file offsets). Bytes that a typed
 // tag leaves unread are dropped with a warning.
 TagValue DecodeTag(const Tag& T, uint8_t SwfVersion, std::vector<std::string>* Warnings = nullptr);
-Tag EncodeTag(const TypedTag& T, uint8_t SwfVersion);
 
 Movie DecodeMovie(std::span<const uint8_t> File, const DecodeOptions& Options = {});
-std::vector<uint8_t> EncodeMovie(const Movie& M);
 
 // Pixels of a lossless bitmap as premultiplied ARGB words (0xAARRGGBB), rows top-down; opaque for
 // Version 1. Throws when the data is damaged or does not hold Width x Height pixels.
 std::vector<uint32_t> DecodeLosslessPixels(const DefineBitsLossless& B);
-// A DefineBitsLossless2 of format 5 from straight (non-premultiplied) RGBA bytes, rows top-down.
-DefineBitsLossless MakeLossless2(uint16_t Id, uint16_t Width, uint16_t Height, std::span<const uint8_t> Rgba);
 
 }  // namespace swf

@@ -1,4 +1,4 @@
-// Font and text tags: DefineFont/2/3, DefineFontInfo/2, DefineFontName, DefineFontAlignZones,
+// Font and text tag decoders: DefineFont/2/3, DefineFontInfo/2, DefineFontName, DefineFontAlignZones,
 // CSMTextSettings, DefineText/2, DefineEditText.
 #include <algorithm>
 
@@ -14,14 +14,6 @@ std::string LengthString(Reader& R)
     return {B.begin(), B.end()};
 }
 
-void WriteLengthString(Writer& W, const std::string& S)
-{
-    if (S.size() > 255)
-        throw SwfError(W.Size(), "font name longer than 255 bytes");
-    W.UI8(static_cast<uint8_t>(S.size()));
-    W.Bytes({reinterpret_cast<const uint8_t*>(S.data()), S.size()});
-}
-
 // Glyph shapes between consecutive offsets (relative to TableStart, a position in R's data).
 std::vector<Shape> ReadGlyphs(Reader& R, const std::vector<uint64_t>& Offsets, uint64_t End, size_t TableStart)
 {
@@ -34,17 +26,6 @@ std::vector<Shape> ReadGlyphs(Reader& R, const std::vector<uint64_t>& Offsets, u
         Glyphs.push_back(ReadGlyphShape(G));
     }
     return Glyphs;
-}
-
-std::vector<std::vector<uint8_t>> EncodeGlyphs(const std::vector<Shape>& Glyphs)
-{
-    std::vector<std::vector<uint8_t>> Out;
-    for (const Shape& G : Glyphs) {
-        Writer W;
-        WriteGlyphShape(W, G);
-        Out.push_back(W.Take());
-    }
-    return Out;
 }
 
 DefineFont ReadFont1(Reader& R)
@@ -208,272 +189,51 @@ DefineEditText ReadEditText(Reader& R)
 
 }  // namespace
 
-std::optional<TagValue> DecodeTextTag(uint16_t Code, Reader& R)
+TagValue DecodeDefineFont(Reader& R, const TagContext&) { return ReadFont1(R); }
+TagValue DecodeDefineFont2(Reader& R, const TagContext& C) { return ReadFont2(R, C.Code == 75 ? 3 : 2); }
+TagValue DecodeDefineFontInfo(Reader& R, const TagContext& C) { return ReadFontInfo(R, C.Code == 62 ? 2 : 1); }
+
+TagValue DecodeDefineFontName(Reader& R, const TagContext&)
 {
-    switch (Code) {
-    case 10: return ReadFont1(R);
-    case 48: return ReadFont2(R, 2);
-    case 75: return ReadFont2(R, 3);
-    case 13: return ReadFontInfo(R, 1);
-    case 62: return ReadFontInfo(R, 2);
-    case 88: {
-        DefineFontName N;
-        N.FontId = R.UI16();
-        N.Name = R.String();
-        N.Copyright = R.String();
-        return N;
-    }
-    case 73: {
-        DefineFontAlignZones Z;
-        Z.FontId = R.UI16();
-        Z.Hints = R.UI8();
-        while (!R.AtEnd()) {
-            ZoneRecord Rec;
-            const unsigned N = R.UI8();
-            for (unsigned I = 0; I < N; ++I) {
-                AlignZone A;
-                A.Coordinate = R.UI16();
-                A.Range = R.UI16();
-                Rec.Zones.push_back(A);
-            }
-            Rec.Mask = R.UI8();
-            Z.Zones.push_back(std::move(Rec));
+    DefineFontName N;
+    N.FontId = R.UI16();
+    N.Name = R.String();
+    N.Copyright = R.String();
+    return N;
+}
+
+TagValue DecodeDefineFontAlignZones(Reader& R, const TagContext&)
+{
+    DefineFontAlignZones Z;
+    Z.FontId = R.UI16();
+    Z.Hints = R.UI8();
+    while (!R.AtEnd()) {
+        ZoneRecord Rec;
+        const unsigned N = R.UI8();
+        for (unsigned I = 0; I < N; ++I) {
+            AlignZone A;
+            A.Coordinate = R.UI16();
+            A.Range = R.UI16();
+            Rec.Zones.push_back(A);
         }
-        return Z;
+        Rec.Mask = R.UI8();
+        Z.Zones.push_back(std::move(Rec));
     }
-    case 74: {
-        CsmTextSettings S;
-        S.TextId = R.UI16();
-        S.Flags = R.UI8();
-        S.Thickness = R.Float();
-        S.Sharpness = R.Float();
-        S.Reserved = R.UI8();
-        return S;
-    }
-    case 11: return ReadText(R, 1);
-    case 33: return ReadText(R, 2);
-    case 37: return ReadEditText(R);
-    default: return std::nullopt;
-    }
+    return Z;
 }
 
-void EncodeTagBody(const DefineFont& T, Writer& W)
+TagValue DecodeCsmTextSettings(Reader& R, const TagContext&)
 {
-    W.UI16(T.Id);
-    if (T.Glyphs.empty())
-        return;
-    const auto Glyphs = EncodeGlyphs(T.Glyphs);
-    size_t Offset = 2 * Glyphs.size();
-    for (const auto& G : Glyphs) {
-        if (Offset > 0xFFFF)
-            throw SwfError(W.Size(), "DefineFont glyph offsets exceed 16 bits");
-        W.UI16(static_cast<uint16_t>(Offset));
-        Offset += G.size();
-    }
-    for (const auto& G : Glyphs)
-        W.Bytes(G);
+    CsmTextSettings S;
+    S.TextId = R.UI16();
+    S.Flags = R.UI8();
+    S.Thickness = R.Float();
+    S.Sharpness = R.Float();
+    S.Reserved = R.UI8();
+    return S;
 }
 
-void EncodeTagBody(const DefineFont2& T, Writer& W)
-{
-    const size_t N = T.Glyphs.size();
-    if (N > 0xFFFF || T.Codes.size() != N)
-        throw SwfError(W.Size(), "font " + std::to_string(T.Id) + " has " + std::to_string(N) + " glyphs and " +
-                                     std::to_string(T.Codes.size()) + " codes");
-    if (T.Layout && (T.Layout->Advances.size() != N || T.Layout->Bounds.size() != N))
-        throw SwfError(W.Size(), "font " + std::to_string(T.Id) + " layout does not have one entry per glyph");
-    if (!T.HasCodeTableOffset && N > 0)
-        throw SwfError(W.Size(), "font " + std::to_string(T.Id) + " with glyphs needs its code table offset");
-    const auto Glyphs = EncodeGlyphs(T.Glyphs);
-    size_t GlyphBytes = 0;
-    for (const auto& G : Glyphs)
-        GlyphBytes += G.size();
-    bool Wide = T.Flags & FontFlag::WideOffsets;
-    if (!Wide && 2 * (N + 1) + GlyphBytes > 0xFFFF)
-        Wide = true;
-    const bool WideCodes = T.Flags & FontFlag::WideCodes;
-    uint8_t Flags = static_cast<uint8_t>(T.Flags & ~(FontFlag::HasLayout | FontFlag::WideOffsets));
-    Flags |= (T.Layout ? FontFlag::HasLayout : 0) | (Wide ? FontFlag::WideOffsets : 0);
-
-    W.UI16(T.Id);
-    W.UI8(Flags);
-    W.UI8(T.Language);
-    WriteLengthString(W, T.Name);
-    W.UI16(static_cast<uint16_t>(N));
-    const size_t Entry = Wide ? 4 : 2;
-    size_t Offset = Entry * (N + (T.HasCodeTableOffset ? 1 : 0));
-    auto Put = [&](size_t V) { Wide ? W.UI32(static_cast<uint32_t>(V)) : W.UI16(static_cast<uint16_t>(V)); };
-    for (const auto& G : Glyphs) {
-        Put(Offset);
-        Offset += G.size();
-    }
-    if (T.HasCodeTableOffset)
-        Put(Offset);
-    for (const auto& G : Glyphs)
-        W.Bytes(G);
-    for (uint16_t C : T.Codes) {
-        if (!WideCodes && C > 0xFF)
-            throw SwfError(W.Size(), "code " + std::to_string(C) + " needs wide codes");
-        WideCodes ? W.UI16(C) : W.UI8(static_cast<uint8_t>(C));
-    }
-    if (T.Layout) {
-        const FontLayout& L = *T.Layout;
-        W.UI16(L.Ascent);
-        W.UI16(L.Descent);
-        W.SI16(L.Leading);
-        for (int16_t A : L.Advances)
-            W.SI16(A);
-        for (const Rect& B : L.Bounds)
-            WriteRect(W, B);
-        if (L.Kerning.size() > 0xFFFF)
-            throw SwfError(W.Size(), "more than 65535 kerning records");
-        W.UI16(static_cast<uint16_t>(L.Kerning.size()));
-        for (const KerningRecord& K : L.Kerning) {
-            if (!WideCodes && (K.Code1 > 0xFF || K.Code2 > 0xFF))
-                throw SwfError(W.Size(), "kerning code needs wide codes");
-            WideCodes ? W.UI16(K.Code1) : W.UI8(static_cast<uint8_t>(K.Code1));
-            WideCodes ? W.UI16(K.Code2) : W.UI8(static_cast<uint8_t>(K.Code2));
-            W.SI16(K.Adjustment);
-        }
-    }
-}
-
-void EncodeTagBody(const DefineFontInfo& T, Writer& W)
-{
-    W.UI16(T.FontId);
-    WriteLengthString(W, T.Name);
-    W.UI8(T.Flags);
-    if (T.Version == 2)
-        W.UI8(T.Language);
-    const bool Wide = T.Flags & 0x01;
-    for (uint16_t C : T.Codes) {
-        if (!Wide && C > 0xFF)
-            throw SwfError(W.Size(), "code " + std::to_string(C) + " needs wide codes");
-        Wide ? W.UI16(C) : W.UI8(static_cast<uint8_t>(C));
-    }
-}
-
-void EncodeTagBody(const DefineFontName& T, Writer& W)
-{
-    W.UI16(T.FontId);
-    W.String(T.Name);
-    W.String(T.Copyright);
-}
-
-void EncodeTagBody(const DefineFontAlignZones& T, Writer& W)
-{
-    W.UI16(T.FontId);
-    W.UI8(T.Hints);
-    for (const ZoneRecord& Rec : T.Zones) {
-        if (Rec.Zones.size() > 255)
-            throw SwfError(W.Size(), "zone record with more than 255 zones");
-        W.UI8(static_cast<uint8_t>(Rec.Zones.size()));
-        for (const AlignZone& A : Rec.Zones) {
-            W.UI16(A.Coordinate);
-            W.UI16(A.Range);
-        }
-        W.UI8(Rec.Mask);
-    }
-}
-
-void EncodeTagBody(const CsmTextSettings& T, Writer& W)
-{
-    W.UI16(T.TextId);
-    W.UI8(T.Flags);
-    W.Float(T.Thickness);
-    W.Float(T.Sharpness);
-    W.UI8(T.Reserved);
-}
-
-void EncodeTagBody(const DefineText& T, Writer& W)
-{
-    uint32_t MaxIndex = 0;
-    unsigned AdvanceMin = 0;
-    bool AnyGlyphs = false;
-    for (const TextRecord& Rec : T.Records)
-        for (const GlyphEntry& G : Rec.Glyphs) {
-            AnyGlyphs = true;
-            MaxIndex = std::max(MaxIndex, G.Index);
-            AdvanceMin = std::max(AdvanceMin, SignedBits(G.Advance));
-        }
-    const unsigned AdvanceBits = ChooseBits(W, T.AdvanceBits, AdvanceMin, 32, "glyph advance");
-    unsigned GlyphMin = UnsignedBits(MaxIndex);
-    if (AnyGlyphs && AdvanceBits == 0 && GlyphMin == 0)
-        GlyphMin = 1;  // entries of zero bits are not accepted back
-    const unsigned GlyphBits = ChooseBits(W, T.GlyphBits, GlyphMin, 32, "glyph index");
-
-    W.UI16(T.Id);
-    WriteRect(W, T.Bounds);
-    WriteMatrix(W, T.Transform);
-    W.UI8(static_cast<uint8_t>(GlyphBits));
-    W.UI8(static_cast<uint8_t>(AdvanceBits));
-    for (const TextRecord& Rec : T.Records) {
-        if (Rec.Glyphs.size() > 255 || Rec.Reserved > 7)
-            throw SwfError(W.Size(), "text record with more than 255 glyphs or bad reserved bits");
-        W.UI8(static_cast<uint8_t>(0x80 | Rec.Reserved << 4 | (Rec.FontId ? 0x08 : 0) | (Rec.Color ? 0x04 : 0) |
-                                   (Rec.YOffset ? 0x02 : 0) | (Rec.XOffset ? 0x01 : 0)));
-        if (Rec.FontId)
-            W.UI16(*Rec.FontId);
-        if (Rec.Color) {
-            if (T.Version == 2)
-                WriteRgba(W, *Rec.Color);
-            else
-                WriteRgb(W, Rgb{Rec.Color->R, Rec.Color->G, Rec.Color->B});
-        }
-        if (Rec.XOffset)
-            W.SI16(*Rec.XOffset);
-        if (Rec.YOffset)
-            W.SI16(*Rec.YOffset);
-        if (Rec.FontId)
-            W.UI16(Rec.Height);
-        W.UI8(static_cast<uint8_t>(Rec.Glyphs.size()));
-        for (const GlyphEntry& G : Rec.Glyphs) {
-            W.UB(GlyphBits, G.Index);
-            W.SB(AdvanceBits, G.Advance);
-        }
-        W.Flush();
-    }
-    W.UI8(0);
-}
-
-void EncodeTagBody(const DefineEditText& T, Writer& W)
-{
-    using namespace EditFlag;
-    uint16_t Flags = T.Flags & ~(HasText | HasTextColor | HasMaxLength | HasFont | HasFontClass | HasLayout);
-    Flags |= (T.InitialText ? HasText : 0) | (T.TextColor ? HasTextColor : 0) | (T.MaxLength ? HasMaxLength : 0) |
-             (T.FontId ? HasFont : 0) | (T.FontClass ? HasFontClass : 0) | (T.TextLayout ? HasLayout : 0);
-    W.UI16(T.Id);
-    WriteRect(W, T.Bounds);
-    W.UB(16, Flags);
-    if (T.FontId)
-        W.UI16(*T.FontId);
-    if (T.FontClass)
-        W.String(*T.FontClass);
-    if (T.FontId || T.FontClass)
-        W.UI16(T.FontHeight);
-    if (T.TextColor)
-        WriteRgba(W, *T.TextColor);
-    if (T.MaxLength)
-        W.UI16(*T.MaxLength);
-    if (T.TextLayout) {
-        W.UI8(T.TextLayout->Align);
-        W.UI16(T.TextLayout->LeftMargin);
-        W.UI16(T.TextLayout->RightMargin);
-        W.UI16(T.TextLayout->Indent);
-        W.SI16(T.TextLayout->Leading);
-    }
-    W.String(T.VariableName);
-    if (T.InitialText)
-        W.String(*T.InitialText);
-}
-
-uint16_t TagCodeOf(const DefineFont&) { return 10; }
-uint16_t TagCodeOf(const DefineFont2& T) { return T.Version == 3 ? 75 : 48; }
-uint16_t TagCodeOf(const DefineFontInfo& T) { return T.Version == 2 ? 62 : 13; }
-uint16_t TagCodeOf(const DefineFontName&) { return 88; }
-uint16_t TagCodeOf(const DefineFontAlignZones&) { return 73; }
-uint16_t TagCodeOf(const CsmTextSettings&) { return 74; }
-uint16_t TagCodeOf(const DefineText& T) { return T.Version == 2 ? 33 : 11; }
-uint16_t TagCodeOf(const DefineEditText&) { return 37; }
+TagValue DecodeDefineText(Reader& R, const TagContext& C) { return ReadText(R, C.Code == 33 ? 2 : 1); }
+TagValue DecodeDefineEditText(Reader& R, const TagContext&) { return ReadEditText(R); }
 
 }  // namespace swf

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Actions.h"
+#include "Assembler.h"
 #include "Interpreter.h"
 #include "Realm.h"
 #include "Work.h"

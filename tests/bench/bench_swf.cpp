@@ -3,6 +3,7 @@
 // movie of similar content and size (tests/SwfSample.h) stands in, and the output says so.
 #include <benchmark/benchmark.h>
 
+#include "Encoder.h"
 #include "RatioReporter.h"
 #include <zlib.h>
 

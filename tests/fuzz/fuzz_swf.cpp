@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "../AllocCounter.h"
+#include "Assembler.h"
+#include "Disassembler.h"
+#include "Encoder.h"
 #include "Tags.h"
 
 using namespace swf;

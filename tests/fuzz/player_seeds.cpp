@@ -14,6 +14,8 @@
 #include <jpeglib.h>
 
 #include "../SwfSample.h"
+#include "Assembler.h"
+#include "Encoder.h"
 #include "SeedFolder.h"
 
 using namespace swf;

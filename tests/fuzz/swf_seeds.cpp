@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../SwfSample.h"
+#include "Assembler.h"
+#include "Encoder.h"
 #include "SeedFolder.h"
 
 using namespace swf;

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "Bitmaps.h"
+#include "Encoder.h"
 
 using namespace swf;
 using namespace swf::image;

@@ -8,6 +8,8 @@
 
 #include "../SwfSample.h"
 #include "Actions.h"
+#include "Assembler.h"
+#include "Encoder.h"
 #include "Tags.h"
 
 namespace ocxmovies {

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Actions.h"
+#include "Assembler.h"
 #include "Canvas.h"
 #include "DebianFonts.h"
+#include "Encoder.h"
 #include "Player.h"
 #include "Runtime.h"
 #include "ScratchFolder.h"

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "DebianFonts.h"
+#include "Encoder.h"
 #include "Scene.h"
 
 using namespace swf;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Assembler.h"
 #include "DisplayList.h"
 
 using namespace swf;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Actions.h"
+#include "Assembler.h"
+#include "Disassembler.h"
 
 using namespace swf;
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ TEST(ByteIO, ErrorMessageCarriesTheOffset)
     const SwfError E(1234, "tag DefineShape runs past its parent");
     EXPECT_STREQ(E.what(), "offset 1234: tag DefineShape runs past its parent");
     EXPECT_EQ(E.Offset(), 1234u);
-    const Exception& Base = E;
-    EXPECT_EQ(Base.Message(), E.what());
+    const std::runtime_error& Base = E;
+    EXPECT_STREQ(Base.what(), "offset 1234: tag DefineShape runs past its parent");
+    EXPECT_EQ(E.Message(), E.what());
+    EXPECT_EQ(E.Reason(), "tag DefineShape runs past its parent");
 }
 
 struct PrimitiveCase {

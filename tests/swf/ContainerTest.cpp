@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "Container.h"
+#include "Encoder.h"
 
 using namespace swf;
 

@@ -1,9 +1,13 @@
 // Typed tags: known byte layouts written field by field, round trips of every typed tag, errors.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Assembler.h"
+#include "Encoder.h"
+#include "TagTable.h"
 #include "Tags.h"
 
 using namespace swf;
@@ -453,6 +457,17 @@ TEST(Tags, EveryTypedTagRoundTripsInAMovie)
     Text.Records = {Rec, Rec2};
     Add(Text);
     Add(CsmTextSettings{22, 0x48, 0.5f, -1.25f, 0});
+    DefineFont2 Device;  // DefineFont2: a device font, no glyphs
+    Device.Id = 24;
+    Device.Flags = FontFlag::WideCodes | FontFlag::Bold;
+    Device.Name = "Arial";
+    Add(Device);
+    DefineText Text1 = Text;  // DefineText: RGB colours
+    Text1.Version = 1;
+    Text1.Id = 25;
+    Text1.Records[0].FontId = 24;
+    Text1.Records[0].Color = Rgba{1, 2, 3, 255};
+    Add(Text1);
 
     DefineEditText Edit;
     Edit.Id = 23;
@@ -564,6 +579,46 @@ TEST(Tags, EveryTypedTagRoundTripsInAMovie)
     EXPECT_EQ(EncodeMovie(Back), Bytes);
     EXPECT_EQ(ExpectTiled(Back.Tags, 8 + 9 + 4, 8), Back.Header.DataLength);  // a 9-byte stage rect
     EXPECT_EQ(Back.Header.DataLength, Back.Header.FileLength);
+
+    // The movie holds every code that the tag table decodes, sprite children included.
+    std::set<uint16_t> Codes;
+    auto Collect = [&](auto& Self, const std::vector<TypedTag>& Tags) -> void {
+        for (const TypedTag& T : Tags) {
+            Codes.insert(CodeOf(T.Value));
+            if (const auto* S = std::get_if<DefineSprite>(&T.Value))
+                Self(Self, S->Tags);
+        }
+    };
+    Collect(Collect, Back.Tags);
+    for (const TagDescriptor& D : TagDescriptors()) {
+        if (D.Decode) {
+            EXPECT_TRUE(Codes.count(D.Code)) << D.Name << " has no round trip here";
+        }
+    }
+}
+
+TEST(Tags, TheTagTableNamesCodesAndKeepsUntypedTagsRaw)
+{
+    const std::vector<uint8_t> Body{1, 2, 3};
+    for (const TagDescriptor& D : TagDescriptors()) {
+        EXPECT_EQ(TagName(D.Code), D.Name);
+        EXPECT_EQ(FindTag(D.Code), &D);
+        if (!D.Decode) {
+            EXPECT_EQ(DecodeTag(RawTag(D.Code, Body), 8), TagValue(UnknownTag{D.Code, Body})) << D.Name;
+        }
+    }
+    struct Case {
+        uint16_t Code;
+        const char* Name;
+    };
+    for (const Case& C : {Case{0, "End"}, Case{8, "JPEGTables"}, Case{26, "PlaceObject2"}, Case{70, "PlaceObject3"},
+                          Case{74, "CSMTextSettings"}, Case{91, "DefineFont4"}, Case{3, "tag 3"}, Case{92, "tag 92"},
+                          Case{0x3FF, "tag 1023"}})
+        EXPECT_EQ(TagName(C.Code), C.Name);
+    for (uint16_t Code : {3, 16, 92, 0x3FF}) {
+        EXPECT_EQ(FindTag(Code), nullptr);
+        EXPECT_EQ(DecodeTag(RawTag(Code, Body), 8), TagValue(UnknownTag{Code, Body}));
+    }
 }
 
 TEST(Tags, DamagedTagsFailWithTheirOffset)

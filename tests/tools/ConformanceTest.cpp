@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Actions.h"
+#include "Assembler.h"
 #include "Compare.h"
 #include "Corpus.h"
+#include "Encoder.h"
 #include "Png.h"
 #include "Tags.h"
 #include "ToolRun.h"

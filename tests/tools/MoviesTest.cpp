@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Disassembler.h"
+#include "Encoder.h"
 #include "Movies.h"
 #include "SwfDump.h"
 #include "Tags.h"

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Assembler.h"
+#include "Encoder.h"
 #include "SwfDump.h"
 #include "ToolRun.h"
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Actions.h"
+#include "Assembler.h"
+#include "Encoder.h"
 #include "Png.h"
 #include "Tags.h"
 #include "ToolRun.h"

@@ -1,3 +1,5 @@
+#include "Assembler.h"
+#include "Encoder.h"
 #include "Movies.h"
 
 #include <cmath>
