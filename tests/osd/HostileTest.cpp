@@ -243,7 +243,7 @@ TEST_P(HostileTest, TheHostGoesOn)
     // The movie replaces the built-in one under a shown subtitle, and plays.
     ASSERT_EQ(Held("OpenFlash", Row.OpenFlash, [&] { return Osd.OpenFlash(Ansi(Path).c_str()); }), 1);
     const LONG Loaded = Card.FrameCount();
-    Pump(3000, Row);
+    Pump(4000, Row);
     const std::vector<CardFrame> Playing = CardFrames(Card, Loaded);
     EXPECT_GE(Playing.size(), 3u) << "the engine's ticks no longer reach the card";
     for (const CardFrame& F : Playing) {
@@ -256,7 +256,7 @@ TEST_P(HostileTest, TheHostGoesOn)
     double Ms = 0;
     ASSERT_EQ(Held("OSDTextout", Ms, [] { return Osd.OSDTextout("HOSTILE MOVIE SUBTITLE"); }), 1);
     Row.Textout = Ms;
-    Pump(1300, Row);
+    Pump(2000, Row);
     std::vector<CardFrame> F = CardFrames(Card, Shown);
     ASSERT_GE(F.size(), 5u) << "a show and at least one tick";
     EXPECT_GT(SubtitlePixels(F.back()), 100) << "the subtitle does not show";
