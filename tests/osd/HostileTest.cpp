@@ -232,6 +232,10 @@ TEST_P(HostileTest, TheHostGoesOn)
     } KeepRow{Row};  // in the table however the case ends
     const std::wstring Dir = MakeTempDir(L"hostile");
     ASSERT_FALSE(Dir.empty());
+    struct Remove {
+        const std::wstring& D;
+        ~Remove() { RemoveTree(D); }
+    } RemoveDir{Dir};  // however the case ends
     const std::wstring Path = Dir + L"\\" + std::wstring(Row.Case.begin(), Row.Case.end()) + L".swf";
     ASSERT_TRUE(WriteFileBytes(Path, C.Movie));
 
@@ -272,7 +276,6 @@ TEST_P(HostileTest, TheHostGoesOn)
     EXPECT_TRUE(BuiltInLayout(F.back())) << "the built-in movie is not back";
     Row.After = Memory();
     ASSERT_EQ(Osd.CloseOSD(), 1);
-    RemoveTree(Dir);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<int>& Info) { return Cases()[Info.param].Name; }
