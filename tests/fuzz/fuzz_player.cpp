@@ -1,22 +1,22 @@
-// libFuzzer target: arbitrary bytes through the whole player. Load, then up to 100 frames, each
-// advanced and rendered at 64 x 16 and at the movie's own size capped to 96 x 96, with a host
-// SetVariable and GetVariable after the first frame as the library does.
+// libFuzzer target: arbitrary bytes through the whole player. Load, then up to 12 frames, each
+// advanced and rendered at 32 x 8, and at the movie's own size capped to 48 x 48 on the first and
+// the last, with a host SetVariable and GetVariable after the first frame as the library does, and
+// a mouse move, press and release on the stage on the second.
 //
 // Input: a whole file when it starts with 'F', 'C' or 'Z' (so real movies seed as they are); else
 // the bytes after the first are a tag stream behind an FWS header (SWF version 8, or 6 with bit 0
 // of the first byte set) whose stage is 400 x 100 pixels and frame count 3.
 //
-// Only swf::SwfError may leave the constructor; nothing may leave Advance, Render or the variable
-// calls. Runs are reproducible: a clock that moves one frame's time per frame from a fixed date,
-// and fonts read once from fixed files (Liberation Sans for every family, WenQuanYi Micro Hei as
-// the fallback). The caps are the defaults except the per-frame action budget and the heap's
-// object count, lowered so that each input runs in milliseconds; the caps' own code paths run the
-// same way.
+// Only swf::SwfError may leave the constructor; nothing may leave Advance, Render, the mouse or the
+// variable calls. Runs are reproducible: a clock that moves one frame's time per frame from a fixed
+// date, and fonts read once from fixed files (Liberation Sans for every family, WenQuanYi Micro Hei
+// as the fallback). The caps are the defaults scaled down (the per-frame action budget, the heap's
+// objects, string and array lengths and properties, the display objects) so that each input runs
+// in about a millisecond; the caps' own code paths run the same way.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,16 +34,18 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int MaxFrames = 100;
+constexpr int MaxFrames = 12;
 
 std::optional<text::FontData> ReadFont(const char* Path, int Index = 0)
 {
-    std::ifstream In(Path, std::ios::binary);
+    std::ifstream In(Path, std::ios::binary | std::ios::ate);
     if (!In)
         return std::nullopt;
-    auto Data = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(In),
-                                                             std::istreambuf_iterator<char>());
-    return text::FontData{Path, Data, Index};
+    auto Data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(In.tellg()));
+    In.seekg(0);
+    if (!In.read(reinterpret_cast<char*>(Data->data()), static_cast<std::streamsize>(Data->size())))
+        return std::nullopt;
+    return text::FontData{Path, std::move(Data), Index};
 }
 
 // Fixed files, read once for the whole run.
@@ -99,8 +101,12 @@ void Play(std::span<const uint8_t> File)
     player::PlayerOptions O;
     O.Fonts = &Fonts();
     O.Clock = Clock;
-    O.Scripts.ActionsPerFrame = 20000;
-    O.Heap.MaxObjects = 1u << 15;
+    O.Scripts.ActionsPerFrame = 4000;
+    O.Heap.MaxObjects = 1u << 12;
+    O.Heap.MaxStringLength = 1u << 16;
+    O.Heap.MaxArrayLength = 1u << 12;
+    O.Heap.MaxProperties = 1u << 14;
+    O.MaxDisplayObjects = 2000;
     size_t Messages = 0;
     O.Sink = [&Messages](player::MessageKind, const std::string& Line) {
         ++Messages;
@@ -114,8 +120,8 @@ void Play(std::span<const uint8_t> File)
         return;
     }
     (void)P->LoadWarnings();
-    const int W = std::clamp(P->StageWidth(), 1, 96), H = std::clamp(P->StageHeight(), 1, 96);
-    render::Canvas Small(64, 16), Own(W, H);
+    const int W = std::clamp(P->StageWidth(), 1, 48), H = std::clamp(P->StageHeight(), 1, 48);
+    render::Canvas Small(32, 8), Own(W, H);
     const double Step = P->FrameRate() > 0 ? std::min(1000.0 / P->FrameRate(), 60000.0) : 1000.0;
     for (int F = 0; F < MaxFrames; ++F) {
         P->Advance();
@@ -125,8 +131,13 @@ void Play(std::span<const uint8_t> File)
             (void)P->GetVariable("w");
             (void)P->GetVariable("_root.h");
         }
+        if (F == 1) {
+            P->MouseMove(10, 10);
+            P->MouseDown(10, 10);
+            P->MouseUp(12, 10);
+        }
         P->Render(Small);
-        if (F % 10 == 0)
+        if (F == 0 || F == MaxFrames - 1)
             P->Render(Own);
     }
     (void)P->CurrentFrame();
