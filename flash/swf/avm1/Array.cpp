@@ -67,6 +67,7 @@ void SetLengthOf(Realm& R, Object& O, uint32_t N)
 std::vector<Item> Present(Realm& R, Object& O, uint32_t Len)
 {
     std::vector<std::pair<uint32_t, std::string>> Names;
+    Work::Charge(O.OwnProperties().size() * Work::PropertyCost);
     for (const Property& P : O.OwnProperties()) {
         const int64_t I = ArrayObject::IndexOf(P.Name, 7);
         if (I >= 0 && I < int64_t(Len))
@@ -330,10 +331,11 @@ std::string Join(Realm& R, Object& O, const std::string& Sep)
             Joining.Overflow = true;
         } else {
             Out += T;
+            Work::Charge(T.size() + 1);
         }
     };
     size_t Next = 0;
-    for (uint32_t I = 0; I < Len && !Joining.Overflow; ++I) {
+    for (uint32_t I = 0; I < Len && !Joining.Overflow && !Work::Spent(); ++I) {
         if (I > 0)
             Add(Sep);
         if (Next < Items.size() && Items[Next].first == I)

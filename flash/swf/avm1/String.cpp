@@ -47,7 +47,7 @@ Value ArrayOf(Realm& R, const std::vector<std::string>& Items)
     const size_t Max = R.GetHeap().GetLimits().MaxArrayLength;
     if (Items.size() > Max)
         R.GetHeap().Report(FaultKind::ArrayTooLong, "split into " + std::to_string(Items.size()) + " pieces");
-    for (size_t I = 0; I < Items.size() && I < Max; ++I)
+    for (size_t I = 0; I < Items.size() && I < Max && !Work::Spent(); ++I)
         R.Put(*Arr, std::to_string(I), Value(Items[I]));
     return Value(Arr);
 }
@@ -167,18 +167,21 @@ Value StringSplit(CallArgs& A)
     const std::u32string S = utf8::Decode(Whole);
     const std::u32string Sep = utf8::Decode(ToString(A.R, A[0]));
     if (Sep.empty()) {
-        for (size_t I = 0; I < S.size() && double(Pieces.size()) < Limit; ++I)
+        for (size_t I = 0; I < S.size() && double(Pieces.size()) < Limit && !Work::Spent(); ++I) {
             Pieces.push_back(utf8::Encode(std::u32string_view(S).substr(I, 1)));
+            Work::Charge(Work::PropertyCost);
+        }
         return ArrayOf(A.R, Pieces);
     }
     size_t From = 0;
-    while (double(Pieces.size()) < Limit) {
+    while (double(Pieces.size()) < Limit && !Work::Spent()) {
         const size_t At = S.find(Sep, From);
         if (At == std::u32string::npos) {
             Pieces.push_back(utf8::Encode(std::u32string_view(S).substr(From)));
             break;
         }
         Pieces.push_back(utf8::Encode(std::u32string_view(S).substr(From, At - From)));
+        Work::Charge(At - From + Sep.size() + Work::PropertyCost);
         From = At + Sep.size();
     }
     return ArrayOf(A.R, Pieces);
