@@ -16,6 +16,7 @@
 
 #include "SwfSample.h"
 #include "Tags.h"
+#include "TestMovies.h"
 
 namespace osdtest {
 
@@ -97,37 +98,7 @@ inline Asm& Repeat(Asm& A, int Limit, const ActionList& Body, const std::string&
 
 inline std::vector<uint8_t> HostileMovie(ActionList Setup, ActionList Work, std::vector<TypedTag> Extra = {})
 {
-    Movie M;
-    M.Header.Compressed = false;
-    M.Header.Version = 8;
-    M.Header.FrameSize = Rect{0, StageWidth * 20, 0, StageHeight * 20};
-    M.Header.FrameRate = 12 << 8;
-    M.Header.FrameCount = 1;
-    M.Tags.emplace_back(FileAttributes{0});
-    M.Tags.emplace_back(SetBackgroundColor{Rgb{0x33, 0x00, 0x66}});
-    DefineFont2 F;
-    F.Id = 1;
-    F.Flags = FontFlag::WideCodes;
-    F.Name = "Arial";
-    M.Tags.emplace_back(F);
-    DefineEditText E;
-    E.Id = 2;
-    E.Bounds = Rect{0, (StageWidth - 20) * 20, 0, 60 * 20};
-    E.Flags = EditFlag::ReadOnly | EditFlag::NoSelect;
-    E.FontId = 1;
-    E.FontHeight = 640;
-    E.TextColor = Rgba{0xCC, 0xCC, 0xCC, 0xFF};
-    E.TextLayout = DefineEditText::Layout{};
-    E.VariableName = "osdstr";
-    M.Tags.emplace_back(E);
-    PlaceObject2 P;
-    P.Depth = 1;
-    P.CharacterId = 2;
-    Matrix T;
-    T.TranslateX = 200;
-    T.TranslateY = 100;
-    P.Transform = T;
-    M.Tags.emplace_back(P);
+    Movie M = osdtest::SubtitleStage(StageWidth, StageHeight, true, 5);
     for (TypedTag& X : Extra)
         M.Tags.push_back(std::move(X));
 
