@@ -448,7 +448,8 @@ TEST_F(WizardWindow, AFullRunThenTheUninstallerLeavesNothing)
 
 #ifdef REGISTERED_CLSID
     // The real payloads: the test program from the desktop shortcut drives the installed library
-    // and control (no card here, so the library runs without one and still answers true).
+    // and control (no card here, so the library runs without one and still answers true, and the
+    // status line says no card bridge is registered).
     {
         const LinkInfo Link = ReadLink(Desktop + L"\\TarnelOSD字幕演示.lnk");
         Program P(Link.Path, Link.WorkingDirectory);
@@ -459,11 +460,12 @@ TEST_F(WizardWindow, AFullRunThenTheUninstallerLeavesNothing)
         const HWND Text = ChildAt(Form, 76, 12, L"Edit");
         const HWND Show = ChildWithText(Form, L"显示字幕", L"Button");
         ASSERT_TRUE(Status && Text && Show);
-        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"InitOSD: true　OpenFlashStream: true"; }))
+        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"InitOSD: true　OpenFlashStream: true　卡桥：未注册"; }))
             << Utf8(TextOf(Status));
         SendMessageW(Text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"安装后的字幕"));
         ASSERT_TRUE(Click(Show));
-        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"OSDTextout: true"; })) << Utf8(TextOf(Status));
+        EXPECT_TRUE(Until([&] { return TextOf(Status) == L"OSDTextout: true　卡桥：未注册"; }))
+            << Utf8(TextOf(Status));
         PostMessageW(Form, WM_CLOSE, 0, 0);
         ASSERT_TRUE(P.Ended());
         EXPECT_EQ(P.ExitCode(), 0u);
