@@ -96,3 +96,36 @@ inline bool WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& 
         unlink(Temp.c_str());
     return Error.empty();
 }
+
+// The tools that write a committed file from code (makemovies, makebackground, makeicon): whether
+// File holds exactly Bytes, saying on stderr why not (MakeTarget rewrites it); and File written,
+// said on stdout, or why not on stderr.
+inline bool CheckCommitted(const char* Tool, const char* File, const std::vector<uint8_t>& Bytes,
+                           const char* MakeTarget)
+{
+    std::vector<uint8_t> Committed;
+    std::string Error;
+    if (!ReadFileBytes(File, Committed, Error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Tool, File, Error.c_str());
+        return false;
+    }
+    if (Committed != Bytes) {
+        std::fprintf(stderr,
+                     "%s: %s differs from what the tool writes (%zu bytes on disk, %zu written); "
+                     "run `make %s` and commit the result\n",
+                     Tool, File, Committed.size(), Bytes.size(), MakeTarget);
+        return false;
+    }
+    return true;
+}
+
+inline bool WriteCommitted(const char* Tool, const char* File, const std::vector<uint8_t>& Bytes)
+{
+    std::string Error;
+    if (!WriteFileBytes(File, Bytes, Error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", Tool, File, Error.c_str());
+        return false;
+    }
+    std::printf("%s: wrote %s (%zu bytes)\n", Tool, File, Bytes.size());
+    return true;
+}

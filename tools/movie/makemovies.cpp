@@ -41,24 +41,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "makemovies: %s: cannot build the movie: %s\n", Job.File, E.what());
             return 1;
         }
-        std::string Error;
         if (Check) {
-            std::vector<uint8_t> Committed;
-            if (!ReadFileBytes(Job.File, Committed, Error)) {
-                std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, Error.c_str());
+            if (!CheckCommitted("makemovies", Job.File, Movie, "movies"))
                 Result = 1;
-            } else if (Committed != Movie) {
-                std::fprintf(stderr,
-                             "makemovies: %s differs from what the tool writes (%zu bytes on disk, %zu written); "
-                             "run `make movies` and commit the result\n",
-                             Job.File, Committed.size(), Movie.size());
-                Result = 1;
-            }
-        } else if (!WriteFileBytes(Job.File, Movie, Error)) {
-            std::fprintf(stderr, "makemovies: %s: %s\n", Job.File, Error.c_str());
+        } else if (!WriteCommitted("makemovies", Job.File, Movie)) {
             return 1;
-        } else {
-            std::printf("makemovies: wrote %s (%zu bytes)\n", Job.File, Movie.size());
         }
     }
     if (Check && Result == 0)

@@ -40,27 +40,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (Check) {
-        std::vector<uint8_t> Committed;
-        std::string Error;
-        if (!ReadFileBytes(File, Committed, Error)) {
-            std::fprintf(stderr, "makebackground: %s: %s\n", File, Error.c_str());
+        if (!CheckCommitted("makebackground", File, Jpeg, "background"))
             return 1;
-        }
-        if (Committed != Jpeg) {
-            std::fprintf(stderr,
-                         "makebackground: %s differs from what the tool writes (%zu bytes on disk, %zu written); "
-                         "run `make background` and commit the result\n",
-                         File, Committed.size(), Jpeg.size());
-            return 1;
-        }
         std::printf("makebackground: %s is up to date\n", File);
         return 0;
     }
-    std::string Error;
-    if (!WriteFileBytes(File, Jpeg, Error)) {
-        std::fprintf(stderr, "makebackground: %s: %s\n", File, Error.c_str());
-        return 1;
-    }
-    std::printf("makebackground: wrote %s (%zu bytes)\n", File, Jpeg.size());
-    return 0;
+    return WriteCommitted("makebackground", File, Jpeg) ? 0 : 1;
 }

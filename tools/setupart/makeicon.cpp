@@ -28,27 +28,11 @@ int main(int argc, char** argv)
     }
     const char* File = argv[2];
     const std::vector<uint8_t> Icon = setupart::ProductIcon();
-    std::string Error;
     if (!std::strcmp(argv[1], "--check")) {
-        std::vector<uint8_t> Committed;
-        if (!ReadFileBytes(File, Committed, Error)) {
-            std::fprintf(stderr, "makeicon: %s: %s\n", File, Error.c_str());
+        if (!CheckCommitted("makeicon", File, Icon, "icon"))
             return 1;
-        }
-        if (Committed != Icon) {
-            std::fprintf(stderr,
-                         "makeicon: %s differs from what the tool writes (%zu bytes on disk, %zu written); "
-                         "run `make icon` and commit the result\n",
-                         File, Committed.size(), Icon.size());
-            return 1;
-        }
         std::printf("makeicon: %s is up to date\n", File);
         return 0;
     }
-    if (!WriteFileBytes(File, Icon, Error)) {
-        std::fprintf(stderr, "makeicon: %s: %s\n", File, Error.c_str());
-        return 1;
-    }
-    std::printf("makeicon: wrote %s (%zu bytes)\n", File, Icon.size());
-    return 0;
+    return WriteCommitted("makeicon", File, Icon) ? 0 : 1;
 }
