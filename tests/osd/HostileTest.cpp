@@ -146,8 +146,6 @@ void Pump(DWORD Ms, TRow& Row)
 
 // ---- The card's pictures -----------------------------------------------------------------------
 
-uint8_t PixelAt(const CardFrame& F, int X, int Y) { return F.Bytes[1032 + Y * 640 + X]; }
-
 // Pixels of the subtitle's band (the control's top 42 rows, from row 50) whose palette entry is
 // opaque and bright: the light grey text over the dark stage.
 int SubtitlePixels(const CardFrame& F)
@@ -163,18 +161,6 @@ int SubtitlePixels(const CardFrame& F)
     return N;
 }
 
-// The extent of the non-transparent capture (the control, clipped to 640 x 430).
-std::pair<int, int> CapturedSize(const CardFrame& F)
-{
-    int W = 0, H = 0;
-    for (int y = 50; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (PixelAt(F, x, y) != 127) {
-                W = std::max(W, x + 1);
-                H = std::max(H, y - 50 + 1);
-            }
-    return {W, H};
-}
 
 // The built-in movie's picture: rows 50 to 111 only, the clock plate at the left and the emblem at
 // the right.

@@ -40,8 +40,6 @@ void ExpectWholeFrame(const CardFrame& F, size_t Index)
         ASSERT_EQ(F.Bytes[8 + 4 * i], i == 127 ? 0x00 : 0xFF) << "alpha of palette entry " << i;
 }
 
-uint8_t PixelAt(const CardFrame& F, int X, int Y) { return F.Bytes[1032 + Y * 640 + X]; }
-
 bool AllTransparent(const CardFrame& F)
 {
     return std::all_of(F.Bytes.begin() + 1032, F.Bytes.end(), [](uint8_t B) { return B == 127; });
@@ -356,18 +354,6 @@ TEST_F(LibraryTest, ASecondInitOSDReplacesTheFirstEngine)
 
 // ---- Sizing from movies written for it -----------------------------------------------------------
 
-// The control's size as the card sees it: the extent of the non-transparent capture.
-std::pair<int, int> CapturedSize(const CardFrame& F)
-{
-    int W = 0, H = 0;
-    for (int y = 50; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (PixelAt(F, x, y) != 127) {
-                W = std::max(W, x + 1);
-                H = std::max(H, y - 50 + 1);
-            }
-    return {W, H};
-}
 
 TEST_F(LibraryTest, TheControlIsSizedFromTheMoviesDesignSize)
 {

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VirtualCardRecord.h"
@@ -78,6 +80,23 @@ inline std::vector<CardFrame> CardFrames(const VirtualCardApi& Card, LONG From =
         Frames.push_back(std::move(F));
     }
     return Frames;
+}
+
+// A frame's palette index at a pixel of the 640 x 480 OSD picture (after its 1032-byte header).
+inline uint8_t PixelAt(const CardFrame& F, int X, int Y) { return F.Bytes[1032 + Y * 640 + X]; }
+
+// The extent of the non-transparent capture (index 127 is the see-through one) from row 50: the
+// control's size as the card sees it.
+inline std::pair<int, int> CapturedSize(const CardFrame& F)
+{
+    int W = 0, H = 0;
+    for (int y = 50; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (PixelAt(F, x, y) != 127) {
+                W = std::max(W, x + 1);
+                H = std::max(H, y - 50 + 1);
+            }
+    return {W, H};
 }
 
 // The lines of calls.log in the card's dump folder Dir.
