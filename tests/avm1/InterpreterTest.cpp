@@ -462,8 +462,8 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
         EXPECT_NE(H.Warnings[0].find("properties"), std::string::npos) << H.Warnings[0];
 
         H.Warnings.clear();
-        const size_t Cap = StringMemory::Cap();
-        StringMemory::SetCap(StringMemory::Live() + (1 << 20));
+        const BudgetRef& Memory = R.GetHeap().Budget();
+        Memory->SetCap(Memory->Used() + (1 << 20));
         I.BeginFrame();
         I.Run(Asm().Push("s", "0123456789abcdef").SetVariable()
                   .Push("s", "s").GetVariable().PushDuplicate().Add2().PushDuplicate().Add2().PushDuplicate().Add2()
@@ -473,9 +473,9 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
                   .Add2().SetMember()
                   .Push("i", "i").GetVariable().Increment().SetVariable().Jump("top").Take(),
               *Root);
-        StringMemory::SetCap(Cap);
         ASSERT_EQ(H.Warnings.size(), 1u);
-        EXPECT_NE(H.Warnings[0].find("strings hold"), std::string::npos) << H.Warnings[0];
+        EXPECT_EQ(H.Warnings[0], "script stopped: the movie holds more than " + Memory->CapText());
+        EXPECT_GT(Memory->Used(MemoryUse::Strings), size_t(1) << 19);
     }
 
     // Doubling a string until it passes the cap.
@@ -584,7 +584,7 @@ TEST(Avm1Interpreter, ScriptsThatKeepRunningOutAreSwitchedOff)
     EXPECT_EQ(M.Run(Fine), Lines{});
     EXPECT_TRUE(M.I.ScriptsOff());
     ASSERT_EQ(M.H.Warnings.size(), 6u);
-    EXPECT_EQ(M.H.Warnings[5], "scripts switched off: they ran out of work or time in 3 frames in a row");
+    EXPECT_EQ(M.H.Warnings[5], "scripts switched off: they ran out of work, time or memory in 3 frames in a row");
     EXPECT_TRUE(M.I.Invoke(Value(), Value()).IsUndefined());
 }
 

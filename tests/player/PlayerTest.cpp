@@ -848,6 +848,63 @@ TEST(Player, EachCapStopsWhatPassesItWithAWarningAndTheMovieGoesOn)
     }
 }
 
+TEST(Player, OneMemoryBudgetBoundsWhatTheMovieHoldsAndGoesWithIt)
+{
+    auto Then = [](TagValue Hostile, std::vector<TagValue> Defs = {}) {
+        Defs.push_back(std::move(Hostile));
+        for (TagValue V : std::vector<TagValue>{ShowFrame{}, Script(Asm().Push("next").Trace().Stop().Take()), ShowFrame{}})
+            Defs.push_back(std::move(V));
+        return Encode(std::move(Defs));
+    };
+    auto Tens = [](uint16_t Id, uint16_t Inner) {
+        std::vector<TagValue> Tags;
+        for (uint16_t D = 1; D <= 10; ++D)
+            Tags.push_back(Place(D, Inner));
+        Tags.push_back(ShowFrame{});
+        return Sprite(Id, std::move(Tags));
+    };
+    // function f() { var a = []; var i = 0; top: a.push(MAKE); i++; goto top } f();
+    // Once the script is stopped, what it kept is garbage: the next frame has room again.
+    auto Keep = [](const std::function<void(Asm&)>& Make) {
+        Asm A;
+        A.Push("a", 0).InitArray().DefineLocal().Push("i", 0).DefineLocal().Label("top");
+        Make(A);
+        A.Push(1, "a").GetVariable().Push("push").CallMethod().Pop()
+            .Push("i", "i").GetVariable().Increment().SetVariable().Jump("top");
+        return Asm().DefineFunction("f", {}, A.Take()).Push(0, "f").CallFunction().Pop().Take();
+    };
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Swf;
+        const char* Warning;  // it names the cap
+        bool Stays;           // what filled the budget stays: display objects; a stopped script's is garbage
+    } Cases[] = {
+        {"objects kept without end", Then(Script(Keep([](Asm& A) { A.Push(0).InitObject(); }))),
+         "script stopped: the movie holds more than ", false},
+        {"strings kept without end", Then(Script(Keep([](Asm& A) { A.Push(std::string(1000, 's')).Push("i").GetVariable().Add2(); }))),
+         "script stopped: the movie holds more than ", false},
+        {"a display list that multiplies",
+         Then(Place(1, 13), {Box(5, 10, 10), Tens(10, 5), Tens(11, 10), Tens(12, 11), Tens(13, 12)}),
+         "the movie's memory budget of ", true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Session R(C.Swf);
+        const avm1::BudgetRef Budget = R.P->Internals().Budget();
+        Budget->SetCap(Budget->Used() + (size_t(1) << 20));
+        EXPECT_EQ(R.Frames(2), (Lines{"next"}));
+        ASSERT_EQ(R.Warnings.size(), 1u) << R.Warnings[1];
+        EXPECT_EQ(R.Warnings[0].substr(0, std::string(C.Warning).size()), C.Warning);
+        EXPECT_NE(R.Warnings[0].find(Budget->CapText()), std::string::npos) << R.Warnings[0];
+        if (C.Stays)
+            EXPECT_GT(Budget->Used(avm1::MemoryUse::DisplayObjects), Budget->Cap() / 2);
+        else
+            EXPECT_LT(Budget->Used(), Budget->Cap() / 4);
+        R.P.reset();
+        EXPECT_EQ(Budget->Used(), 0u) << "what the movie held is given back with it";
+    }
+}
+
 TEST(Player, TheHostDrivesTheRootTimeline)
 {
     // Four frames that trace their number; a red background.

@@ -576,11 +576,11 @@ TEST(Scene, DecodedBitmapsHaveABudget)
                        TypedTag(Filled(3, 1, 0)), TypedTag(Filled(4, 2, 20)), TypedTag(Put(1, 3)), TypedTag(Put(2, 4))}));
     Clip Root(Lib, Lib.Root(), nullptr);
     Root.Advance();
-    Scene S(Lib, nullptr, 150);
+    Scene S(Lib, nullptr, avm1::MakeBudget(800));  // 600 bytes admitted: the first bitmap's 100 pixels only
     render::Canvas C(100, 100);
     S.Render(Root, C);
     ExpectProbes(C, {{5, 5, RedPx, "the first bitmap"}, {25, 5, WhitePx, "the second, past the budget"}});
-    EXPECT_EQ(S.Warnings(), std::vector<std::string>{"bitmap 2 not shown: the movie's bitmaps would hold more than 150 pixels"});
+    EXPECT_EQ(S.Warnings(), std::vector<std::string>{"bitmap 2 not shown: it would fill the movie's memory budget of 800 bytes"});
 
     Scene Roomy(Lib, nullptr);
     Roomy.Render(Root, C);

@@ -10,6 +10,13 @@ void Tracer::Mark(Object* O)
     }
 }
 
+Heap::~Heap()
+{
+    const size_t N = FObjects.size();
+    FObjects.clear();
+    FBudget->Remove(MemoryUse::Objects, N * MemoryBudget::ObjectCost);
+}
+
 size_t Heap::Collect(const std::function<void(Tracer&)>& Roots)
 {
     Tracer T;
@@ -29,6 +36,7 @@ size_t Heap::Collect(const std::function<void(Tracer&)>& Roots)
     }
     size_t Freed = FObjects.size() - Kept;
     FObjects.resize(Kept);  // destroys the unreached objects
+    FBudget->Remove(MemoryUse::Objects, Freed * MemoryBudget::ObjectCost);
     return Freed;
 }
 

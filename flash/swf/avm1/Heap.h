@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Memory.h"
 #include "Object.h"
 #include "Work.h"
 
@@ -21,6 +22,8 @@ struct Limits {
     size_t MaxStringLength = 1u << 24;  // bytes
     uint32_t MaxArrayLength = 1u << 22;
     size_t MaxProperties = size_t(1) << 21;  // own properties of all objects together (array elements too)
+    // The movie's memory budget (Memory.h): all it holds, not only what scripts build.
+    size_t MaxMemory = MemoryBudget::DefaultCap;
 };
 
 enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong, CallsTooDeep, TooManyProperties };
@@ -32,7 +35,13 @@ struct Fault {
 
 class Heap {
 public:
-    Heap(const Limits& L, bool CaseSensitive) : FLimits(L), FCaseSensitive(CaseSensitive) {}
+    // The heap's memory budget becomes the thread's current one.
+    Heap(const Limits& L, bool CaseSensitive)
+        : FBudget(MakeBudget(L.MaxMemory)), FLimits(L), FCaseSensitive(CaseSensitive)
+    {
+        MakeCurrent(FBudget);
+    }
+    ~Heap();
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
@@ -45,6 +54,7 @@ public:
             return nullptr;
         }
         Work::Charge(Work::ObjectCost);
+        FBudget->Add(MemoryUse::Objects, MemoryBudget::ObjectCost);
         auto P = std::make_unique<T>(*this, std::forward<A>(Args)...);
         T* Raw = P.get();
         FObjects.push_back(std::move(P));
@@ -56,6 +66,7 @@ public:
     T* NewAlways(A&&... Args)
     {
         Work::Charge(Work::ObjectCost);
+        FBudget->Add(MemoryUse::Objects, MemoryBudget::ObjectCost);
         auto P = std::make_unique<T>(*this, std::forward<A>(Args)...);
         T* Raw = P.get();
         FObjects.push_back(std::move(P));
@@ -68,6 +79,7 @@ public:
     void PropertiesAdded(size_t N)
     {
         Work::Charge(N * Work::PropertyCost);
+        FBudget->Add(MemoryUse::Objects, N * MemoryBudget::PropertyCost);
         FProperties += N;
         if (FProperties > FLimits.MaxProperties && !FPropertiesReported) {
             FPropertiesReported = true;
@@ -77,6 +89,7 @@ public:
     void PropertiesRemoved(size_t N)
     {
         FProperties -= N;
+        FBudget->Remove(MemoryUse::Objects, N * MemoryBudget::PropertyCost);
         if (FProperties <= FLimits.MaxProperties)
             FPropertiesReported = false;
     }
@@ -86,6 +99,8 @@ public:
     void Exempt(size_t N) { FBuiltIn = N; }
     bool CaseSensitive() const { return FCaseSensitive; }
     const Limits& GetLimits() const { return FLimits; }
+    // The movie's memory budget, which the display list, the scene and strings share.
+    const BudgetRef& Budget() const { return FBudget; }
 
     // Marks everything Roots marks and what it reaches, frees the rest; the number freed.
     size_t Collect(const std::function<void(Tracer&)>& Roots);
@@ -96,7 +111,8 @@ public:
     void ClearFault() { FFault.reset(); }
 
 private:
-    size_t FProperties = 0;  // before FObjects: the objects give theirs back as they go
+    BudgetRef FBudget;       // before FObjects: the objects give their properties back as they go
+    size_t FProperties = 0;
     bool FPropertiesReported = false;
     std::vector<std::unique_ptr<Object>> FObjects;
     Limits FLimits;

@@ -76,7 +76,7 @@ struct ScriptLimits {
     uint64_t WorkPerFrame = uint64_t(64) << 20;  // units of work (Work.h) all scripts of one frame may spend
     double FrameDeadlineMs = 200;        // wall-clock time they may take (0: none)
     Work::MonotonicMs Now;               // the clock of that deadline; the steady clock when empty
-    int StoppedFramesBeforeOff = 3;      // frames in a row stopped by work or time switch scripts off
+    int StoppedFramesBeforeOff = 3;      // frames in a row stopped by work, time or memory switch scripts off
     int MaxCallDepth = 256;              // nested function calls
     int MaxBlockNesting = 768;           // action lists running inside each other: calls, with and try bodies
     size_t MaxStack = 1u << 20;          // values on the operand stack
@@ -122,7 +122,7 @@ public:
     // Actions run since construction (all frames).
     uint64_t ActionsRun() const { return FActionsRun; }
 
-    // Switched off once scripts ran out of work or time in StoppedFramesBeforeOff frames in a
+    // Switched off once scripts ran out of work, time or memory in StoppedFramesBeforeOff frames in a
     // row, as Flash does when its user stops a slow script: nothing runs from then on.
     bool ScriptsOff() const { return FScriptsOff; }
 

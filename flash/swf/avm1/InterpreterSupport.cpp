@@ -37,13 +37,14 @@ void Interpreter::BeginFrame()
         FStoppedFrames = 0;
     if (!FScriptsOff && FLimits.StoppedFramesBeforeOff > 0 && FStoppedFrames >= FLimits.StoppedFramesBeforeOff) {
         FScriptsOff = true;
-        FHost.Warn("scripts switched off: they ran out of work or time in " + std::to_string(FStoppedFrames) +
+        FHost.Warn("scripts switched off: they ran out of work, time or memory in " + std::to_string(FStoppedFrames) +
                    " frames in a row");
     }
     FBudget = FLimits.ActionsPerFrame;
     FBudgetReported = false;
     FWorkReported = false;
     FRanScripts = false;
+    MakeCurrent(FRealm.GetHeap().Budget());
     Work::Start(FLimits.WorkPerFrame, FLimits.FrameDeadlineMs, FLimits.Now);
 }
 
@@ -59,17 +60,20 @@ bool Interpreter::CheckFault()
     if (Work::Spent()) {
         if (!FWorkReported) {
             FWorkReported = true;
-            Stop(Work::Reached() == Work::Limit::Deadline
-                     ? "script stopped: the frame's scripts ran longer than " +
-                           std::to_string(int(FLimits.FrameDeadlineMs)) + " ms"
-                     : "script stopped: the frame's scripts did more than " +
-                           std::to_string(FLimits.WorkPerFrame >> 20) + " M units of work");
+            switch (Work::Reached()) {
+            case Work::Limit::Deadline:
+                Stop("script stopped: the frame's scripts ran longer than " + std::to_string(int(FLimits.FrameDeadlineMs)) +
+                     " ms");
+                break;
+            case Work::Limit::Memory:
+                Stop("script stopped: the movie holds more than " + FRealm.GetHeap().Budget()->CapText());
+                break;
+            default:
+                Stop("script stopped: the frame's scripts did more than " + std::to_string(FLimits.WorkPerFrame >> 20) +
+                     " M units of work");
+            }
         }
         FStopping = true;
-        return true;
-    }
-    if (StringMemory::Over()) {
-        Stop("script stopped: strings hold more than " + std::to_string(StringMemory::Cap() >> 20) + " MB");
         return true;
     }
     Heap& H = FRealm.GetHeap();

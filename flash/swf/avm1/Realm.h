@@ -41,6 +41,7 @@ public:
 
     int Version() const { return FVersion; }
     Heap& GetHeap() { return FHeap; }
+    const Heap& GetHeap() const { return FHeap; }
 
     Object* Global() const { return FGlobal; }
     Object* ObjectPrototype() const { return FObjectProto; }

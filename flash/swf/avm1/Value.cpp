@@ -9,21 +9,11 @@
 
 namespace swf::avm1 {
 
-namespace {
-thread_local size_t LiveStringBytes = 0;
-thread_local size_t StringCap = StringMemory::DefaultCap;
-}  // namespace
-
-size_t StringMemory::Live() { return LiveStringBytes; }
-size_t StringMemory::Cap() { return StringCap; }
-void StringMemory::SetCap(size_t Bytes) { StringCap = Bytes; }
-
-SharedText::SharedText(std::string S) : FText(std::move(S))
+SharedText::SharedText(std::string S)
+    : FText(std::move(S)), FCharge(CurrentBudget(), MemoryUse::Strings, FText.size() + MemoryBudget::StringCost)
 {
-    LiveStringBytes += FText.size();
     Work::Charge(FText.size());
 }
-SharedText::~SharedText() { LiveStringBytes -= FText.size(); }
 
 bool Value::operator==(const Value& O) const
 {

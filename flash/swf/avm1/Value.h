@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstddef>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "Memory.h"
 
 namespace swf::avm1 {
 
@@ -24,28 +25,19 @@ struct Null {
 
 enum class Type : uint8_t { Undefined, Null, Boolean, Number, String, Object };
 
-// The bytes that the strings of all values on this thread hold. Values share their strings, so a
-// copy costs nothing; a string counts from its making until its last value goes. Past the cap,
-// scripts are stopped (the interpreter checks after every action).
-namespace StringMemory {
-constexpr size_t DefaultCap = size_t(256) << 20;
-size_t Live();
-size_t Cap();
-void SetCap(size_t Bytes);
-inline bool Over() { return Live() > Cap(); }
-}  // namespace StringMemory
-
-// The text of a string value, counted in StringMemory while it lives.
+// The text of a string value, charged to the thread's current memory budget while it lives.
+// Values share their strings, so a copy costs nothing; a string counts from its making until its
+// last value goes.
 class SharedText {
 public:
     explicit SharedText(std::string S);
-    ~SharedText();
     SharedText(const SharedText&) = delete;
     SharedText& operator=(const SharedText&) = delete;
     const std::string& Get() const { return FText; }
 
 private:
     std::string FText;
+    MemoryCharge FCharge;
 };
 
 // A value: undefined, null, boolean, number (double), string (UTF-8) or an object reference.

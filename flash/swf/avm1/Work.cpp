@@ -1,5 +1,7 @@
 #include "Work.h"
 
+#include "Memory.h"
+
 #include <chrono>
 #include <limits>
 
@@ -59,6 +61,10 @@ bool Spent()
 {
     if (M.Reached != Limit::None)
         return true;
+    if (const BudgetRef& B = CurrentBudget(); B && B->Over()) {
+        M.Reached = Limit::Memory;
+        return true;
+    }
     if (M.Used > M.Budget) {
         M.Reached = Limit::Budget;
         return true;

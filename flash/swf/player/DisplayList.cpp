@@ -121,6 +121,12 @@ void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
                                       " objects; further placements are ignored");
         return;
     }
+    if (FTree->Budget && !FTree->Budget->Admits(avm1::MemoryBudget::DisplayObjectCost)) {
+        if (!std::exchange(FTree->FullReported, true))
+            FTree->Warnings.push_back("the movie's memory budget of " + FTree->Budget->CapText() +
+                                      " is full; further placements are ignored");
+        return;
+    }
     const TimelineDef* Def = Sprite ? Sprite : FLib.Sprite(P.CharacterId);
     if (Def && FNesting + 1 >= MaxNesting) {
         if (!std::exchange(FTree->DeepReported, true))
@@ -130,7 +136,7 @@ void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
     DisplayObject& O = FChildren[Depth];
     O.Depth = Depth;
     O.Place = P;
-    O.Counted = ObjectCount(FTree->Objects);
+    O.Counted = ObjectCount(FTree->Objects, FTree->Budget);
     if (Def) {
         O.Sprite = std::make_unique<Clip>(FLib, *Def, this, P.Name);
         O.Sprite->Enter(0, true);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Memory.h"
 #include "Timeline.h"
 
 namespace swf::player {
@@ -80,17 +81,23 @@ private:
     ScriptBinding* FBound = nullptr;
 };
 
-// Keeps the count of a tree's display objects: one while it lives. Move only.
+// Keeps the count of a tree's display objects, and its charge on the movie's memory budget: one
+// while it lives. Move only.
 class ObjectCount {
 public:
     ObjectCount() = default;
-    explicit ObjectCount(size_t& Count) : FCount(&Count) { ++Count; }
-    ObjectCount(ObjectCount&& O) noexcept : FCount(std::exchange(O.FCount, nullptr)) {}
+    ObjectCount(size_t& Count, const avm1::BudgetRef& Budget)
+        : FCount(&Count), FCharge(Budget, avm1::MemoryUse::DisplayObjects, avm1::MemoryBudget::DisplayObjectCost)
+    {
+        ++Count;
+    }
+    ObjectCount(ObjectCount&& O) noexcept : FCount(std::exchange(O.FCount, nullptr)), FCharge(std::move(O.FCharge)) {}
     ObjectCount& operator=(ObjectCount&& O) noexcept
     {
         if (this != &O) {
             Release();
             FCount = std::exchange(O.FCount, nullptr);
+            FCharge = std::move(O.FCharge);
         }
         return *this;
     }
@@ -101,8 +108,10 @@ private:
     {
         if (FCount)
             --*std::exchange(FCount, nullptr);
+        FCharge = avm1::MemoryCharge();
     }
     size_t* FCount = nullptr;
+    avm1::MemoryCharge FCharge;
 };
 
 struct DisplayObject {
@@ -161,10 +170,12 @@ public:
 
     BindingRef Binding;  // the clip's script object
 
-    // Caps for hostile movies, kept by the root for its whole tree: display objects in all, and
-    // clips nested in clips. What they refuse is not created and is reported once.
+    // Caps for hostile movies, kept by the root for its whole tree: display objects in all, clips
+    // nested in clips, and the movie's memory budget, which each display object draws on. What
+    // they refuse is not created and is reported once.
     static constexpr int MaxNesting = 64;
     void SetObjectLimit(size_t Max) { FTree->MaxObjects = Max; }
+    void SetMemoryBudget(avm1::BudgetRef B) { FTree->Budget = std::move(B); }
     size_t ObjectCountInTree() const { return FTree->Objects; }
     // Reports since the last call.
     std::vector<std::string> TakeWarnings() { return std::exchange(FTree->Warnings, {}); }
@@ -173,6 +184,7 @@ private:
     struct Tree {
         size_t Objects = 0;
         size_t MaxObjects = 100000;
+        avm1::BudgetRef Budget;  // none: display objects are not charged
         bool FullReported = false, DeepReported = false;
         std::vector<std::string> Warnings;
     };

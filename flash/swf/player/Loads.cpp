@@ -122,8 +122,10 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
         Warn(Url + " not loaded: images are not loaded into clips");
         return;
     }
-    if (FLoadedBytes + Bytes.size() > MaxLoadedBytes) {
-        Warn(Url + " not loaded: the movies loaded would take more than " + std::to_string(MaxLoadedBytes >> 20) + " MB");
+    const avm1::BudgetRef& Memory = Budget();
+    auto Refuse = [&] { Warn(Url + " not loaded: it would fill the movie's memory budget of " + Memory->CapText()); };
+    if (!Memory->Admits(Bytes.size())) {
+        Refuse();
         return;
     }
     std::unique_ptr<Library> Lib;
@@ -141,7 +143,13 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
             Warn(Url + " not loaded: it is an ActionScript 3 movie");
             return;
         }
-    FLoadedBytes += Bytes.size();
+    // Its decoded tags take about twice its uncompressed length.
+    const size_t Held = 2 * std::max<size_t>(Bytes.size(), Lib->Source().Header.FileLength);
+    if (!Memory->Admits(Held)) {
+        Refuse();
+        return;
+    }
+    FMovieCharges.emplace_back(Memory, avm1::MemoryUse::Movies, Held);
     for (const std::string& W : Lib->Warnings())
         FLoadWarnings.push_back(Url + ": " + W);
     FBindInitialText = FBindInitialText || HasBoundInitialText(*Lib);
@@ -172,8 +180,10 @@ void Runtime::ReplaceClip(ClipObject* Target, const Library& Lib, const Timeline
     // The placement stays (depth, name, transform, clip events); the timeline and its variables are new.
     auto* O = dynamic_cast<ClipObject*>(Old->Binding.Release());
     auto New = std::make_unique<Clip>(Lib, Def, Old->Parent(), Old->Name());
-    if (!Old->Parent())
+    if (!Old->Parent()) {
         New->SetObjectLimit(FOptions.MaxDisplayObjects);
+        New->SetMemoryBudget(Budget());
+    }
     H->Sprite = std::move(New);  // the old tree goes and detaches its objects
     if (O) {
         O->Rebind(*H->Sprite);

@@ -65,7 +65,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
       FRealm(Lib().Source().Header.Version, FOptions.Heap),
       FMachine(FRealm, *this, LimitsFor(Lib(), FOptions.Scripts)),
       FFonts(FOptions.Fonts),
-      FScene(Lib(), FOptions.Fonts ? &FFonts : nullptr)
+      FScene(Lib(), FOptions.Fonts ? &FFonts : nullptr, FRealm.GetHeap().Budget())
 {
     FEmptyTimeline.Frames.resize(1);
     if (FOptions.Clock)
@@ -76,6 +76,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
     FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
+    FRootHolder.Sprite->SetMemoryBudget(Budget());
     ObjectFor(RootClip());
     FScene.SetFieldContent([this](const Clip& Parent, const DisplayObject& O, const DefineEditText&) {
         // The scene paints from const views of the tree this runtime owns.
@@ -382,8 +383,9 @@ void Runtime::MarkTree(avm1::Tracer& T, Clip& C)
 
 void Runtime::Collect()
 {
-    const size_t Count = FRealm.GetHeap().Count();
-    if (Count < 2 * FLiveAfterCollect + 4096)
+    // When the objects or the memory held have doubled since the last collection.
+    const size_t Count = FRealm.GetHeap().Count(), Held = Budget()->Used();
+    if (Count < 2 * FLiveAfterCollect + 4096 && Held < 2 * FHeldAfterCollect + (size_t(1) << 20))
         return;
     FRealm.Collect([this](avm1::Tracer& T) {
         T.Mark(FMovieClipProto);
@@ -393,6 +395,7 @@ void Runtime::Collect()
         MarkTree(T, RootClip());
     });
     FLiveAfterCollect = FRealm.GetHeap().Count();
+    FHeldAfterCollect = Budget()->Used();
 }
 
 void Runtime::Render(render::Canvas& Target)
@@ -402,6 +405,7 @@ void Runtime::Render(render::Canvas& Target)
 
 void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, Rgba Background)
 {
+    avm1::MakeCurrent(Budget());
     FScene.Render(RootClip(), Target, Stage, Background);
     const auto& W = FScene.Warnings();
     for (; FSceneWarnings < W.size(); ++FSceneWarnings)

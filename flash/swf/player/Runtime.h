@@ -124,6 +124,7 @@ private:
     std::string FMeasuredText;  // the text and formatting FMeasured was laid out for
     text::HtmlFormat FMeasuredFormat;
     std::optional<text::Layout> FMeasured;
+    avm1::MemoryCharge FMeasuredCharge;
 };
 
 // The script classes of the player, installed by the Runtime: MovieClip (ScriptClips.cpp) and
@@ -153,6 +154,8 @@ public:
     const Library& Lib() const { return *FMovies.front(); }  // the movie the player was made with
     Scene& GetScene() { return FScene; }
     avm1::Realm& GetRealm() { return FRealm; }
+    // The movie's memory budget: its heap's, shared by the display list and the scene.
+    const avm1::BudgetRef& Budget() const { return FRealm.GetHeap().Budget(); }
     avm1::Interpreter& Machine() { return FMachine; }
     Clip& RootClip() { return *FRootHolder.Sprite; }
     const Clip& RootClip() const { return *FRootHolder.Sprite; }
@@ -197,7 +200,6 @@ private:
         bool Variables = false;
     };
     static constexpr size_t MaxPendingLoads = 256;
-    static constexpr uint64_t MaxLoadedBytes = uint64_t(256) << 20;  // movies loaded, in all
     void RunLoads();
     void LoadVariables(avm1::Object* Target, std::string_view Text);
     void LoadMovie(const std::string& Url, ClipObject* Target, std::vector<uint8_t> Bytes);
@@ -231,12 +233,13 @@ private:
     double FStartMs = 0;
     uint64_t FFrames = 0;
     size_t FLiveAfterCollect = 0;
+    size_t FHeldAfterCollect = 0;  // memory held then (bytes)
     size_t FSceneWarnings = 0;
     bool FBindInitialText = false;  // some bound field has text of its own
     render::Point FMouse{0, 0};     // the last mouse point, root coordinates in twips
     std::vector<std::string> FLoadWarnings;
     std::vector<PendingLoad> FLoads;
-    uint64_t FLoadedBytes = 0;
+    std::vector<avm1::MemoryCharge> FMovieCharges;  // of the movies loaded
     bool FLoadsFullReported = false;
     DisplayObject FRootHolder;  // last: the tree goes first and detaches its objects from a live heap
 };

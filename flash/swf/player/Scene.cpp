@@ -300,50 +300,53 @@ private:
     int FWidth, FHeight;
 };
 
-// The bitmap characters of one movie, decoded on first use; all movies share one pixel budget.
+// The bitmap characters of one movie, decoded on first use, each charged to the movie's budget.
 class Scene::Bitmaps : public render::BitmapSource {
 public:
-    Bitmaps(const Library& Lib, Scene& Owner, uint64_t& Left)
-        : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())), FLeft(Left)
-    {
-    }
+    Bitmaps(const Library& Lib, Scene& Owner) : FLib(Lib), FOwner(Owner), FTables(FindTables(Lib.Source())) {}
 
     std::optional<render::BitmapView> Find(uint16_t Id) const override
     {
         auto It = FCache.find(Id);
         if (It == FCache.end()) {
-            std::optional<image::Pixels> P;
+            Decoded D;
             if (const TagValue* V = FLib.Character(Id)) {
                 try {
-                    P = image::DecodeBitmap(*V, FTables);
+                    D.Image = image::DecodeBitmap(*V, FTables);
                 } catch (const SwfError& E) {
                     FOwner.Warn("bitmap " + std::to_string(Id) + ": " + E.Reason());
                 }
-                if (P && P->Argb.size() > FLeft) {
-                    FOwner.Warn("bitmap " + std::to_string(Id) + " not shown: the movie's bitmaps would hold more than " +
-                                std::to_string(FOwner.FMaxBitmapPixels) + " pixels");
-                    P.reset();
+                const size_t Bytes = D.Image ? D.Image->Argb.size() * sizeof(uint32_t) : 0;
+                const avm1::BudgetRef& B = FOwner.FBudget;
+                if (Bytes && B->Admits(Bytes)) {
+                    D.Charge = avm1::MemoryCharge(B, avm1::MemoryUse::Bitmaps, Bytes);
+                } else if (Bytes) {
+                    FOwner.Warn("bitmap " + std::to_string(Id) + " not shown: it would fill the movie's memory budget of " +
+                                B->CapText());
+                    D.Image.reset();
                 }
-                if (P)
-                    FLeft -= P->Argb.size();
             }
-            It = FCache.emplace(Id, std::move(P)).first;
+            It = FCache.emplace(Id, std::move(D)).first;
         }
-        if (!It->second)
+        const std::optional<image::Pixels>& P = It->second.Image;
+        if (!P)
             return std::nullopt;
-        return render::BitmapView{It->second->Argb.data(), It->second->Width, It->second->Height};
+        return render::BitmapView{P->Argb.data(), P->Width, P->Height};
     }
 
 private:
+    struct Decoded {
+        std::optional<image::Pixels> Image;
+        avm1::MemoryCharge Charge;
+    };
     const Library& FLib;
     Scene& FOwner;
     const JpegTables* FTables;
-    uint64_t& FLeft;  // pixels the caches may still take
-    mutable std::map<uint16_t, std::optional<image::Pixels>> FCache;
+    mutable std::map<uint16_t, Decoded> FCache;
 };
 
-Scene::Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels)
-    : FLib(Lib), FFonts(Fonts), FMaxBitmapPixels(MaxBitmapPixels), FBitmapPixelsLeft(MaxBitmapPixels)
+Scene::Scene(const Library& Lib, text::FontSource* Fonts, avm1::BudgetRef Budget)
+    : FLib(Lib), FFonts(Fonts), FBudget(Budget ? std::move(Budget) : avm1::MakeBudget())
 {
 }
 
@@ -351,7 +354,7 @@ Scene::Bitmaps& Scene::BitmapsOf(const Library& Lib)
 {
     std::unique_ptr<Bitmaps>& B = FBitmaps[&Lib];
     if (!B)
-        B = std::make_unique<Bitmaps>(Lib, *this, FBitmapPixelsLeft);
+        B = std::make_unique<Bitmaps>(Lib, *this);
     return *B;
 }
 
@@ -540,7 +543,9 @@ const text::Layout& Scene::LayoutOf(const DefineEditText& Def, const std::string
 {
     auto [It, New] = FLayouts.try_emplace(&Def);
     if (New || It->second.Text != Text || !(It->second.Style == Style)) {
+        It->second.Charge = {};
         It->second.Laid = text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style);
+        It->second.Charge = avm1::MemoryCharge(FBudget, avm1::MemoryUse::TextLayouts, text::LayoutBytes(It->second.Laid));
         It->second.Text = Text;
         It->second.Style = Style;
     }

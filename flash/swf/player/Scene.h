@@ -24,6 +24,7 @@
 #include "DisplayList.h"
 #include "Geometry.h"
 #include "HtmlText.h"
+#include "Memory.h"
 #include "Raster.h"
 #include "ShapeRender.h"
 #include "TextLayout.h"
@@ -47,9 +48,10 @@ class Scene {
 public:
     // Lib is the main movie: its stage and background. Each clip paints the characters of its own
     // library (a loaded movie's), which must live as long as the scene.
-    // Decoded bitmaps are kept while the scene lives, MaxBitmapPixels in all (256 MB by default,
-    // what the largest single bitmap takes); a bitmap past that is not shown, with a warning.
-    Scene(const Library& Lib, text::FontSource* Fonts, uint64_t MaxBitmapPixels = uint64_t(1) << 26);
+    // Decoded bitmaps are kept while the scene lives, and they and the fields' text layouts draw
+    // on the movie's memory budget (a budget of the default cap of its own when none is given);
+    // a bitmap that would not fit is not shown, with a warning.
+    Scene(const Library& Lib, text::FontSource* Fonts, avm1::BudgetRef Budget = {});
     ~Scene();
 
     void SetFieldContent(FieldContent F) { FContent = std::move(F); }
@@ -89,9 +91,8 @@ private:
 
     const Library& FLib;
     text::FontSource* FFonts;
-    uint64_t FMaxBitmapPixels;
+    avm1::BudgetRef FBudget;
     text::FaceCache FFaces;
-    uint64_t FBitmapPixelsLeft;
     std::map<const Library*, std::unique_ptr<Bitmaps>> FBitmaps;
     std::map<const DefineShape*, render::CompiledShape> FShapes;
     std::map<const DefineFont2*, std::optional<text::EmbeddedFont>> FEmbedded;
@@ -101,6 +102,7 @@ private:
         std::string Text;
         text::TextStyle Style;
         text::Layout Laid;
+        avm1::MemoryCharge Charge;
     };
     std::map<const DefineEditText*, LaidText> FLayouts;
     struct GlyphOutline {

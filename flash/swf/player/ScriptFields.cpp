@@ -331,9 +331,12 @@ const text::Layout& FieldObject::Measure()
     std::string T = Text();
     text::HtmlFormat F = Format();
     if (!FMeasured || T != FMeasuredText || F != FMeasuredFormat) {
+        FMeasuredCharge = {};
         FMeasured = FRuntime.GetScene().Measure(*FDef, T, F, FParent ? &FParent->Lib() : nullptr);
         FMeasuredText = std::move(T);
         FMeasuredFormat = std::move(F);
+        FMeasuredCharge = avm1::MemoryCharge(FRuntime.Budget(), avm1::MemoryUse::TextLayouts,
+                                             text::LayoutBytes(*FMeasured) + FMeasuredText.size());
     }
     return *FMeasured;
 }

@@ -89,6 +89,13 @@ struct Layout {
     bool Cut = false;               // the text had more than MaxLaidOut characters
 };
 
+// The bytes a layout holds.
+inline size_t LayoutBytes(const Layout& L)
+{
+    return sizeof(Layout) + L.Glyphs.capacity() * sizeof(PlacedGlyph) + L.Lines.capacity() * sizeof(LaidLine) +
+           L.Missing.capacity() * sizeof(char32_t);
+}
+
 // Characters laid out at most; the rest of a longer text is not shown (a field this long is
 // past reading, and a hostile movie's would cost seconds and hundreds of megabytes a frame).
 constexpr size_t MaxLaidOut = size_t(1) << 16;
