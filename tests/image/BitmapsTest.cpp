@@ -101,6 +101,13 @@ TEST(Bitmaps, JpegInTheFormsSwfTagsUse)
     std::vector<uint8_t> Joined = Cat(Split.Tables, Split.Image);
     ExpectRedBlue(DecodeBitmap(DefineBitsJpeg{2, 2, Joined, {}}));
     ExpectRedBlue(DecodeBitmap(DefineBitsJpeg{2, 3, Cat({0xFF, 0xD9, 0xFF, 0xD8}, Whole.Image), {}}));
+
+    // The size from the header alone, in every form, so that a bitmap can be refused undecoded.
+    EXPECT_EQ(PixelCount(DefineBits{1, Split.Image}, &Tables), 16u * 8u);
+    EXPECT_EQ(PixelCount(DefineBitsJpeg{2, 2, Joined, {}}), 16u * 8u);
+    DefineBitsLossless Huge;
+    Huge.Width = Huge.Height = 65535;
+    EXPECT_EQ(PixelCount(Huge), 65535ull * 65535ull);
 }
 
 TEST(Bitmaps, Jpeg3AlphaIsPremultiplied)
@@ -179,6 +186,8 @@ TEST(Bitmaps, LosslessAndDamagedData)
     const std::vector<uint8_t> Garbage = {0xFF, 0xD8, 0x12, 0x34, 0x56};
     const std::vector<uint8_t> Png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     for (const auto& Bad : {Cut, Garbage, Png, std::vector<uint8_t>{}}) {
+        if (Bad != Cut)  // a cut stream still has its header
+            EXPECT_FALSE(PixelCount(DefineBitsJpeg{2, 9, Bad, {}}));
         try {
             DecodeBitmap(DefineBitsJpeg{2, 9, Bad, {}});
             ADD_FAILURE() << "decoded " << Bad.size() << " bad bytes";

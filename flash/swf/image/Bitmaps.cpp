@@ -45,9 +45,10 @@ std::vector<uint8_t> Repaired(std::span<const uint8_t> In)
     return Out;
 }
 
-// Fills Out from the decompressor; returns false (with Message set) on a libjpeg error. Kept
-// free of C++ objects with destructors between setjmp and longjmp.
-bool Run(const std::vector<uint8_t>& Image, const std::vector<uint8_t>& Tables, Pixels& Out, char* Message)
+// Fills Out from the decompressor (only its size when HeaderOnly); returns false (with Message
+// set) on a libjpeg error. Kept free of C++ objects with destructors between setjmp and longjmp.
+bool Run(const std::vector<uint8_t>& Image, const std::vector<uint8_t>& Tables, Pixels& Out, char* Message,
+         bool HeaderOnly = false)
 {
     jpeg_decompress_struct D;
     ErrorManager E;
@@ -67,6 +68,12 @@ bool Run(const std::vector<uint8_t>& Image, const std::vector<uint8_t>& Tables, 
     }
     jpeg_mem_src(&D, Image.data(), static_cast<unsigned long>(Image.size()));
     jpeg_read_header(&D, TRUE);
+    if (HeaderOnly) {
+        Out.Width = static_cast<int>(D.image_width);
+        Out.Height = static_cast<int>(D.image_height);
+        jpeg_destroy_decompress(&D);
+        return true;
+    }
     D.out_color_space = JCS_RGB;
     if (uint64_t(D.image_width) * D.image_height > MaxPixels) {
         std::snprintf(Message, JMSG_LENGTH_MAX, "JPEG of %u x %u pixels is larger than supported", D.image_width,
@@ -123,6 +130,27 @@ Pixels DecodeJpeg(std::span<const uint8_t> Image, std::span<const uint8_t> Table
     if (!Run(Repaired(Image), Repaired(Tables), Out, Message))
         throw SwfError(0, std::string("JPEG data cannot be decoded: ") + Message);
     return Out;
+}
+
+std::optional<uint64_t> PixelCount(const TagValue& Character, const JpegTables* Tables)
+{
+    if (auto* L = std::get_if<DefineBitsLossless>(&Character))
+        return uint64_t(L->Width) * L->Height;
+    std::span<const uint8_t> Image, Table;
+    if (auto* B = std::get_if<DefineBits>(&Character)) {
+        Image = B->JpegData;
+        if (Tables)
+            Table = Tables->Data;
+    } else if (auto* J = std::get_if<DefineBitsJpeg>(&Character)) {
+        Image = J->ImageData;
+    } else {
+        return std::nullopt;
+    }
+    Pixels Size;
+    char Message[JMSG_LENGTH_MAX] = {};
+    if (!Run(Repaired(Image), Repaired(Table), Size, Message, true))
+        return std::nullopt;
+    return uint64_t(Size.Width) * uint64_t(Size.Height);
 }
 
 Pixels DecodeBitmap(const TagValue& Character, const JpegTables* Tables)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,10 @@ constexpr uint64_t MaxPixels = uint64_t(1) << 26;
 // SWF habit of an EOI SOI pair before or between the tables and the image is undone. Throws
 // SwfError (offset 0) naming what libjpeg reported.
 Pixels DecodeJpeg(std::span<const uint8_t> Image, std::span<const uint8_t> Tables = {});
+
+// How many pixels a bitmap character holds, read from its header without decoding it; nothing
+// when that cannot be read (damaged, or PNG or GIF data).
+std::optional<uint64_t> PixelCount(const TagValue& Character, const JpegTables* Tables = nullptr);
 
 // The pixels of a bitmap character; Tables is the movie's JPEGTables (for DefineBits). Throws
 // SwfError when the data is damaged or of a kind not decoded (PNG or GIF inside a JPEG tag).

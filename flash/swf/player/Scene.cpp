@@ -311,20 +311,28 @@ public:
         if (It == FCache.end()) {
             Decoded D;
             if (const TagValue* V = FLib.Character(Id)) {
-                try {
-                    D.Image = image::DecodeBitmap(*V, FTables);
-                } catch (const SwfError& E) {
-                    FOwner.Warn("bitmap " + std::to_string(Id) + ": " + E.Reason());
-                }
-                const size_t Bytes = D.Image ? D.Image->Argb.size() * sizeof(uint32_t) : 0;
+                // Refused before it is decoded when its size is known and would not be admitted.
                 const avm1::BudgetRef& B = FOwner.FBudget;
-                if (Bytes && B->Admits(Bytes)) {
-                    D.Charge = avm1::MemoryCharge(B, avm1::MemoryUse::Bitmaps, Bytes);
-                } else if (Bytes) {
+                const std::optional<uint64_t> Pixels = image::PixelCount(*V, FTables);
+                auto Admitted = [&](uint64_t Bytes) {
+                    if (Bytes <= SIZE_MAX && B->Admits(size_t(Bytes)))
+                        return true;
                     FOwner.Warn("bitmap " + std::to_string(Id) + " not shown: it would fill the movie's memory budget of " +
                                 B->CapText());
-                    D.Image.reset();
+                    return false;
+                };
+                if (!Pixels || Admitted(*Pixels * sizeof(uint32_t))) {
+                    try {
+                        D.Image = image::DecodeBitmap(*V, FTables);
+                    } catch (const SwfError& E) {
+                        FOwner.Warn("bitmap " + std::to_string(Id) + ": " + E.Reason());
+                    }
                 }
+                const size_t Bytes = D.Image ? D.Image->Argb.size() * sizeof(uint32_t) : 0;
+                if (Bytes && (Pixels || Admitted(Bytes)))
+                    D.Charge = avm1::MemoryCharge(B, avm1::MemoryUse::Bitmaps, Bytes);
+                else
+                    D.Image.reset();
             }
             It = FCache.emplace(Id, std::move(D)).first;
         }
