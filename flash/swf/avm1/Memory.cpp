@@ -3,7 +3,9 @@
 namespace swf::avm1 {
 
 namespace {
-thread_local BudgetRef Current;
+// Holds a reference, taken and given back by hand: a trivially destructible thread_local needs
+// no exit-time destructor (the module may be unloaded before its threads end).
+thread_local MemoryBudget* Current = nullptr;
 }  // namespace
 
 std::string MemoryBudget::CapText() const
@@ -15,8 +17,17 @@ std::string MemoryBudget::CapText() const
 
 BudgetRef MakeBudget(size_t Cap) { return BudgetRef(new MemoryBudget(Cap)); }
 
-const BudgetRef& CurrentBudget() { return Current; }
+MemoryBudget* CurrentBudget() { return Current; }
 
-void MakeCurrent(const BudgetRef& B) { Current = B; }
+void MakeCurrent(const BudgetRef& B)
+{
+    if (B.get() == Current)
+        return;
+    if (B)
+        ++B->FRefs;
+    BudgetRef Old;
+    Old.FBudget = Current;  // adopts the reference Current held
+    Current = B.get();
+}
 
 }  // namespace swf::avm1

@@ -64,6 +64,7 @@ public:
 
 private:
     friend class BudgetRef;
+    friend void MakeCurrent(const BudgetRef& B);
     size_t FRefs = 0;
     size_t FCap;
     size_t FUsed = 0;
@@ -90,6 +91,7 @@ public:
     explicit operator bool() const { return FBudget != nullptr; }
 
 private:
+    friend void MakeCurrent(const BudgetRef& B);
     void Hold()
     {
         if (FBudget)
@@ -106,8 +108,9 @@ private:
 
 BudgetRef MakeBudget(size_t Cap = MemoryBudget::DefaultCap);
 
-// The budget strings made on this thread are charged to; null before any is made current.
-const BudgetRef& CurrentBudget();
+// The budget strings made on this thread are charged to; null before any is made current. The
+// thread keeps the current one alive.
+MemoryBudget* CurrentBudget();
 void MakeCurrent(const BudgetRef& B);
 
 // Bytes held against a budget while the charge lives; none when made without a budget.
@@ -115,6 +118,11 @@ class MemoryCharge {
 public:
     MemoryCharge() = default;
     MemoryCharge(BudgetRef B, MemoryUse U, size_t Bytes) : FBudget(std::move(B)), FUse(U), FBytes(Bytes)
+    {
+        if (FBudget)
+            FBudget->Add(FUse, FBytes);
+    }
+    MemoryCharge(MemoryBudget* B, MemoryUse U, size_t Bytes) : FBudget(B), FUse(U), FBytes(Bytes)
     {
         if (FBudget)
             FBudget->Add(FUse, FBytes);

@@ -61,7 +61,7 @@ bool Spent()
 {
     if (M.Reached != Limit::None)
         return true;
-    if (const BudgetRef& B = CurrentBudget(); B && B->Over()) {
+    if (const MemoryBudget* B = CurrentBudget(); B && B->Over()) {
         M.Reached = Limit::Memory;
         return true;
     }
