@@ -156,6 +156,11 @@ inline std::vector<HostileCase> HostileCases()
     using namespace hostile;
     std::vector<HostileCase> Cases;
 
+    {  // the baseline: what the same run takes with a movie that does no harm
+        Asm W;
+        W.Push("frames", "frames").GetVariable().Increment().SetVariable();
+        Cases.push_back({"Quiet", "a movie that only counts its frames (the baseline)", HostileMovie({}, W.Take())});
+    }
     {  // s: 8 MB; then t = s + s without end
         Asm S, W;
         S.Push("s", "xxxxxxxx").SetVariable();
