@@ -1,5 +1,7 @@
 #include "CardConfig.h"
 
+#include "WinText.h"
+
 #include <charconv>
 
 namespace card {
@@ -128,15 +130,6 @@ bool ReadCardConfig(CardConfig& Config, std::string& Error)
     return true;
 }
 
-std::string Narrow(const std::wstring& Text)
-{
-    int N = WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string Result(N > 0 ? N : 0, '\0');
-    if (N > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Text.c_str(), static_cast<int>(Text.size()), Result.data(), N,
-                            nullptr, nullptr);
-    return Result;
-}
+std::string Narrow(const std::wstring& Text) { return wintext::WideToUtf8(Text); }
 
 }  // namespace card

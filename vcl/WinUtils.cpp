@@ -2,39 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-std::wstring ToWide(UINT CodePage, DWORD Flags, const std::string& Text, bool* Ok)
-{
-    if (Ok)
-        *Ok = true;
-    if (Text.empty())
-        return {};
-    const int N = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-    if (N <= 0) {
-        if (Ok)
-            *Ok = false;
-        return {};
-    }
-    std::wstring Result(static_cast<size_t>(N), L'\0');
-    MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), Result.data(), N);
-    return Result;
-}
-
-std::string FromWide(UINT CodePage, const std::wstring& Text)
-{
-    if (Text.empty())
-        return {};
-    const int N = WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string Result(static_cast<size_t>(N > 0 ? N : 0), '\0');
-    if (N > 0)
-        WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), N, nullptr,
-                            nullptr);
-    return Result;
-}
-
-}  // namespace
 
 std::string SysErrorMessage(DWORD Code)
 {
@@ -61,18 +28,10 @@ void RaiseLastOSError(const std::string& What)
     throw EOSError(What + " failed: " + SysErrorMessage(Code) + " (" + std::to_string(Code) + ")", Code);
 }
 
-std::wstring Utf8ToWide(const std::string& Text) { return ToWide(CP_UTF8, 0, Text, nullptr); }
-
-std::string WideToUtf8(const std::wstring& Text) { return FromWide(CP_UTF8, Text); }
-
-std::wstring AnsiToWide(const std::string& Text) { return ToWide(CP_ACP, 0, Text, nullptr); }
-
-std::string WideToAnsi(const std::wstring& Text) { return FromWide(CP_ACP, Text); }
-
 std::wstring MessageToWide(const std::string& Text)
 {
     bool Ok = false;
-    std::wstring Result = ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, Text, &Ok);
+    std::wstring Result = wintext::ToWide(CP_UTF8, Text, MB_ERR_INVALID_CHARS, &Ok);
     return Ok ? Result : AnsiToWide(Text);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SysUtils.h"
+#include "WinText.h"
 
 // A failed Windows call; the message names the call and gives the system's text.
 class EOSError : public Exception {
@@ -20,11 +21,11 @@ public:
 // The system's text for an error code, without the trailing line break.
 std::string SysErrorMessage(DWORD Code);
 
-std::wstring Utf8ToWide(const std::string& Text);
-std::string WideToUtf8(const std::wstring& Text);
-// Code page CP_ACP, as the system's ANSI strings are.
-std::wstring AnsiToWide(const std::string& Text);
-std::string WideToAnsi(const std::wstring& Text);
+// UTF-8 and the ANSI code page (CP_ACP) to and from UTF-16.
+using wintext::AnsiToWide;
+using wintext::Utf8ToWide;
+using wintext::WideToAnsi;
+using wintext::WideToUtf8;
 // UTF-8 when the bytes are valid UTF-8, else the ANSI code page: exception messages carry
 // either (our own texts are UTF-8; file names reach us in the ANSI code page).
 std::wstring MessageToWide(const std::string& Text);

@@ -7,6 +7,7 @@
 
 #include "ByteIO.h"
 #include "GdiFonts.h"
+#include "WinText.h"
 
 namespace flashocx {
 
@@ -15,31 +16,9 @@ namespace {
 constexpr long FlashVersion8 = 0x00080000;
 constexpr long ReadyComplete = 4, ReadyUninitialized = 1;
 
-std::string Utf8(const wchar_t* W, size_t N)
-{
-    if (!W || N == 0)
-        return {};
-    const int Size = WideCharToMultiByte(CP_UTF8, 0, W, int(N), nullptr, 0, nullptr, nullptr);
-    std::string S(size_t(std::max(Size, 0)), '\0');
-    if (Size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, W, int(N), S.data(), Size, nullptr, nullptr);
-    return S;
-}
-
 std::string Utf8(BSTR B)
 {
-    return Utf8(B, B ? SysStringLen(B) : 0);
-}
-
-std::wstring Wide(const std::string& S)
-{
-    if (S.empty())
-        return {};
-    const int Size = MultiByteToWideChar(CP_UTF8, 0, S.data(), int(S.size()), nullptr, 0);
-    std::wstring W(size_t(std::max(Size, 0)), L'\0');
-    if (Size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, S.data(), int(S.size()), W.data(), Size);
-    return W;
+    return B ? wintext::WideToUtf8({B, SysStringLen(B)}) : std::string();
 }
 
 std::wstring Text(BSTR B)
@@ -729,7 +708,7 @@ STDMETHODIMP FlashControl::TCurrentLabel(BSTR Target, BSTR* Label)
         const std::optional<swf::player::ClipState> C = FMovie ? FMovie->Player().ClipAt(Utf8(Target)) : std::nullopt;
         if (!C)
             return E_FAIL;
-        return Out(Label, Wide(C->Label));
+        return Out(Label, wintext::Utf8ToWide(C->Label));
     });
 }
 
@@ -771,7 +750,7 @@ STDMETHODIMP FlashControl::GetVariable(BSTR Name, BSTR* Value)
         std::optional<std::string> V = FMovie->Player().GetVariable(N);
         if (!V)
             return E_FAIL;  // not set
-        return Out(Value, Wide(*V));
+        return Out(Value, wintext::Utf8ToWide(*V));
     });
 }
 

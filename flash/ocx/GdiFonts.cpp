@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "WinText.h"
+
 namespace flashocx {
 
 namespace {
@@ -43,17 +45,6 @@ bool SameName(const std::wstring& A, const std::wstring& B)
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](wchar_t X, wchar_t Y) {
                return std::towlower(X) == std::towlower(Y);
            });
-}
-
-std::wstring Wide(const std::string& Utf8)
-{
-    if (Utf8.empty())
-        return {};
-    const int N = MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), int(Utf8.size()), nullptr, 0);
-    std::wstring W(size_t(std::max(N, 0)), L'\0');
-    if (N > 0)
-        MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), int(Utf8.size()), W.data(), N);
-    return W;
 }
 
 uint32_t Be32(const uint8_t* P)
@@ -149,7 +140,7 @@ std::wstring GdiFontSource::LastFace() const
 std::optional<FontData> GdiFontSource::Find(const std::string& Family, bool Bold, bool Italic)
 {
     const std::lock_guard<std::recursive_mutex> Lock(FMutex);
-    std::optional<Face> F = Select(Wide(Family), Bold, Italic, false, 0);
+    std::optional<Face> F = Select(wintext::Utf8ToWide(Family), Bold, Italic, false, 0);
     if (!F)
         return std::nullopt;
     FLastFace = F->Name;

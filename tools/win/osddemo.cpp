@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "WinText.h"
+
 namespace {
 
 using NoArgument = uint8_t(__stdcall*)();
 using TextArgument = uint8_t(__stdcall*)(const char*);
 
-// Text in a code page: CP_ACP as OSD.dll takes it, CP_UTF8 for the console.
-std::string Narrow(const wchar_t* Text, UINT CodePage)
-{
-    const int N = WideCharToMultiByte(CodePage, 0, Text, -1, nullptr, 0, nullptr, nullptr);
-    std::string Result(N > 0 ? N - 1 : 0, '\0');
-    if (N > 1)
-        WideCharToMultiByte(CodePage, 0, Text, -1, Result.data(), N, nullptr, nullptr);
-    return Result;
-}
 
 // Dispatch messages for Ms milliseconds.
 void Pump(DWORD Ms)
@@ -74,13 +67,13 @@ int wmain(int argc, wchar_t** argv)
         const int Seconds = _wtoi(argv[I]);
         if (Seconds <= 0 || Seconds > 600) {
             std::fprintf(stderr, "osddemo: %s: not a number of seconds from 1 to 600\n",
-                         Narrow(argv[I], CP_UTF8).c_str());
+                         wintext::WideToUtf8(argv[I]).c_str());
             return 2;
         }
     }
     HMODULE Osd = LoadLibraryW(argv[1]);
     if (!Osd) {
-        std::fprintf(stderr, "osddemo: %s: cannot load it (error %lu)\n", Narrow(argv[1], CP_UTF8).c_str(),
+        std::fprintf(stderr, "osddemo: %s: cannot load it (error %lu)\n", wintext::WideToUtf8(argv[1]).c_str(),
                      GetLastError());
         return 1;
     }
@@ -91,7 +84,7 @@ int wmain(int argc, wchar_t** argv)
     auto OpenFlashStream = reinterpret_cast<NoArgument>(Bind(6));
     if (!CloseOSD || !OSDTextout || !InitOSD || !OpenFlashStream) {
         std::fprintf(stderr, "osddemo: %s: not the OSD library (its exports 1, 2, 5 and 6 are missing)\n",
-                     Narrow(argv[1], CP_UTF8).c_str());
+                     wintext::WideToUtf8(argv[1]).c_str());
         return 1;
     }
 
@@ -104,9 +97,9 @@ int wmain(int argc, wchar_t** argv)
         const uint8_t Opened = OpenFlashStream();
         Report("OpenFlashStream", Opened);
         Failed += !Opened;
-        const std::string Text = Narrow(S.Line, CP_ACP);
+        const std::string Text = wintext::WideToAnsi(S.Line);
         const uint8_t Shown = OSDTextout(Text.c_str());
-        std::printf("osddemo: OSDTextout \"%s\" for %d s: %s\n", Narrow(S.Line, CP_UTF8).c_str(), S.Seconds,
+        std::printf("osddemo: OSDTextout \"%s\" for %d s: %s\n", wintext::WideToUtf8(S.Line).c_str(), S.Seconds,
                     Shown ? "true" : "false");
         std::fflush(stdout);
         Failed += !Shown;

@@ -2,22 +2,9 @@
 
 #include <cstdio>
 
+#include "WinText.h"
+
 namespace wintest {
-
-namespace {
-
-std::string Narrow(const std::wstring& Text, UINT CodePage)
-{
-    if (Text.empty())
-        return {};
-    const int N = WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), nullptr, 0, nullptr, nullptr);
-    std::string Result(size_t(N > 0 ? N : 0), '\0');
-    if (N > 0)
-        WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), Result.data(), N, nullptr, nullptr);
-    return Result;
-}
-
-}  // namespace
 
 std::wstring WindowsPath(const std::string& Path)
 {
@@ -31,21 +18,17 @@ std::wstring WindowsPath(const std::string& Path)
             return Result;
         }
     }
-    const int N = MultiByteToWideChar(CP_ACP, 0, Path.data(), int(Path.size()), nullptr, 0);
-    std::wstring Result(size_t(N > 0 ? N : 0), L'\0');
-    if (N > 0)
-        MultiByteToWideChar(CP_ACP, 0, Path.data(), int(Path.size()), Result.data(), N);
-    return Result;
+    return wintext::AnsiToWide(Path);
 }
 
 std::string Utf8(const std::wstring& Text)
 {
-    return Narrow(Text, CP_UTF8);
+    return wintext::WideToUtf8(Text);
 }
 
 std::string Ansi(const std::wstring& Text)
 {
-    return Narrow(Text, CP_ACP);
+    return wintext::WideToAnsi(Text);
 }
 
 bool FileArguments(int argc, char** argv, int Count, const char* Usage, std::vector<std::wstring>& Paths)
