@@ -9,11 +9,6 @@
 
 std::wstring ProgramsFolderPath;
 
-EOleSysError::EOleSysError(const std::string& What, HRESULT Code)
-    : Exception(What + ": " + SysErrorMessage(static_cast<DWORD>(Code))), FCode(Code)
-{
-}
-
 namespace {
 
 // Releases a COM interface when it goes out of scope.
@@ -35,17 +30,11 @@ private:
     I* P = nullptr;
 };
 
-void OleCheck(HRESULT Result, const char* What)
-{
-    if (FAILED(Result))
-        throw EOleSysError(What, Result);
-}
-
 // The shell link object with path, arguments and working folder set.
 void NewShellLink(TComRef<IShellLinkW>& Link, const std::wstring& Target, const std::wstring& Arguments)
 {
     OleCheck(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, Link.Out()),
-             "Cannot create the shell link object");
+             "CoCreateInstance of the shell link object");
     Link->SetPath(Target.c_str());
     Link->SetArguments(Arguments.c_str());
     Link->SetWorkingDirectory(ExtractFilePath(Target).c_str());
@@ -80,7 +69,7 @@ bool CreateShortcutInFolder(const std::wstring& Name, const std::wstring& Target
     TComRef<IShellLinkW> Link;
     NewShellLink(Link, Target, Arguments);
     TComRef<IPersistFile> File;
-    OleCheck(Link->QueryInterface(IID_IPersistFile, File.Out()), "The shell link object has no IPersistFile");
+    OleCheck(Link->QueryInterface(IID_IPersistFile, File.Out()), "IShellLink.QueryInterface(IPersistFile)");
     const std::wstring FileName = Folder + Name + L".LNK";
     return SUCCEEDED(File->Save(FileName.c_str(), FALSE));
 }
@@ -91,7 +80,7 @@ void DesktopShortcut(const std::wstring& Target, const std::wstring& Arguments, 
     TComRef<IShellLinkW> Link;
     NewShellLink(Link, Target, Arguments);
     TComRef<IPersistFile> File;
-    OleCheck(Link->QueryInterface(IID_IPersistFile, File.Out()), "The shell link object has no IPersistFile");
+    OleCheck(Link->QueryInterface(IID_IPersistFile, File.Out()), "IShellLink.QueryInterface(IPersistFile)");
     std::wstring Desktop;
     GetSpecialFolderPath(FolderDesktopDirectory, Desktop);
     if (Desktop.empty())

@@ -10,6 +10,7 @@
 
 #include "SysUtils.h"
 #include "Variants.h"
+#include "WinUtils.h"
 
 // Shell folder numbers (CSIDL).
 inline constexpr int FolderPrograms = 2;           // the current user's program menu
@@ -18,15 +19,6 @@ inline constexpr int FolderDesktopDirectory = 16;  // the current user's desktop
 // The current user's program-menu folder, read once by the wizard's FormCreate (empty when the
 // shell cannot resolve it) and used by the installation run.
 extern std::wstring ProgramsFolderPath;
-
-class EOleSysError : public Exception {
-public:
-    EOleSysError(const std::string& What, HRESULT Code);
-    HRESULT ErrorCode() const { return FCode; }
-
-private:
-    HRESULT FCode;
-};
 
 // Sets Path to the file-system path of the special folder FolderNumber, or leaves it as it was
 // when the shell cannot give one. Owner is the window for any message the shell may show.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Dib.h"
 #include "WinUtils.h"
 
 COLORREF ColorToRGB(TColor Color)
@@ -267,20 +268,10 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     uint8_t* NewBits = nullptr;
     const int NewStride = (AWidth + 3) & ~3;
     if (AWidth > 0 && AHeight > 0) {
-        struct {
-            BITMAPINFOHEADER Header;
-            RGBQUAD Colors[256];
-        } Info = {};
-        Info.Header.biSize = sizeof(BITMAPINFOHEADER);
-        Info.Header.biWidth = AWidth;
-        Info.Header.biHeight = AHeight;  // bottom-up, as the file stores it
-        Info.Header.biPlanes = 1;
-        Info.Header.biBitCount = 8;
-        Info.Header.biCompression = BI_RGB;
-        Info.Header.biClrUsed = 256;
-        std::copy(HalftoneColorTable(), HalftoneColorTable() + 256, Info.Colors);
+        // Bottom-up, as the file stores it.
+        dib::Indexed Info(AWidth, AHeight, HalftoneColorTable(), 256, true);
         void* Bits = nullptr;
-        NewBitmap = CreateDIBSection(FDC, reinterpret_cast<BITMAPINFO*>(&Info), DIB_RGB_COLORS, &Bits, nullptr, 0);
+        NewBitmap = CreateDIBSection(FDC, Info.Info(), DIB_RGB_COLORS, &Bits, nullptr, 0);
         if (!NewBitmap || !Bits)
             throw EInvalidGraphic("Cannot create a bitmap of " + std::to_string(AWidth) + " x " +
                                   std::to_string(AHeight) + " pixels: out of resources");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Dib.h"
 #include "JpegRgb.h"
 
 TJPEGImage::~TJPEGImage()
@@ -23,12 +24,7 @@ void TJPEGImage::LoadFromMemory(const void* Data, size_t Size)
         throw EInvalidGraphic(std::string("JPEG error: ") + Message);
 
     BITMAPINFO Info = {};
-    Info.bmiHeader.biSize = sizeof Info.bmiHeader;
-    Info.bmiHeader.biWidth = W;
-    Info.bmiHeader.biHeight = -H;  // top-down
-    Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    Info.bmiHeader.biCompression = BI_RGB;
+    Info.bmiHeader = dib::Header(W, H, 32);
     void* Bits = nullptr;
     HBITMAP Bitmap = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
     if (!Bitmap || !Bits)

@@ -8,20 +8,6 @@
 
 using Microsoft::WRL::ComPtr;
 
-std::string OleErrorText(const std::string& What, HRESULT Code)
-{
-    char Hex[16];
-    std::snprintf(Hex, sizeof Hex, "0x%08lX", static_cast<unsigned long>(Code));
-    return What + " failed: " + Hex;
-}
-
-HRESULT OleCheck(HRESULT Result, const std::string& What)
-{
-    if (FAILED(Result))
-        throw EOleSysError(OleErrorText(What, Result), Result);
-    return Result;
-}
-
 std::string GuidToString(const GUID& Guid)
 {
     char Text[40];

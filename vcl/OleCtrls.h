@@ -24,18 +24,8 @@
 #include <string>
 
 #include "Controls.h"
+#include "WinUtils.h"
 
-// A failed COM call. The message names the call and gives the HRESULT in hex.
-class EOleSysError : public Exception {
-public:
-    EOleSysError(const std::string& Message, HRESULT Code) : Exception(Message), ErrorCode(Code) {}
-    HRESULT ErrorCode;
-};
-
-// "<What> failed: 0x80004005"
-std::string OleErrorText(const std::string& What, HRESULT Code);
-// Raise EOleSysError for a failed result; return a successful one.
-HRESULT OleCheck(HRESULT Result, const std::string& What);
 // "{D27CDB6E-AE6D-11CF-96B8-444553540000}"
 std::string GuidToString(const GUID& Guid);
 

@@ -22,6 +22,20 @@ std::string SysErrorMessage(DWORD Code)
     return WideToUtf8(Text);
 }
 
+std::string OleErrorText(const std::string& What, HRESULT Code)
+{
+    char Hex[16];
+    std::snprintf(Hex, sizeof Hex, "0x%08lX", static_cast<unsigned long>(Code));
+    return What + " failed: " + Hex;
+}
+
+HRESULT OleCheck(HRESULT Result, const std::string& What)
+{
+    if (FAILED(Result))
+        throw EOleSysError(OleErrorText(What, Result), Result);
+    return Result;
+}
+
 void RaiseLastOSError(const std::string& What)
 {
     const DWORD Code = GetLastError();

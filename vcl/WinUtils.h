@@ -16,6 +16,18 @@ public:
     DWORD ErrorCode;
 };
 
+// A failed COM call. The message names the call and gives the HRESULT in hex.
+class EOleSysError : public Exception {
+public:
+    EOleSysError(const std::string& Message, HRESULT Code) : Exception(Message), ErrorCode(Code) {}
+    HRESULT ErrorCode;
+};
+
+// "<What> failed: 0x80004005"
+std::string OleErrorText(const std::string& What, HRESULT Code);
+// Raise EOleSysError for a failed result; return a successful one.
+HRESULT OleCheck(HRESULT Result, const std::string& What);
+
 // Raise EOSError "<What> failed: <system text> (<code>)" for GetLastError().
 [[noreturn]] void RaiseLastOSError(const std::string& What);
 // The system's text for an error code, without the trailing line break.

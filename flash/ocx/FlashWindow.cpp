@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Dib.h"
+
 namespace flashocx {
 
 namespace {
@@ -271,12 +273,7 @@ void FlashControl::PaintPicture(HDC Dc, int X, int Y, int Width, int Height, std
     if (W == Width && H == Height && PaintIndexed(Dc, X, Y, W, H, Cache, UseCache))
         return;
     BITMAPINFO Info{};
-    Info.bmiHeader.biSize = sizeof Info.bmiHeader;
-    Info.bmiHeader.biWidth = W;
-    Info.bmiHeader.biHeight = -H;  // top-down
-    Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    Info.bmiHeader.biCompression = BI_RGB;
+    Info.bmiHeader = dib::Header(W, H, 32);
     if (W == Width && H == Height)
         SetDIBitsToDevice(Dc, X, Y, DWORD(W), DWORD(H), 0, 0, 0, UINT(H), Cache.data(), &Info, DIB_RGB_COLORS);
     else
@@ -313,20 +310,8 @@ bool FlashControl::PaintIndexed(HDC Dc, int X, int Y, int W, int H, const std::v
         if (UseCache)
             FIndexedValid = true;
     }
-    struct {
-        BITMAPINFOHEADER Header;
-        RGBQUAD Colours[256];
-    } Info{};
-    Info.Header.biSize = sizeof Info.Header;
-    Info.Header.biWidth = W;
-    Info.Header.biHeight = -H;  // top-down
-    Info.Header.biPlanes = 1;
-    Info.Header.biBitCount = 8;
-    Info.Header.biCompression = BI_RGB;
-    Info.Header.biClrUsed = Count;
-    std::copy(Colours, Colours + Count, Info.Colours);
-    SetDIBitsToDevice(Dc, X, Y, DWORD(W), DWORD(H), 0, 0, 0, UINT(H), Indices.data(),
-                      reinterpret_cast<const BITMAPINFO*>(&Info), DIB_RGB_COLORS);
+    const dib::Indexed Info(W, H, Colours, Count);
+    SetDIBitsToDevice(Dc, X, Y, DWORD(W), DWORD(H), 0, 0, 0, UINT(H), Indices.data(), Info.Info(), DIB_RGB_COLORS);
     return true;
 }
 
