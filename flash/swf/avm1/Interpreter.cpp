@@ -51,9 +51,11 @@ bool IsDigits(std::string_view S)
 
 }  // namespace
 
-Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, TimelineObject& Clip)
+Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, TimelineObject& Clip, bool FrameScript)
 {
     Activation A = TimelineActivation(Clip);
+    if (FrameScript)
+        A.Base = &Clip;
     FActive.push_back(&A);
     Completion C = Execute(L, A);
     FActive.pop_back();
@@ -61,14 +63,14 @@ Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, Timeli
     return C;
 }
 
-bool Interpreter::Run(const ActionList& L, TimelineObject& Clip)
+bool Interpreter::Run(const ActionList& L, TimelineObject& Clip, bool FrameScript)
 {
     if (!Clip.Alive())
         return true;
     if (FScriptsOff)
         return false;
     FRanScripts = true;
-    Completion C = ExecuteTimeline(L, Clip);
+    Completion C = ExecuteTimeline(L, Clip, FrameScript);
     EndScript(C);
     return C.Type != Completion::Stopped;
 }
@@ -192,6 +194,8 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
     };
 
     while (Pc < L.size()) {
+        if (A.Base && A.Base->Removed())
+            return {};
         const Action& Act = L[Pc++];
         if (Act.Code == ActionCode::Label)
             continue;

@@ -172,8 +172,10 @@ void Runtime::ReplaceClip(ClipObject* Target, const Library& Lib, const Timeline
     // The placement stays (depth, name, transform, clip events); the timeline and its variables are new.
     auto* O = dynamic_cast<ClipObject*>(Old->Binding.Release());
     auto New = std::make_unique<Clip>(Lib, Def, Old->Parent(), Old->Name());
-    if (!Old->Parent())
+    if (!Old->Parent()) {
         New->SetObjectLimit(FOptions.MaxDisplayObjects);
+        WatchUnloads(*New);
+    }
     H->Sprite = std::move(New);  // the old tree goes and detaches its objects
     if (O) {
         O->Rebind(*H->Sprite);

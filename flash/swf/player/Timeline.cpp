@@ -122,6 +122,7 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
             Frame.Controls.push_back(C);
         } else if (auto* A = std::get_if<DoAction>(&T.Value)) {
             Frame.Actions.push_back(&A->Actions);
+            Frame.ActionsAt.push_back(Frame.Controls.size());
         } else if (auto* I = std::get_if<DoInitAction>(&T.Value)) {
             Frame.InitActions.push_back(I);
         } else if (auto* L = std::get_if<FrameLabel>(&T.Value)) {
@@ -166,6 +167,16 @@ const TagValue* Library::Character(uint16_t Id) const
 {
     const auto It = FCharacters.find(Id);
     return It == FCharacters.end() ? nullptr : It->second;
+}
+
+std::optional<uint16_t> Library::Exported(const std::string& Name) const
+{
+    for (const TypedTag& T : FMovie.Tags)
+        if (auto* E = std::get_if<ExportAssets>(&T.Value))
+            for (const ExportAssets::Asset& A : E->Assets)
+                if (SameNameIgnoringCase(A.Name, Name))
+                    return A.Id;
+    return std::nullopt;
 }
 
 }  // namespace swf::player

@@ -32,6 +32,7 @@ struct Control {
 struct FrameDef {
     std::vector<Control> Controls;                // in tag order
     std::vector<const ActionBlock*> Actions;      // DoAction blocks, in tag order
+    std::vector<size_t> ActionsAt;                // per DoAction: how many Controls come before it
     std::vector<const DoInitAction*> InitActions; // run once, before the frame's other scripts
     std::vector<std::string> Labels;
 };
@@ -57,6 +58,8 @@ public:
     const TimelineDef& Root() const { return FRoot; }
     const TimelineDef* Sprite(uint16_t Id) const;  // a sprite's or a button's
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
+    // The character ExportAssets gives Name (compared ignoring case), or nothing.
+    std::optional<uint16_t> Exported(const std::string& Name) const;
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
 private:
