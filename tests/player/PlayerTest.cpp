@@ -629,6 +629,36 @@ TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)
     EXPECT_EQ(R2.Frames(1), (Lines{"kid runs"}));
 }
 
+// ImportAssets: the movie named is loaded with the main movie, and its exported sprite placed under
+// the local id runs its own scripts; names it does not export and files that are missing warn.
+TEST(Player, ImportedSpritesArePlacedAndRunTheirScripts)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("assets.swf", Encode({Sprite(3, {Says("imported"), ShowFrame{}}),
+                                       ExportAssets{{{3, "Thing"}}}, ShowFrame{}}));
+    auto Import = [](const std::string& Url, std::vector<std::pair<uint16_t, std::string>> Assets) {
+        UnknownTag T;
+        T.Code = 57;
+        T.Body.assign(Url.begin(), Url.end());
+        T.Body.push_back(0);
+        T.Body.push_back(uint8_t(Assets.size()));
+        T.Body.push_back(0);
+        for (auto& [Id, Name] : Assets) {
+            T.Body.push_back(uint8_t(Id));
+            T.Body.push_back(uint8_t(Id >> 8));
+            T.Body.insert(T.Body.end(), Name.begin(), Name.end());
+            T.Body.push_back(0);
+        }
+        return T;
+    };
+    auto Swf = Encode({Import("assets.swf", {{7, "thing"}, {8, "nothing"}}), Import("missing.swf", {{9, "x"}}),
+                       Place(1, 7, "it"), Script(TraceMember("it", "_name")), Script(Asm().Stop().Take()),
+                       ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"imported", "it"}));
+    EXPECT_EQ(R.P->LoadWarnings().size(), 2u);
+}
+
 TEST(Player, LoadedVariablesArriveNextFrameAndRunTheDataEvent)
 {
     testfiles::ScratchFolder Folder;

@@ -275,7 +275,9 @@ void Clip::Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite)
     }
     O.Counted = ObjectCount(FTree->Objects);
     if (Def) {
-        O.Sprite = std::make_unique<Clip>(FLib, *Def, this, O.Place.Name);
+        // An imported sprite's clip takes its characters from the movie it comes from.
+        const Library& From = Sprite ? FLib : *FLib.Home(P.CharacterId).first;
+        O.Sprite = std::make_unique<Clip>(From, *Def, this, O.Place.Name);
         Clip& K = *O.Sprite;
         const uint32_t Events = P.Events ? P.Events->AllEvents : 0;
         FrameScript S;

@@ -74,6 +74,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallMovieClip(*this);
     InstallTextField(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
+    LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
     FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
     WatchUnloads(*FRootHolder.Sprite);
@@ -225,6 +226,38 @@ void Runtime::Advance()
     FMachine.RunIntervals(TimerMs());
     RunScripts();
     Collect();
+}
+
+// ImportAssets: the movies named are loaded at once (through the loader of the options) and the
+// characters they export under the names asked for are taken in.
+void Runtime::LoadImports(Library& Into)
+{
+    for (const Library::Import& I : Into.Imports()) {
+        std::string Error = "no loader";
+        std::optional<std::vector<uint8_t>> Bytes = FOptions.Loader ? FOptions.Loader(I.Url, Error) : std::nullopt;
+        if (!Bytes) {
+            FLoadWarnings.push_back("assets of " + I.Url + " not imported: " + Error);
+            continue;
+        }
+        if (FLoadedBytes + Bytes->size() > MaxLoadedBytes) {
+            FLoadWarnings.push_back("assets of " + I.Url + " not imported: the movies loaded would take too much room");
+            continue;
+        }
+        try {
+            FMovies.push_back(std::make_unique<Library>(DecodeMovie(*Bytes)));
+        } catch (const std::exception& E) {
+            FLoadWarnings.push_back("assets of " + I.Url + " not imported: " + E.what());
+            continue;
+        }
+        FLoadedBytes += Bytes->size();
+        const Library& From = *FMovies.back();
+        for (const auto& [Id, Name] : I.Assets) {
+            if (const std::optional<uint16_t> Theirs = From.Exported(Name))
+                Into.AddImport(Id, From, *Theirs);
+            else
+                FLoadWarnings.push_back(I.Url + " exports no " + Name);
+        }
+    }
 }
 
 void Runtime::WatchUnloads(Clip& Root)

@@ -214,6 +214,7 @@ private:
     void RunScripts();
     void RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind);
     void WatchUnloads(Clip& Root);  // tells Root's tree which clips have unload handlers
+    void LoadImports(Library& Into);
     // The clip events of Kind and then the method Handler of every clip, parents first.
     void RunClipEvents(Clip& C, uint32_t Kind, const char* Handler);
     std::vector<std::pair<ClipObject*, const ClipActions*>> EventTargets(Clip& C);

@@ -160,13 +160,68 @@ TimelineDef Library::UpState(const DefineButton& B, const CxForm* Cxform)
 const TimelineDef* Library::Sprite(uint16_t Id) const
 {
     const auto It = FSprites.find(Id);
-    return It == FSprites.end() ? nullptr : &It->second;
+    if (It != FSprites.end())
+        return &It->second;
+    const auto I = FImported.find(Id);
+    return I == FImported.end() ? nullptr : I->second.first->Sprite(I->second.second);
 }
 
 const TagValue* Library::Character(uint16_t Id) const
 {
     const auto It = FCharacters.find(Id);
-    return It == FCharacters.end() ? nullptr : It->second;
+    if (It != FCharacters.end())
+        return It->second;
+    const auto I = FImported.find(Id);
+    return I == FImported.end() ? nullptr : I->second.first->Character(I->second.second);
+}
+
+std::vector<Library::Import> Library::Imports() const
+{
+    std::vector<Import> Out;
+    for (const TypedTag& T : FMovie.Tags) {
+        const auto* U = std::get_if<UnknownTag>(&T.Value);
+        if (!U || (U->Code != 57 && U->Code != 71))  // ImportAssets, ImportAssets2
+            continue;
+        const std::vector<uint8_t>& B = U->Body;
+        size_t At = 0;
+        auto Text = [&]() {
+            std::string S;
+            while (At < B.size() && B[At])
+                S += char(B[At++]);
+            ++At;
+            return S;
+        };
+        auto Word = [&]() {
+            const uint16_t V = At + 1 < B.size() ? uint16_t(B[At] | B[At + 1] << 8) : 0;
+            At += 2;
+            return V;
+        };
+        Import I;
+        I.Url = Text();
+        if (U->Code == 71)
+            At += 2;  // reserved bytes
+        const uint16_t Count = Word();
+        for (uint16_t N = 0; N < Count && At < B.size(); ++N) {
+            const uint16_t Id = Word();
+            I.Assets.emplace_back(Id, Text());
+        }
+        Out.push_back(std::move(I));
+    }
+    return Out;
+}
+
+void Library::AddImport(uint16_t Id, const Library& From, uint16_t TheirId)
+{
+    if (!FCharacters.count(Id))
+        FImported[Id] = {&From, TheirId};
+}
+
+std::pair<const Library*, uint16_t> Library::Home(uint16_t Id) const
+{
+    const auto I = FImported.find(Id);
+    if (I == FImported.end() || FCharacters.count(Id))
+        return {this, Id};
+    return I->second.first->Home(I->second.second);
 }
 
 std::optional<uint16_t> Library::Exported(const std::string& Name) const

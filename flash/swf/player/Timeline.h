@@ -60,6 +60,18 @@ public:
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
     // The character ExportAssets gives Name (compared ignoring case), or nothing.
     std::optional<uint16_t> Exported(const std::string& Name) const;
+
+    // ImportAssets: the movies to load (URLs) and, per movie, the local ids and exported names.
+    struct Import {
+        std::string Url;
+        std::vector<std::pair<uint16_t, std::string>> Assets;
+    };
+    std::vector<Import> Imports() const;
+    // Id stands for From's character TheirId (which must live as long as this library); Sprite,
+    // Character and Home see through it. Ids this movie defines itself stay its own.
+    void AddImport(uint16_t Id, const Library& From, uint16_t TheirId);
+    // The library that defines Id (this one, or the one it is imported from), and its id there.
+    std::pair<const Library*, uint16_t> Home(uint16_t Id) const;
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
 private:
@@ -70,6 +82,7 @@ private:
     TimelineDef FRoot;
     std::map<uint16_t, TimelineDef> FSprites;
     std::map<uint16_t, const TagValue*> FCharacters;
+    std::map<uint16_t, std::pair<const Library*, uint16_t>> FImported;
     std::vector<std::string> FWarnings;
 };
 
