@@ -629,6 +629,25 @@ TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)
     EXPECT_EQ(R2.Frames(1), (Lines{"kid runs"}));
 }
 
+// A named shape has no object: its name stands for its clip. fscommand goes to the host.
+TEST(Player, NamedShapesStandForTheirClipAndFSCommandsGoToTheHost)
+{
+    std::vector<std::pair<std::string, std::string>> Commands;
+    auto Swf = Encode({Box(5, 100, 100), Place(1, 5, "sq"),
+                       Script(Asm()
+                                  .Push("sq").GetVariable().Trace()
+                                  .Push("nothing").GetVariable().Trace()
+                                  .GetURL("FSCommand:Quit", "now")
+                                  .GetURL("fscommand:other", "")
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf, {}, 1796976309000.0, [&Commands](PlayerOptions& O) {
+        O.FSCommand = [&Commands](const std::string& C, const std::string& A) { Commands.emplace_back(C, A); };
+    });
+    EXPECT_EQ(R.Frames(1), (Lines{"_level0", "undefined"}));
+    EXPECT_EQ(Commands, (std::vector<std::pair<std::string, std::string>>{{"Quit", "now"}, {"other", ""}}));
+}
+
 // ImportAssets: the movie named is loaded with the main movie, and its exported sprite placed under
 // the local id runs its own scripts; names it does not export and files that are missing warn.
 TEST(Player, ImportedSpritesArePlacedAndRunTheirScripts)

@@ -105,8 +105,9 @@ std::map<int32_t, DisplayObject>::iterator Clip::Discard(std::map<int32_t, Displ
             B->Unplaced();
     if (!O.Sprite || O.Sprite->FRemoved || It->first < 0 || !WantsUnload(O))
         return FChildren.erase(It);
-    // Parked below every depth in use until its unload events have run.
-    const int32_t Parked = -32769 - It->first;
+    // Parked below every depth in use until its unload events have run: -32769 - d as scripts
+    // count depths.
+    const int32_t Parked = -1 - It->first;
     const auto Next = std::next(It);
     auto Node = FChildren.extract(It);
     FChildren.erase(Parked);

@@ -168,7 +168,7 @@ public:
     void QueueEvents(uint32_t Events, DisplayObject* Holder);
     // A clip removed from the timeline (or by a script) that has an unload handler, or holds a
     // clip that has one, stays on the list until the work queued so far has run: at depth
-    // -32769 - depth, marked removed, with the unload events queued (children first). Others go
+    // -1 - depth (-32769 - depth as scripts count), marked removed, with the unload events queued (children first). Others go
     // at once. Check tells whether a clip has an unload handler (by default: the clip event).
     void SetUnloadCheck(std::function<bool(Clip&, DisplayObject&)> Check) { FTree->UnloadCheck = std::move(Check); }
     // Removed and waiting for its unload event: only that still runs; its frame scripts end.

@@ -48,6 +48,12 @@ bool IsImage(const std::vector<uint8_t>& B)
 
 void Runtime::GetUrl(const avm1::UrlRequest& R)
 {
+    constexpr std::string_view Scheme = "fscommand:";
+    if (R.Url.size() >= Scheme.size() && SameNameIgnoringCase(R.Url.substr(0, Scheme.size()), std::string(Scheme))) {
+        if (FOptions.FSCommand)
+            FOptions.FSCommand(R.Url.substr(Scheme.size()), R.Target);
+        return;
+    }
     const std::optional<int> Level = LevelOf(R.Target);
     if (!Level && !R.LoadTarget && !R.LoadVariables)
         return;  // a page for a browser window: nothing to show it in

@@ -701,7 +701,15 @@ Object* ClipObject::NamedChild(std::string_view Name)
     if (!FClip || Name.empty())
         return nullptr;
     DisplayObject* D = FClip->ChildNamed(std::string(Name), FRuntime.GetRealm().Version() >= 7);
-    return D ? FRuntime.ObjectOfChild(*FClip, *D) : nullptr;
+    if (!D)
+        return nullptr;
+    if (Object* O = FRuntime.ObjectOfChild(*FClip, *D))
+        return O;
+    // A named shape (or static text) has no object of its own: its name stands for this clip.
+    const TagValue* V = D->Sprite ? nullptr : FClip->Lib().Character(D->Place.CharacterId);
+    if (V && !std::holds_alternative<DefineButton>(*V))
+        return this;
+    return nullptr;
 }
 
 }  // namespace swf::player
