@@ -185,10 +185,11 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     M.Tags.emplace_back(Swap);
     M.Tags.emplace_back(FrameLabel{"Two", std::nullopt});
     M.Tags.emplace_back(ShowFrame{});
-    M.Tags.emplace_back(Script("beyond the last frame"));
+    M.Tags.emplace_back(Script("beyond the declared frames"));  // a frame all the same
     M.Tags.emplace_back(ShowFrame{});
     Library Lib(std::move(M));
-    EXPECT_EQ(Lib.Warnings().size(), 1u);
+    EXPECT_TRUE(Lib.Warnings().empty());
+    EXPECT_EQ(Lib.Root().Frames.size(), 3u);
     EXPECT_EQ(Lib.Root().FindLabel("two"), 1);
     EXPECT_FALSE(Lib.Root().FindLabel("three"));
 
@@ -201,6 +202,7 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 2);
     EXPECT_FALSE(Root.ChildAt(3)->Visible) << "the replacement keeps what the script set";
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 20);
+    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"beyond the declared frames"}));
     EXPECT_TRUE(Tick(Root).empty()) << "init scripts run once, also when the loop comes back";
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
 }

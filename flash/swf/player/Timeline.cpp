@@ -86,12 +86,16 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
 {
     TimelineDef D;
     D.Id = Id;
-    D.Frames.resize(std::max<size_t>(FrameCount, 1));
+    // The frames are those the tags hold, whatever the header declares: each ShowFrame ends one,
+    // and control tags after the last one make one more.
+    (void)FrameCount;
+    D.Frames.resize(1);
     size_t F = 0;
-    bool Dropped = false;
+    bool Open = false;  // frame F has tags and no ShowFrame yet
     for (const TypedTag& T : Tags) {
         if (std::holds_alternative<ShowFrame>(T.Value)) {
             ++F;
+            Open = false;
             continue;
         }
         if (std::holds_alternative<EndTag>(T.Value))
@@ -101,10 +105,9 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
                                std::holds_alternative<DoInitAction>(T.Value) || std::holds_alternative<FrameLabel>(T.Value);
         if (!IsControl)
             continue;
-        if (F >= D.Frames.size()) {
-            Dropped = true;
-            continue;
-        }
+        if (F >= D.Frames.size())
+            D.Frames.resize(F + 1);
+        Open = true;
         FrameDef& Frame = D.Frames[F];
         if (auto* P = std::get_if<PlaceObject>(&T.Value)) {
             Control C;
@@ -129,9 +132,7 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
             Frame.Labels.push_back(L->Name);
         }
     }
-    if (Dropped)
-        FWarnings.push_back((Id ? "sprite " + std::to_string(Id) : std::string("the root timeline")) +
-                            ": tags after its last declared frame ignored");
+    D.Frames.resize(std::max<size_t>(F + (Open ? 1 : 0), 1));
     return D;
 }
 
