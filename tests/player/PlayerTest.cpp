@@ -629,6 +629,28 @@ TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)
     EXPECT_EQ(R2.Frames(1), (Lines{"kid runs"}));
 }
 
+// Damaged movies play as far as they can: a tag that cannot be decoded is skipped, a tag that runs
+// past the end of the file ends it; each with a warning.
+TEST(Player, DamagedTagsAreSkippedAndACutFileEndsThere)
+{
+    UnknownTag BadPlace;  // PlaceObject2 with clip actions, cut after the depth
+    BadPlace.Code = 26;
+    BadPlace.Body = {0x82, 1, 0, 10, 0};
+    std::vector<uint8_t> Swf = Encode({Says("start"), BadPlace, Says("after"), ShowFrame{}});
+    Swf.resize(Swf.size() - 2);  // the End tag goes; a tag declaring 45 bytes with 10 comes instead
+    const uint16_t Header = uint16_t(405 << 6 | 0x3F);
+    for (uint8_t B : {uint8_t(Header), uint8_t(Header >> 8), uint8_t(45), uint8_t(0), uint8_t(0), uint8_t(0)})
+        Swf.push_back(B);
+    Swf.resize(Swf.size() + 10);
+    const uint32_t Length = uint32_t(Swf.size());
+    for (int I = 0; I < 4; ++I)
+        Swf[4 + I] = uint8_t(Length >> (8 * I));
+    EXPECT_THROW(DecodeMovie(Swf), SwfError) << "strict by default";
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"start", "after"}));
+    EXPECT_EQ(R.P->LoadWarnings().size(), 2u);
+}
+
 // A named shape has no object: its name stands for its clip. fscommand goes to the host.
 TEST(Player, NamedShapesStandForTheirClipAndFSCommandsGoToTheHost)
 {

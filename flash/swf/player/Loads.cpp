@@ -134,7 +134,7 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
     }
     std::unique_ptr<Library> Lib;
     try {
-        Lib = std::make_unique<Library>(DecodeMovie(Bytes));
+        Lib = std::make_unique<Library>(DecodeMovie(Bytes, AsPlayerReads()));
     } catch (const SwfError& E) {
         Warn(Url + " not loaded: " + E.Reason());
         return;

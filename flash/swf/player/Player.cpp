@@ -244,7 +244,7 @@ void Runtime::LoadImports(Library& Into)
             continue;
         }
         try {
-            FMovies.push_back(std::make_unique<Library>(DecodeMovie(*Bytes)));
+            FMovies.push_back(std::make_unique<Library>(DecodeMovie(*Bytes, AsPlayerReads())));
         } catch (const std::exception& E) {
             FLoadWarnings.push_back("assets of " + I.Url + " not imported: " + E.what());
             continue;
@@ -469,7 +469,7 @@ void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, R
 
 Player::Player(std::span<const uint8_t> Swf, PlayerOptions Options)
 {
-    Movie M = DecodeMovie(Swf);
+    Movie M = DecodeMovie(Swf, AsPlayerReads());
     std::vector<std::string> Notes = M.Warnings;
     FRuntime = std::make_unique<Runtime>(std::move(M), std::move(Options));
     FRuntime->AddLoadWarnings(Notes);

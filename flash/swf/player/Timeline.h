@@ -86,6 +86,14 @@ private:
     std::vector<std::string> FWarnings;
 };
 
+// How the player decodes movies: leniently, as Flash plays damaged files (DecodeOptions::Lenient).
+inline DecodeOptions AsPlayerReads()
+{
+    DecodeOptions O;
+    O.Lenient = true;
+    return O;
+}
+
 // Names as Flash compares labels and, before SWF 7, instance names: ASCII case ignored.
 bool SameNameIgnoringCase(const std::string& A, const std::string& B);
 
