@@ -153,6 +153,16 @@ Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A
     return F.Type == Completion::Normal ? C : F;
 }
 
+namespace {
+
+bool IsCall(ActionCode C)
+{
+    return C == ActionCode::CallFunction || C == ActionCode::CallMethod || C == ActionCode::NewObject ||
+           C == ActionCode::NewMethod;
+}
+
+}  // namespace
+
 Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
 {
     // The machine's own stack bounds how deep action lists may nest.
@@ -193,10 +203,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         Push(Op(X, B));
     };
 
+    bool Called = false;  // the last action called something (a method of a value that is no object aside)
     while (Pc < L.size()) {
-        if (A.Base && A.Base->Removed())
+        // After a call, code running for a clip that has been removed ends.
+        if (std::exchange(Called, false) && A.Base && A.Base->Removed())
             return {};
         const Action& Act = L[Pc++];
+        if (A.Base && IsCall(Act.Code))
+            Called = (Act.Code != ActionCode::CallMethod && Act.Code != ActionCode::NewMethod) ||
+                     (FStack.size() >= 2 + A.StackBase && FStack[FStack.size() - 2].IsObject());
         if (Act.Code == ActionCode::Label)
             continue;
         if (Skip) {
