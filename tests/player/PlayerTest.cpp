@@ -629,6 +629,36 @@ TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)
     EXPECT_EQ(R2.Frames(1), (Lines{"kid runs"}));
 }
 
+// WaitForFrame: a movie here is loaded whole, so every frame counts as loaded but for frame
+// numbers past the most a movie may have; then the actions it covers (here a trace) are skipped.
+TEST(Player, WaitForFrameSkipsOnlyPastTheLastPossibleFrame)
+{
+    struct Case {
+        Asm Wait;
+        bool Loaded;
+    } Cases[] = {
+        {std::move(Asm().WaitForFrame(0, 2)), true},
+        {std::move(Asm().WaitForFrame(500, 2)), true},  // past the movie's own frames
+        {std::move(Asm().WaitForFrame(16000, 2)), true},
+        {std::move(Asm().WaitForFrame(16001, 2)), false},
+        {std::move(Asm().Push(16001).WaitForFrame2(2)), true},  // 1-based
+        {std::move(Asm().Push(16002).WaitForFrame2(2)), false},
+        {std::move(Asm().Push(16002.5).WaitForFrame2(2)), true},
+        {std::move(Asm().Push(2147483649.0).WaitForFrame2(2)), true},
+        {std::move(Asm().Push("abc").WaitForFrame2(2)), true},
+    };
+    std::vector<TagValue> Tags;
+    Lines Want;
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        Tags.push_back(Script(Cases[I].Wait.Push(std::to_string(I)).Trace().Take()));
+        if (Cases[I].Loaded)
+            Want.push_back(std::to_string(I));
+    }
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
 // Damaged movies play as far as they can: a tag that cannot be decoded is skipped, a tag that runs
 // past the end of the file ends it; each with a warning.
 TEST(Player, DamagedTagsAreSkippedAndACutFileEndsThere)

@@ -155,6 +155,8 @@ Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A
 
 namespace {
 
+constexpr double MaxFrameIndex = 16000;
+
 bool IsCall(ActionCode C)
 {
     return C == ActionCode::CallFunction || C == ActionCode::CallMethod || C == ActionCode::NewObject ||
@@ -268,11 +270,19 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             FHost.GetUrl(UrlRequest{U->Url, U->Target, 0, false, false, TargetClip(A)});
             break;
         }
+        // The movie is loaded whole: every frame counts as loaded, but for frame numbers past the
+        // most a movie may have (16000 frames after the first, as int32).
         case ActionCode::WaitForFrame:
-            break;  // every frame is loaded
-        case ActionCode::WaitForFrame2:
-            Pop();
+            if (Act.Get<WaitArgs>()->Frame > MaxFrameIndex)
+                Skip = Act.Get<WaitArgs>()->SkipCount;
             break;
+        case ActionCode::WaitForFrame2: {
+            const Value F = Pop();
+            const double N = F.IsNumber() ? F.AsNumber() - 1 : 0;  // 1-based
+            if (N == std::trunc(N) && N > MaxFrameIndex && N <= 2147483647.0)
+                Skip = Act.Get<WaitArgs>()->SkipCount;
+            break;
+        }
         case ActionCode::SetTarget: {
             const std::string& Name = Act.Get<NameArg>()->Name;
             Object* T = Name.empty() ? A.OriginalTarget : ResolvePath(A, Name);
