@@ -583,6 +583,13 @@ TEST(Player, DepthMethodsAndInstanceNames)
         {Call("instance1", "removeMovieClip").Pop().Push("instance1").GetVariable().TypeOf().Trace().Take(),
          "undefined"},
         {Call("this", "getNextHighestDepth").Trace().Take(), "0"},
+        // Nor above 2130690031.
+        {Cat(std::move(Call("this", "createEmptyMovieClip", 2130690031, "y").Pop()),
+             std::move(Call("y", "removeMovieClip").Pop().Push("y").GetVariable().TypeOf().Trace())),
+         "undefined"},
+        {Cat(std::move(Call("this", "createEmptyMovieClip", 2130690032, "z").Pop()),
+             std::move(Call("z", "removeMovieClip").Pop().Push("z").GetVariable().Trace())),
+         "_level0.z"},
     };
     std::vector<TagValue> Tags{Sprite(10, {ShowFrame{}}), Place(1, 10)};
     std::vector<std::string> Want;

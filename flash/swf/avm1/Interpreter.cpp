@@ -503,7 +503,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Value Source = Pop();
             if (TimelineObject* T = ClipOf(A, Source))
                 if (std::isfinite(Depth))
-                    T->Duplicate(Name, int(std::clamp(Depth, -1e6, 1e6)));
+                    T->Duplicate(Name, int(std::clamp(Depth, -2147483648.0, 2147483647.0)));
             break;
         }
         case ActionCode::RemoveSprite:

@@ -21,6 +21,7 @@ constexpr double Twips = 20;
 constexpr int DepthOffset = 16384;  // getDepth of a clip the timeline placed at depth d is d - 16384
 // The depths scripts may give clips (createEmptyMovieClip, attachMovie, swapDepths, ...).
 constexpr double MinScriptDepth = -16384, MaxScriptDepth = 2130690044;
+constexpr int32_t MaxRemovableDepth = 2130690031;  // removeMovieClip leaves clips above alone
 
 // The matrix as scales, rotation and skew-free shear, in Flash's property terms.
 struct Decomposed {
@@ -441,8 +442,9 @@ Value DuplicateMovieClipMethod(CallArgs& A)
     Clip* Parent = C ? C->ParentOf() : nullptr;
     if (!Parent || A.Count() < 2)
         return Value();
+    std::string Name = avm1::ToString(A.R, A[0]);  // converted before the depth
     const std::optional<int32_t> Depth = ScriptDepth(A.R, A[1]);
-    if (!Depth || !Parent->DuplicateChild(C->Holder()->Depth, *Depth, avm1::ToString(A.R, A[0])))
+    if (!Depth || !Parent->DuplicateChild(C->Holder()->Depth, *Depth, std::move(Name)))
         return Value();
     DisplayObject* O = Parent->ChildAt(*Depth);
     Object* Made = O ? C->Owner().ObjectOfChild(*Parent, *O) : nullptr;
@@ -460,11 +462,12 @@ Value AttachMovie(CallArgs& A)
         return Value();
     Clip& Into = *C->GetClip();
     const std::optional<uint16_t> Id = Into.Lib().Exported(avm1::ToString(A.R, A[0]));
-    const TimelineDef* Def = Id ? Into.Lib().Sprite(*Id) : nullptr;
+    std::string Name = avm1::ToString(A.R, A[1]);  // the arguments are converted in order
     const std::optional<int32_t> Depth = ScriptDepth(A.R, A[2]);
+    const TimelineDef* Def = Id ? Into.Lib().Sprite(*Id) : nullptr;
     if (!Def || Def->Button || !Depth)
         return Value();
-    Clip* Made = Into.CreateClip(*Depth, avm1::ToString(A.R, A[1]), *Def, *Id);
+    Clip* Made = Into.CreateClip(*Depth, std::move(Name), *Def, *Id);
     if (!Made)
         return Value();
     ClipObject* O = C->Owner().ObjectFor(*Made);
@@ -616,11 +619,12 @@ bool ClipObject::Duplicate(std::string_view NewName, int Depth)
     return Parent->DuplicateChild(FHolder->Depth, Depth, std::string(NewName));
 }
 
-// removeMovieClip: only a clip at a depth of 0 and up (what scripts make, or move there) goes.
+// removeMovieClip: only a clip at a depth from 0 to 2130690031 (what scripts make, or move there)
+// goes.
 bool ClipObject::RemoveClip()
 {
     Clip* Parent = ParentOf();
-    if (!FHolder || !Parent || FHolder->Depth < DepthOffset)
+    if (!FHolder || !Parent || FHolder->Depth < DepthOffset || FHolder->Depth > MaxRemovableDepth + DepthOffset)
         return false;
     Parent->RemoveChild(FHolder->Depth);  // detaches this object
     return true;
