@@ -1,5 +1,6 @@
 // swfplay: plays a movie headless for a number of frames; prints what it traced and the variables
 // asked for, and writes the frames as PNG files when told.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +35,8 @@ const char Usage[] =
     "  --clock fixes the local time Date and getTimer start from; the clock then moves one frame's\n"
     "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
     "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n"
-    "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n";
+    "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n"
+    "  fscommand(\"quit\") ends the run after the frame it comes in.\n";
 
 int Fail(const std::string& What)
 {
@@ -217,6 +219,13 @@ int main(int argc, char** argv)
         std::unique_ptr<swf::text::FontSource> Fonts = swf::text::MakeSystemFontSource();
         Options.Fonts = Fonts.get();
         Options.Loader = swf::player::FolderLoader(std::filesystem::path(MovieName).parent_path());
+        bool Quit = false;
+        Options.FSCommand = [&Quit](const std::string& Command, const std::string&) {
+            std::string Lower = Command;
+            for (char& C : Lower)
+                C = char(std::tolower(static_cast<unsigned char>(C)));
+            Quit = Quit || Lower == "quit";
+        };
         Options.Sink = [](swf::player::MessageKind K, const std::string& Line) {
             if (K == swf::player::MessageKind::Trace)
                 std::printf("%s\n", Line.c_str());
@@ -241,7 +250,7 @@ int main(int argc, char** argv)
         std::unique_ptr<swf::render::Canvas> Canvas;
         if (!PngDir.empty())
             Canvas = std::make_unique<swf::render::Canvas>(int(Width), int(Height));
-        for (long F = 0; F < Frames; ++F) {
+        for (long F = 0; F < Frames && !Quit; ++F) {
             if (F > 0 && Manual)
                 Manual->Advance(FrameMs);
             P.Advance();

@@ -61,27 +61,41 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> Prefix, std::span<const ui
 
 }  // namespace
 
-std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings)
+std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings, bool Lenient)
 {
     std::vector<Tag> Tags;
     while (!R.AtEnd()) {
         const size_t Start = R.Offset();
-        if (R.Remaining() < 2)
-            R.Fail("tag header runs past the end of " + R.Context());
+        if (R.Remaining() < 2) {
+            if (!Lenient)
+                R.Fail("tag header runs past the end of " + R.Context());
+            Warnings.push_back(Warn(Start, "tag header runs past the end of " + R.Context() + "; the tags end there"));
+            return Tags;
+        }
         const uint16_t CodeAndLength = R.UI16();
         Tag T;
         T.Code = CodeAndLength >> 6;
         T.Offset = Start;
         size_t Length = CodeAndLength & 0x3F;
         if (Length == 0x3F) {
-            if (R.Remaining() < 4)
-                throw SwfError(Start, "long header of " + TagName(T.Code) + " runs past the end of " + R.Context());
+            if (R.Remaining() < 4) {
+                const std::string What = "long header of " + TagName(T.Code) + " runs past the end of " + R.Context();
+                if (!Lenient)
+                    throw SwfError(Start, What);
+                Warnings.push_back(Warn(Start, What + "; the tags end there"));
+                return Tags;
+            }
             Length = R.UI32();
             T.LongHeader = Length < 0x3F;  // only a choice when a short header would do
         }
-        if (Length > R.Remaining())
-            throw SwfError(Start, "tag " + TagName(T.Code) + " runs past its parent (declares " + std::to_string(Length) +
-                                      " bytes, " + std::to_string(R.Remaining()) + " left in " + R.Context() + ")");
+        if (Length > R.Remaining()) {
+            const std::string What = "tag " + TagName(T.Code) + " runs past its parent (declares " + std::to_string(Length) +
+                                     " bytes, " + std::to_string(R.Remaining()) + " left in " + R.Context() + ")";
+            if (!Lenient)
+                throw SwfError(Start, What);
+            Warnings.push_back(Warn(Start, What + "; the tags end there"));
+            return Tags;
+        }
         const auto Body = R.Bytes(Length);
         T.Body.assign(Body.begin(), Body.end());
         Tags.push_back(std::move(T));
@@ -131,7 +145,7 @@ SwfMovie Decode(std::span<const uint8_t> File, const DecodeOptions& Options)
     M.Header.FrameSize = ReadRect(R);
     M.Header.FrameRate = R.UI16();
     M.Header.FrameCount = R.UI16();
-    M.Tags = ReadTags(R, M.Warnings);
+    M.Tags = ReadTags(R, M.Warnings, Options.Lenient);
     return M;
 }
 

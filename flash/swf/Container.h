@@ -42,6 +42,9 @@ struct SwfMovie {
 
 struct DecodeOptions {
     size_t MaxFileSize = 64u << 20;  // largest uncompressed file accepted
+    // As a player reads movies: a tag of the file that runs past its end ends the tag list, and a
+    // tag that cannot be decoded is kept as an UnknownTag; both with a warning.
+    bool Lenient = false;
 };
 
 namespace TagCode {
@@ -54,7 +57,8 @@ std::string TagName(uint16_t Code);
 SwfMovie Decode(std::span<const uint8_t> File, const DecodeOptions& Options = {});
 
 // A tag list (the movie's, or a sprite's): reads tags up to and including End or until R is
-// exhausted; a missing End tag or bytes after it add a warning.
-std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings);
+// exhausted; a missing End tag or bytes after it add a warning. Lenient: a tag that runs past R
+// ends the list, with a warning.
+std::vector<Tag> ReadTags(Reader& R, std::vector<std::string>& Warnings, bool Lenient = false);
 
 }  // namespace swf

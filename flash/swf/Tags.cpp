@@ -354,7 +354,18 @@ Movie DecodeMovie(std::span<const uint8_t> File, const DecodeOptions& Options)
     M.Warnings = std::move(Raw.Warnings);
     M.Tags.reserve(Raw.Tags.size());
     for (const Tag& T : Raw.Tags) {
-        TypedTag TT(DecodeTag(T, M.Header.Version, &M.Warnings), T.LongHeader);
+        TagValue V;
+        if (Options.Lenient) {
+            try {
+                V = DecodeTag(T, M.Header.Version, &M.Warnings);
+            } catch (const SwfError& E) {
+                M.Warnings.push_back(E.what() + std::string("; the tag is skipped"));
+                V = UnknownTag{T.Code, T.Body};
+            }
+        } else {
+            V = DecodeTag(T, M.Header.Version, &M.Warnings);
+        }
+        TypedTag TT(std::move(V), T.LongHeader);
         TT.Offset = T.Offset;
         TT.BodyLength = T.Body.size();
         M.Tags.push_back(std::move(TT));

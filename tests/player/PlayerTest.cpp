@@ -128,14 +128,14 @@ struct Session {
     Lines Traced, Warnings;
 };
 
-TEST(Player, ScriptsRunInFrameOrderParentsFirst)
+TEST(Player, ScriptsRunInTagOrderThenNewestClipFirst)
 {
     // Root: frame 1 places sprite "kid" (frames "k1", "k2") and says "r1"; frame 2 says "r2" and stops.
     auto Swf = Encode({Sprite(10, {Says("k1"), ShowFrame{}, Says("k2"), ShowFrame{}}), Place(1, 10, "kid"), Says("r1"),
                        ShowFrame{}, Script(Asm().Push("r2").Trace().Stop().Take()), ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{"r1", "k1"}));
-    EXPECT_EQ(R.Frames(1), (Lines{"r2", "k2"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"k1", "r1"})) << "the placement comes first in the frame's tags";
+    EXPECT_EQ(R.Frames(1), (Lines{"k2", "r2"})) << "clips there were step newest first, the root last";
     EXPECT_EQ(R.Frames(2), (Lines{"k1", "k2"})) << "the root rests, the sprite loops";
     EXPECT_FALSE(R.P->Playing());
     EXPECT_EQ(R.P->CurrentFrame(), 1);
@@ -225,8 +225,9 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
                                   .Push("kid").GetVariable().Push("_x").GetMember().Trace()
                                   .Push("kid", 6).GetProperty().Trace()
                                   .Push("kid", 13).GetProperty().Trace().Push("kid", 11).GetProperty().Trace()
-                                  // duplicateMovieClip, then removeMovieClip of the copy.
-                                  .Push("kid", "copy", 7).CloneSprite()
+                                  // duplicateMovieClip to depth 7 (the action adds 16384), then
+                                  // removeMovieClip of the copy.
+                                  .Push("kid", "copy", 16391).CloneSprite()
                                   .Push("copy").GetVariable().Push("_name").GetMember().Trace()
                                   .Push(0, "copy").GetVariable().Push("getDepth").CallMethod().Trace()
                                   .Push("copy").RemoveSprite().Push("copy").GetVariable().TypeOf().Trace()
@@ -241,7 +242,7 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
     // _alpha keeps 8.8 fixed point, as Flash does: 40 reads back as 39.84375.
     EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "copy", "7", "undefined", "kid", "3"}));
     Clip& Root = R.P->Internals().RootClip();
-    EXPECT_EQ(Root.ChildAt(7), nullptr) << "the copy is gone from the display list";
+    EXPECT_EQ(Root.ChildAt(16391), nullptr) << "the copy is gone from the display list";
     ASSERT_TRUE(Root.ChildAt(3));
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 300);
 }
@@ -508,6 +509,234 @@ struct LoadingSession : Session {
 
 }  // namespace
 
+namespace {
+
+// Obj.Method(...) with its arguments given last first, as they are pushed.
+template <class... T>
+Asm Call(const char* Obj, const char* Method, const T&... LastFirst)
+{
+    Asm A;
+    if constexpr (sizeof...(T) > 0)
+        A.Push(LastFirst...);
+    return std::move(A.Push(int(sizeof...(T)), Obj).GetVariable().Push(Method).CallMethod());
+}
+
+ActionList Cat(Asm A, Asm B)
+{
+    ActionList L = A.Take(), M = B.Take();
+    L.insert(L.end(), M.begin(), M.end());
+    return L;
+}
+
+}  // namespace
+
+// The order Flash runs work in: initialize events, construct events, then the queue in tag order
+// (a placed clip's load event, then its first frame, its children's after); clips there were
+// step newest first with their enterFrame; a removed clip's unload events run, children first,
+// and its queued enterFrame does not.
+TEST(Player, ClipEventsAndFrameScriptsRunInFlashsOrder)
+{
+    auto Saying = [](uint32_t Kind, const char* Text) { return std::pair{Kind, Asm().Push(Text).Trace().Take()}; };
+    PlaceObject2 Clip = Place(1, 10, "clip");
+    Clip.Actions = Events({Saying(ClipEvent::Initialize, "clip init"), Saying(ClipEvent::Construct, "clip construct"),
+                           Saying(ClipEvent::Load, "clip load"), Saying(ClipEvent::EnterFrame, "clip enter"),
+                           Saying(ClipEvent::Unload, "clip unload")});
+    PlaceObject2 Child = Place(1, 11, "child");
+    Child.Actions = Events({Saying(ClipEvent::Initialize, "child init"), Saying(ClipEvent::Load, "child load"),
+                            Saying(ClipEvent::Unload, "child unload")});
+    auto Swf = Encode({Sprite(11, {ShowFrame{}}), Sprite(10, {Says("clip frame"), Child, ShowFrame{}}), Says("root 1"),
+                       Clip, ShowFrame{}, Says("root 2"), ShowFrame{}, RemoveObject{2, 0, 1}, Says("root 3"),
+                       Script(Asm().Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    const Lines Want[] = {{"clip init", "child init", "clip construct", "root 1", "clip load", "clip frame", "child load"},
+                          {"clip enter", "root 2"},
+                          {"child unload", "clip unload", "root 3"},
+                          {}};
+    for (const Lines& Frame : Want)
+        EXPECT_EQ(R.Frames(1), Frame);
+}
+
+// Depths as scripts see them (timeline depth - 16384) and what the depth methods do with odd
+// arguments; unnamed clips are named instance1, instance2, ... in the order they are made.
+TEST(Player, DepthMethodsAndInstanceNames)
+{
+    struct Case {
+        ActionList Script;
+        const char* Want;
+    } Cases[] = {
+        {Call("this", "getNextHighestDepth").Trace().Take(), "0"},
+        {Call("instance1", "getDepth").Trace().Take(), "-16383"},
+        {Call("this", "createEmptyMovieClip", 5, "a").Pop().Push("a").GetVariable().Trace().Take(), "_level0.a"},
+        {Call("this", "getNextHighestDepth").Trace().Take(), "6"},
+        {Call("this", "getInstanceAtDepth", -16383).Trace().Take(), "_level0.instance1"},
+        {Cat(std::move(Call("a", "swapDepths", 10).Pop()), std::move(Call("a", "getDepth").Trace())), "10"},
+        {Cat(std::move(Call("a", "swapDepths", std::nan("")).Pop()), std::move(Call("a", "getDepth").Trace())), "0"},
+        {Cat(std::move(Call("a", "swapDepths", 4294967297.0).Pop()), std::move(Call("a", "getDepth").Trace())), "1"},
+        {Cat(std::move(Call("a", "swapDepths", 2130690045).Pop()), std::move(Call("a", "getDepth").Trace())), "1"},
+        {Cat(std::move(Call("a", "swapDepths", -16385).Pop()), std::move(Call("a", "getDepth").Trace())), "1"},
+        // Trading places with a sibling, named by a path from the clip.
+        {Cat(std::move(Call("a", "swapDepths", "../instance1").Pop()), std::move(Call("instance1", "getDepth").Trace())),
+         "1"},
+        {Call("a", "getDepth").Trace().Take(), "-16383"},
+        // removeMovieClip: nothing below depth 0, so the timeline's clip moved to 1 goes, a stays.
+        {Call("a", "removeMovieClip").Pop().Push("a").GetVariable().Trace().Take(), "_level0.a"},
+        {Call("instance1", "removeMovieClip").Pop().Push("instance1").GetVariable().TypeOf().Trace().Take(),
+         "undefined"},
+        {Call("this", "getNextHighestDepth").Trace().Take(), "0"},
+        // Nor above 2130690031.
+        {Cat(std::move(Call("this", "createEmptyMovieClip", 2130690031, "y").Pop()),
+             std::move(Call("y", "removeMovieClip").Pop().Push("y").GetVariable().TypeOf().Trace())),
+         "undefined"},
+        {Cat(std::move(Call("this", "createEmptyMovieClip", 2130690032, "z").Pop()),
+             std::move(Call("z", "removeMovieClip").Pop().Push("z").GetVariable().Trace())),
+         "_level0.z"},
+    };
+    std::vector<TagValue> Tags{Sprite(10, {ShowFrame{}}), Place(1, 10)};
+    std::vector<std::string> Want;
+    for (Case& C : Cases) {
+        Tags.push_back(Script(std::move(C.Script)));
+        Want.push_back(C.Want);
+    }
+    Tags.push_back(Script(Asm().Stop().Take()));
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
+// Going back in a timeline removes what scripts put below depth 0 and keeps what they put at 0 and
+// up; a frame script ends when its own clip is removed while it runs.
+TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)
+{
+    auto Make = [](const char* Name, int Depth) {
+        return std::move(Call("this", "createEmptyMovieClip", Depth, Name).Pop());
+    };
+    auto Swf = Encode({Script(Cat(Make("low", -5), Make("high", 5))), ShowFrame{},
+                       Script(Asm()
+                                  .Push("low").GetVariable().TypeOf().Trace()
+                                  .Push("high").GetVariable().TypeOf().Trace()
+                                  .GotoFrame(0)
+                                  .Push("low").GetVariable().TypeOf().Trace()
+                                  .Push("high").GetVariable().TypeOf().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    R.Frames(1);
+    EXPECT_EQ(R.Frames(1), (Lines{"movieclip", "movieclip", "undefined", "movieclip"}));
+
+    // "kid" removes itself, then says what must not run.
+    auto Swf2 = Encode({Sprite(10, {Script(Asm()
+                                               .Push("kid runs").Trace()
+                                               .Push(0, 1, "this").GetVariable().Push("swapDepths").CallMethod().Pop()
+                                               .Push(0, "this").GetVariable().Push("removeMovieClip").CallMethod().Pop()
+                                               .Push("kid still runs").Trace()
+                                               .Take()),
+                                    ShowFrame{}}),
+                        Place(1, 10, "kid"), Script(Asm().Stop().Take()), ShowFrame{}});
+    Session R2(Swf2);
+    EXPECT_EQ(R2.Frames(1), (Lines{"kid runs"}));
+}
+
+// WaitForFrame: a movie here is loaded whole, so every frame counts as loaded but for frame
+// numbers past the most a movie may have; then the actions it covers (here a trace) are skipped.
+TEST(Player, WaitForFrameSkipsOnlyPastTheLastPossibleFrame)
+{
+    struct Case {
+        Asm Wait;
+        bool Loaded;
+    } Cases[] = {
+        {std::move(Asm().WaitForFrame(0, 2)), true},
+        {std::move(Asm().WaitForFrame(500, 2)), true},  // past the movie's own frames
+        {std::move(Asm().WaitForFrame(16000, 2)), true},
+        {std::move(Asm().WaitForFrame(16001, 2)), false},
+        {std::move(Asm().Push(16001).WaitForFrame2(2)), true},  // 1-based
+        {std::move(Asm().Push(16002).WaitForFrame2(2)), false},
+        {std::move(Asm().Push(16002.5).WaitForFrame2(2)), true},
+        {std::move(Asm().Push(2147483649.0).WaitForFrame2(2)), true},
+        {std::move(Asm().Push("abc").WaitForFrame2(2)), true},
+    };
+    std::vector<TagValue> Tags;
+    Lines Want;
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        Tags.push_back(Script(Cases[I].Wait.Push(std::to_string(I)).Trace().Take()));
+        if (Cases[I].Loaded)
+            Want.push_back(std::to_string(I));
+    }
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
+// Damaged movies play as far as they can: a tag that cannot be decoded is skipped, a tag that runs
+// past the end of the file ends it; each with a warning.
+TEST(Player, DamagedTagsAreSkippedAndACutFileEndsThere)
+{
+    UnknownTag BadPlace;  // PlaceObject2 with clip actions, cut after the depth
+    BadPlace.Code = 26;
+    BadPlace.Body = {0x82, 1, 0, 10, 0};
+    std::vector<uint8_t> Swf = Encode({Says("start"), BadPlace, Says("after"), ShowFrame{}});
+    Swf.resize(Swf.size() - 2);  // the End tag goes; a tag declaring 45 bytes with 10 comes instead
+    const uint16_t Header = uint16_t(405 << 6 | 0x3F);
+    for (uint8_t B : {uint8_t(Header), uint8_t(Header >> 8), uint8_t(45), uint8_t(0), uint8_t(0), uint8_t(0)})
+        Swf.push_back(B);
+    Swf.resize(Swf.size() + 10);
+    const uint32_t Length = uint32_t(Swf.size());
+    for (int I = 0; I < 4; ++I)
+        Swf[4 + I] = uint8_t(Length >> (8 * I));
+    EXPECT_THROW(DecodeMovie(Swf), SwfError) << "strict by default";
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"start", "after"}));
+    EXPECT_EQ(R.P->LoadWarnings().size(), 2u);
+}
+
+// A named shape has no object: its name stands for its clip. fscommand goes to the host.
+TEST(Player, NamedShapesStandForTheirClipAndFSCommandsGoToTheHost)
+{
+    std::vector<std::pair<std::string, std::string>> Commands;
+    auto Swf = Encode({Box(5, 100, 100), Place(1, 5, "sq"),
+                       Script(Asm()
+                                  .Push("sq").GetVariable().Trace()
+                                  .Push("nothing").GetVariable().Trace()
+                                  .GetURL("FSCommand:Quit", "now")
+                                  .GetURL("fscommand:other", "")
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf, {}, 1796976309000.0, [&Commands](PlayerOptions& O) {
+        O.FSCommand = [&Commands](const std::string& C, const std::string& A) { Commands.emplace_back(C, A); };
+    });
+    EXPECT_EQ(R.Frames(1), (Lines{"_level0", "undefined"}));
+    EXPECT_EQ(Commands, (std::vector<std::pair<std::string, std::string>>{{"Quit", "now"}, {"other", ""}}));
+}
+
+// ImportAssets: the movie named is loaded with the main movie, and its exported sprite placed under
+// the local id runs its own scripts; names it does not export and files that are missing warn.
+TEST(Player, ImportedSpritesArePlacedAndRunTheirScripts)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("assets.swf", Encode({Sprite(3, {Says("imported"), ShowFrame{}}),
+                                       ExportAssets{{{3, "Thing"}}}, ShowFrame{}}));
+    auto Import = [](const std::string& Url, std::vector<std::pair<uint16_t, std::string>> Assets) {
+        UnknownTag T;
+        T.Code = 57;
+        T.Body.assign(Url.begin(), Url.end());
+        T.Body.push_back(0);
+        T.Body.push_back(uint8_t(Assets.size()));
+        T.Body.push_back(0);
+        for (auto& [Id, Name] : Assets) {
+            T.Body.push_back(uint8_t(Id));
+            T.Body.push_back(uint8_t(Id >> 8));
+            T.Body.insert(T.Body.end(), Name.begin(), Name.end());
+            T.Body.push_back(0);
+        }
+        return T;
+    };
+    auto Swf = Encode({Import("assets.swf", {{7, "thing"}, {8, "nothing"}}), Import("missing.swf", {{9, "x"}}),
+                       Place(1, 7, "it"), Script(TraceMember("it", "_name")), Script(Asm().Stop().Take()),
+                       ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"imported", "it"}));
+    EXPECT_EQ(R.P->LoadWarnings().size(), 2u);
+}
+
 TEST(Player, LoadedVariablesArriveNextFrameAndRunTheDataEvent)
 {
     testfiles::ScratchFolder Folder;
@@ -635,8 +864,9 @@ TEST(Player, LoadedMovieReplacesAClipsContentWithItsOwnLibrary)
                        ShowFrame{}});
     LoadingSession R(Swf, Folder);
     EXPECT_EQ(R.Frames(1), (Lines{"5"}));
-    EXPECT_EQ(R.Frames(1), (Lines{"100", "undefined", "2", "child 1 in /holder"}))
-        << "the parent's script, then the child's; the variables went, a reference to the clip stays";
+    EXPECT_EQ(R.Frames(1), (Lines{"child 1 in /holder", "100", "undefined", "2"}))
+        << "the loaded movie is the newer clip: its script, then the parent's; the variables went, a "
+           "reference to the clip stays";
     EXPECT_EQ(R.Frames(2), (Lines{"child 2 in /holder"}));
     EXPECT_EQ(R.Warnings, Lines{});
 
@@ -691,8 +921,8 @@ TEST(Player, MovieClipMethodsMakeLoadAndUnloadClips)
                        Script(Join({TraceMember("box", "_totalframes"), Asm().Stop().Take()})), ShowFrame{}});
     LoadingSession R(Swf, Folder);
     EXPECT_EQ(R.Frames(1), (Lines{"/box"}));
-    EXPECT_EQ(R.Frames(1), (Lines{"1", "child 1 in /box"}));
-    EXPECT_EQ(R.Frames(1), (Lines{"2", "child 2 in /box"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"child 1 in /box", "1"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"child 2 in /box", "2"}));
     EXPECT_EQ(R.Frames(1), (Lines{"1"})) << "unloaded: one empty frame";
     EXPECT_EQ(R.Warnings, Lines{});
 }
@@ -961,7 +1191,7 @@ std::vector<uint8_t> TargetsMovie()
                                Says("k2"), ShowFrame{}, Says("k3"), ShowFrame{}}),
                    Place(1, 10, "kid"),
                    Script(Asm()
-                              .Push("kid", "copy", 5).CloneSprite()
+                              .Push("kid", "copy", 16389).CloneSprite()  // depth 5 as scripts count
                               .Push("gone", "copy").GetVariable().SetVariable()
                               .Push("copy").RemoveSprite()
                               .Take()),

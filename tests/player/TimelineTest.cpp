@@ -29,13 +29,22 @@ std::string NameOf(const FrameScript& S)
     return First.Get<PushArgs>()->Values.at(0).Str;
 }
 
+// The frame scripts queued (clip events left out).
+std::vector<FrameScript> FrameScripts(Clip& Root)
+{
+    std::vector<FrameScript> All, Scripts;
+    Root.CollectScripts(All);
+    for (const FrameScript& S : All)
+        if (S.Actions)
+            Scripts.push_back(S);
+    return Scripts;
+}
+
 std::vector<std::string> Tick(Clip& Root)
 {
     Root.Advance();
-    std::vector<FrameScript> Scripts;
-    Root.CollectScripts(Scripts);
     std::vector<std::string> Names;
-    for (const FrameScript& S : Scripts)
+    for (const FrameScript& S : FrameScripts(Root))
         Names.push_back(NameOf(S));
     return Names;
 }
@@ -109,8 +118,9 @@ TEST(Timeline, FramesAdvanceAndScriptsFollowTheDisplayList)
     EXPECT_EQ(Root.ChildNamed("KID", false), Root.ChildAt(1));
     EXPECT_EQ(Root.ChildNamed("KID", true), nullptr);
 
-    // Frame 2: moved, not re-created; the sprite goes on in its own timeline.
-    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"r2", "s2"}));
+    // Frame 2: moved, not re-created; the sprite goes on in its own timeline. Clips there were
+    // already step newest first, the root last: the sprite's script comes first.
+    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"s2", "r2"}));
     EXPECT_EQ(Root.ChildAt(1)->Sprite.get(), Kid);
     EXPECT_EQ(Root.ChildAt(1)->Place.Transform.TranslateX, 200);
     EXPECT_EQ(Root.ChildAt(2)->Place.CharacterId, 5);
@@ -135,8 +145,7 @@ TEST(Timeline, GotoBackKeepsInstancesBothStatesShareAndForwardSkipsScripts)
     Kid->Stop();
 
     Root.GotoFrame(0);
-    std::vector<FrameScript> Scripts;
-    Root.CollectScripts(Scripts);
+    std::vector<FrameScript> Scripts = FrameScripts(Root);
     ASSERT_EQ(Scripts.size(), 1u);
     EXPECT_EQ(NameOf(Scripts[0]), "r1");
     EXPECT_EQ(Root.ChildAt(1)->Sprite.get(), Kid) << "created in frame 1 and alive there: kept";
@@ -148,16 +157,14 @@ TEST(Timeline, GotoBackKeepsInstancesBothStatesShareAndForwardSkipsScripts)
     Root.ChildAt(1)->ScriptControlled = true;
     Root.ChildAt(1)->Place.Transform.TranslateX = 77;
     Root.GotoFrame(2);  // forward over frame 2: its script does not run
-    Scripts.clear();
-    Root.CollectScripts(Scripts);
+    Scripts = FrameScripts(Root);
     ASSERT_EQ(Scripts.size(), 1u);
     EXPECT_EQ(NameOf(Scripts[0]), "r3");
     EXPECT_EQ(Root.ChildAt(1), nullptr);
     EXPECT_EQ(Root.ChildAt(2)->Place.Transform.TranslateX, 40);
 
     Root.GotoFrame(2);  // the current frame: nothing
-    Scripts.clear();
-    Root.CollectScripts(Scripts);
+    Scripts = FrameScripts(Root);
     EXPECT_TRUE(Scripts.empty());
     Root.GotoFrame(99);  // clamped to the last frame, which is current
     EXPECT_EQ(Root.CurrentFrame(), 3);
@@ -178,10 +185,11 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     M.Tags.emplace_back(Swap);
     M.Tags.emplace_back(FrameLabel{"Two", std::nullopt});
     M.Tags.emplace_back(ShowFrame{});
-    M.Tags.emplace_back(Script("beyond the last frame"));
+    M.Tags.emplace_back(Script("beyond the declared frames"));  // a frame all the same
     M.Tags.emplace_back(ShowFrame{});
     Library Lib(std::move(M));
-    EXPECT_EQ(Lib.Warnings().size(), 1u);
+    EXPECT_TRUE(Lib.Warnings().empty());
+    EXPECT_EQ(Lib.Root().Frames.size(), 3u);
     EXPECT_EQ(Lib.Root().FindLabel("two"), 1);
     EXPECT_FALSE(Lib.Root().FindLabel("three"));
 
@@ -194,6 +202,7 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 2);
     EXPECT_FALSE(Root.ChildAt(3)->Visible) << "the replacement keeps what the script set";
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 20);
+    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"beyond the declared frames"}));
     EXPECT_TRUE(Tick(Root).empty()) << "init scripts run once, also when the loop comes back";
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
 }
@@ -205,12 +214,11 @@ TEST(Timeline, TheBuiltInMovieBuildsItsClips)
     Library Lib(DecodeMovie(File));
     Clip Root(Lib, Lib.Root(), nullptr);
     Root.Advance();
-    std::vector<FrameScript> Scripts;
-    Root.CollectScripts(Scripts);
-    std::vector<uint16_t> Depths;
+    std::vector<FrameScript> Scripts = FrameScripts(Root);
+    std::vector<int32_t> Depths;
     for (const auto& [Depth, Child] : Root.Children())
         Depths.push_back(Depth);
-    EXPECT_EQ(Depths, (std::vector<uint16_t>{1, 3, 7}));
+    EXPECT_EQ(Depths, (std::vector<int32_t>{1, 3, 7}));
     // Root frame 1, then the clock's and the ticker's first frames.
     ASSERT_EQ(Scripts.size(), 3u);
     EXPECT_EQ(Scripts[0].Target, &Root);

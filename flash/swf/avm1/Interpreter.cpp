@@ -51,9 +51,11 @@ bool IsDigits(std::string_view S)
 
 }  // namespace
 
-Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, TimelineObject& Clip)
+Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, TimelineObject& Clip, bool FrameScript)
 {
     Activation A = TimelineActivation(Clip);
+    if (FrameScript)
+        A.Base = &Clip;
     FActive.push_back(&A);
     Completion C = Execute(L, A);
     FActive.pop_back();
@@ -61,14 +63,14 @@ Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, Timeli
     return C;
 }
 
-bool Interpreter::Run(const ActionList& L, TimelineObject& Clip)
+bool Interpreter::Run(const ActionList& L, TimelineObject& Clip, bool FrameScript)
 {
     if (!Clip.Alive())
         return true;
     if (FScriptsOff)
         return false;
     FRanScripts = true;
-    Completion C = ExecuteTimeline(L, Clip);
+    Completion C = ExecuteTimeline(L, Clip, FrameScript);
     EndScript(C);
     return C.Type != Completion::Stopped;
 }
@@ -151,6 +153,18 @@ Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A
     return F.Type == Completion::Normal ? C : F;
 }
 
+namespace {
+
+constexpr double MaxFrameIndex = 16000;
+
+bool IsCall(ActionCode C)
+{
+    return C == ActionCode::CallFunction || C == ActionCode::CallMethod || C == ActionCode::NewObject ||
+           C == ActionCode::NewMethod;
+}
+
+}  // namespace
+
 Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
 {
     // The machine's own stack bounds how deep action lists may nest.
@@ -191,8 +205,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         Push(Op(X, B));
     };
 
+    bool Called = false;  // the last action called something (a method of a value that is no object aside)
     while (Pc < L.size()) {
+        // After a call, code running for a clip that has been removed ends.
+        if (std::exchange(Called, false) && A.Base && A.Base->Removed())
+            return {};
         const Action& Act = L[Pc++];
+        if (A.Base && IsCall(Act.Code))
+            Called = (Act.Code != ActionCode::CallMethod && Act.Code != ActionCode::NewMethod) ||
+                     (FStack.size() >= 2 + A.StackBase && FStack[FStack.size() - 2].IsObject());
         if (Act.Code == ActionCode::Label)
             continue;
         if (Skip) {
@@ -249,11 +270,19 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             FHost.GetUrl(UrlRequest{U->Url, U->Target, 0, false, false, TargetClip(A)});
             break;
         }
+        // The movie is loaded whole: every frame counts as loaded, but for frame numbers past the
+        // most a movie may have (16000 frames after the first, as int32).
         case ActionCode::WaitForFrame:
-            break;  // every frame is loaded
-        case ActionCode::WaitForFrame2:
-            Pop();
+            if (Act.Get<WaitArgs>()->Frame > MaxFrameIndex)
+                Skip = Act.Get<WaitArgs>()->SkipCount;
             break;
+        case ActionCode::WaitForFrame2: {
+            const Value F = Pop();
+            const double N = F.IsNumber() ? F.AsNumber() - 1 : 0;  // 1-based
+            if (N == std::trunc(N) && N > MaxFrameIndex && N <= 2147483647.0)
+                Skip = Act.Get<WaitArgs>()->SkipCount;
+            break;
+        }
         case ActionCode::SetTarget: {
             const std::string& Name = Act.Get<NameArg>()->Name;
             Object* T = Name.empty() ? A.OriginalTarget : ResolvePath(A, Name);
@@ -474,7 +503,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Value Source = Pop();
             if (TimelineObject* T = ClipOf(A, Source))
                 if (std::isfinite(Depth))
-                    T->Duplicate(Name, int(std::clamp(Depth, -1e6, 1e6)));
+                    T->Duplicate(Name, int(std::clamp(Depth, -2147483648.0, 2147483647.0)));
             break;
         }
         case ActionCode::RemoveSprite:

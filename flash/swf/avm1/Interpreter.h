@@ -35,6 +35,8 @@ public:
 
     // False once the clip has left the display list: actions on it do nothing.
     virtual bool Alive() const = 0;
+    // Taken off the display list (its unload event may still run): its frame script ends.
+    virtual bool Removed() const { return false; }
     virtual TimelineObject* ParentClip() = 0;
     virtual void Play() = 0;
     virtual void Stop() = 0;
@@ -47,7 +49,8 @@ public:
     virtual std::string DotPath() const = 0;
     // The DoAction blocks of a frame, for the Call action; frame as a label or a 1-based number.
     virtual std::vector<const ActionList*> FrameActions(std::string_view Frame) = 0;
-    // duplicateMovieClip and removeMovieClip; false when refused.
+    // duplicateMovieClip (Depth as the CloneSprite action gives it: 16384 above the depth scripts
+    // see) and removeMovieClip; false when refused.
     virtual bool Duplicate(std::string_view NewName, int Depth) { return false; }
     virtual bool RemoveClip() { return false; }
 };
@@ -95,8 +98,8 @@ public:
     // A new frame: the action budget is full again.
     void BeginFrame();
     // Runs a frame script (or any top-level action list) with Clip as its target and this.
-    // False when it was stopped.
-    bool Run(const ActionList& L, TimelineObject& Clip);
+    // False when it was stopped. A frame script ends when Clip is removed while it runs.
+    bool Run(const ActionList& L, TimelineObject& Clip, bool FrameScript = false);
     // A variable or property by path ("osdstr", "_root.a.b", "/a/b:c", "a:b") as a script on
     // Base would read it, and assignment the same way.
     Value GetPath(TimelineObject& Base, std::string_view Name);
@@ -138,7 +141,7 @@ private:
     };
 
     // Execution (Interpreter.cpp).
-    Completion ExecuteTimeline(const ActionList& L, TimelineObject& Clip);
+    Completion ExecuteTimeline(const ActionList& L, TimelineObject& Clip, bool FrameScript = false);
     Completion Execute(const ActionList& L, Activation& A);
     Completion ExecuteTry(const TryBlock& T, Activation& A);
     void GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias);

@@ -83,6 +83,9 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     Activation A;
     A.Scope = Code->Scope;
     A.Target = A.OriginalTarget = Code->Target;
+    // The function ends if the clip it was defined on is removed while it runs.
+    if (auto* T = dynamic_cast<TimelineObject*>(Code->Target); T && !T->Removed())
+        A.Base = T;
     A.This = This;
     A.Pool = Code->Pool;
     A.Callee = &F;

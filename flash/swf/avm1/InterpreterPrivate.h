@@ -47,6 +47,7 @@ struct Interpreter::Activation {
     Object* Super = nullptr;      // made when first asked for
     bool HasSuper = false;        // this is an object and the function may use super
     FunctionObject* Callee = nullptr;
+    TimelineObject* Base = nullptr;  // a frame script's clip, or a function's: it ends once the clip is removed
 };
 
 }  // namespace swf::avm1

@@ -32,25 +32,150 @@ Clip::Clip(const Library& Lib, const TimelineDef& Def, Clip* Parent, std::string
       FDef(Def),
       FParent(Parent),
       FName(std::move(Name)),
-      FInitRan(Def.Frames.size(), false)
+      FInitRan(Def.Frames.size(), false),
+      FMade(++FTree->Made)
 {
+}
+
+Clip::~Clip()
+{
+    for (auto& Q : FTree->Queue)
+        if (!Q.empty())
+            std::erase_if(Q, [this](const FrameScript& S) { return S.Target == this; });
+}
+
+void Clip::Queue(int Priority, FrameScript S)
+{
+    S.Target = this;
+    FTree->Queue[Priority].push_back(S);
+}
+
+void Clip::QueueEvents(uint32_t Events, DisplayObject* Holder)
+{
+    FrameScript S;
+    S.Events = Events;
+    S.Holder = Holder;
+    Queue(2, S);
+}
+
+std::optional<FrameScript> Clip::NextScript()
+{
+    for (auto& Q : FTree->Queue)
+        if (!Q.empty()) {
+            FrameScript S = Q.front();
+            Q.pop_front();
+            return S;
+        }
+    return std::nullopt;
+}
+
+void Clip::MarkRemoved(DisplayObject& O)
+{
+    if (!O.Sprite)
+        return;
+    Clip& C = *O.Sprite;
+    C.FRemoved = true;
+    for (auto& [Depth, Child] : C.FChildren)
+        MarkRemoved(Child);
+    FrameScript S;
+    S.Events = ClipEvent::Unload;
+    S.Holder = &O;
+    C.Queue(2, S);
+}
+
+bool Clip::WantsUnload(DisplayObject& O) const
+{
+    if (!O.Sprite)
+        return false;
+    const bool Has = FTree->UnloadCheck ? FTree->UnloadCheck(*O.Sprite, O)
+                                        : O.Place.Events && (O.Place.Events->AllEvents & ClipEvent::Unload);
+    if (Has)
+        return true;
+    for (auto& [Depth, Child] : O.Sprite->FChildren)
+        if (O.Sprite->WantsUnload(Child))
+            return true;
+    return false;
+}
+
+std::map<int32_t, DisplayObject>::iterator Clip::Discard(std::map<int32_t, DisplayObject>::iterator It)
+{
+    DisplayObject& O = It->second;
+    if (O.Sprite && !O.Sprite->FRemoved)
+        if (ScriptBinding* B = O.Sprite->Binding.Get())
+            B->Unplaced();
+    if (!O.Sprite || O.Sprite->FRemoved || It->first < 0 || !WantsUnload(O))
+        return FChildren.erase(It);
+    // Parked below every depth in use until its unload events have run: -32769 - d as scripts
+    // count depths.
+    const int32_t Parked = -1 - It->first;
+    const auto Next = std::next(It);
+    auto Node = FChildren.extract(It);
+    FChildren.erase(Parked);
+    Node.key() = Parked;
+    Node.mapped().Depth = Parked;
+    MarkRemoved(Node.mapped());
+    FChildren.insert(std::move(Node));
+    FTree->Parked = true;
+    return Next;
+}
+
+void Clip::DropRemoved()
+{
+    if (!std::exchange(FTree->Parked, false))
+        return;
+    std::vector<Clip*> Pending{this};
+    while (!Pending.empty()) {
+        Clip* C = Pending.back();
+        Pending.pop_back();
+        for (auto It = C->FChildren.begin(); It != C->FChildren.end();) {
+            if (It->second.Sprite && It->second.Sprite->FRemoved) {
+                It = C->FChildren.erase(It);
+                continue;
+            }
+            if (It->second.Sprite)
+                Pending.push_back(It->second.Sprite.get());
+            ++It;
+        }
+    }
 }
 
 void Clip::Advance()
 {
-    FNewChildren.clear();
-    if (FCurrent < 0)
+    // Every clip there is now, newest first: its enterFrame event, then its own timeline's step.
+    // A clip this makes or removes is made or removed at once; made ones wait for the next tick.
+    std::vector<std::pair<Clip*, DisplayObject*>> All{{this, nullptr}};
+    for (size_t I = 0; I < All.size(); ++I)
+        for (auto& [Depth, Child] : All[I].first->FChildren)
+            if (Child.Sprite)
+                All.emplace_back(Child.Sprite.get(), &Child);
+    std::sort(All.begin(), All.end(), [](const auto& A, const auto& B) { return A.first->FMade > B.first->FMade; });
+    for (auto& [K, Holder] : All) {
+        if (K->FRemoved)
+            continue;
+        const ClipActions* Events = Holder ? Holder->Place.Events : nullptr;
+        if (K->Binding.Get() || (Events && (Events->AllEvents & ClipEvent::EnterFrame)))
+            K->QueueEvents(ClipEvent::EnterFrame, Holder);
+        K->Step();
+    }
+}
+
+void Clip::Step()
+{
+    if (FCurrent < 0) {
+        if (FParent) {  // a movie loaded into a clip: its load event, then its first frame
+            DisplayObject* Holder = nullptr;
+            for (auto& [Depth, Child] : FParent->FChildren)
+                if (Child.Sprite.get() == this)
+                    Holder = &Child;
+            QueueEvents(ClipEvent::Load, Holder);
+        }
         Enter(0, true);
-    else if (FPlaying && TotalFrames() > 1) {
+    } else if (FPlaying && TotalFrames() > 1) {
         if (FCurrent + 1 < TotalFrames())
             Enter(FCurrent + 1, true);
         else
             Rebuild(0);
     }
-    for (auto& [Depth, Child] : FChildren)
-        if (Child.Sprite && std::find(FNewChildren.begin(), FNewChildren.end(), Depth) == FNewChildren.end())
-            Child.Sprite->Advance();
-    FNewChildren.clear();
 }
 
 void Clip::GotoFrame(int Frame)
@@ -69,10 +194,19 @@ void Clip::GotoFrame(int Frame)
 void Clip::Enter(int Frame, bool WithScripts)
 {
     FCurrent = Frame;
-    for (const Control& C : FDef.Frames[Frame].Controls)
-        Apply(C, Frame);
-    if (WithScripts)
-        FPendingFrames.push_back(Frame);
+    const FrameDef& F = FDef.Frames[Frame];
+    if (WithScripts && !FInitRan[Frame]) {
+        FInitRan[Frame] = true;
+        for (const DoInitAction* I : F.InitActions)
+            Queue(0, FrameScript{this, &I->Actions, true, I->SpriteId});
+    }
+    size_t Next = 0;  // the next DoAction
+    for (size_t I = 0; I <= F.Controls.size(); ++I) {
+        for (; WithScripts && Next < F.Actions.size() && F.ActionsAt[Next] <= I; ++Next)
+            Queue(2, FrameScript{this, F.Actions[Next]});
+        if (I < F.Controls.size())
+            Apply(F.Controls[I], Frame);
+    }
 }
 
 void Clip::Apply(const Control& C, int Frame)
@@ -100,7 +234,7 @@ void Clip::Apply(const Control& C, int Frame)
         if (C.Type == Control::Replace && C.CharacterId != P.CharacterId) {
             P.CharacterId = C.CharacterId;
             const bool ScriptControlled = Child->ScriptControlled, Visible = Child->Visible;
-            FChildren.erase(C.Depth);
+            Discard(FChildren.find(C.Depth));
             Create(C.Depth, P);
             ChildAt(C.Depth)->ScriptControlled = ScriptControlled;
             ChildAt(C.Depth)->Visible = Visible;
@@ -109,11 +243,14 @@ void Clip::Apply(const Control& C, int Frame)
         }
         return;
     }
-    case Control::Remove: FChildren.erase(C.Depth); return;
+    case Control::Remove:
+        if (const auto It = FChildren.find(C.Depth); It != FChildren.end())
+            Discard(It);
+        return;
     }
 }
 
-void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
+void Clip::Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite)
 {
     if (FTree->Objects >= FTree->MaxObjects) {
         if (!std::exchange(FTree->FullReported, true))
@@ -136,17 +273,39 @@ void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
     DisplayObject& O = FChildren[Depth];
     O.Depth = Depth;
     O.Place = P;
+    // Clips, buttons and text fields placed without a name are named instance1, instance2, ... in
+    // the order they are made, across the whole tree; shapes and static text take no name.
+    if (O.Place.Name.empty()) {
+        const TagValue* V = Sprite ? nullptr : FLib.Character(P.CharacterId);
+        if (Def || (V && (std::holds_alternative<DefineButton>(*V) || std::holds_alternative<DefineEditText>(*V))))
+            O.Place.Name = "instance" + std::to_string(++FTree->Instances);
+    }
     O.Counted = ObjectCount(FTree->Objects, FTree->Budget);
     if (Def) {
-        O.Sprite = std::make_unique<Clip>(FLib, *Def, this, P.Name);
-        O.Sprite->Enter(0, true);
+        // An imported sprite's clip takes its characters from the movie it comes from.
+        const Library& From = Sprite ? FLib : *FLib.Home(P.CharacterId).first;
+        O.Sprite = std::make_unique<Clip>(From, *Def, this, O.Place.Name);
+        Clip& K = *O.Sprite;
+        const uint32_t Events = P.Events ? P.Events->AllEvents : 0;
+        FrameScript S;
+        S.Holder = &O;
+        if (Events & ClipEvent::Initialize) {
+            S.Events = ClipEvent::Initialize;
+            K.Queue(0, S);
+        }
+        if (Events & ClipEvent::Construct) {
+            S.Events = ClipEvent::Construct;
+            K.Queue(1, S);
+        }
+        S.Events = ClipEvent::Load;
+        K.Queue(2, S);
+        K.Enter(0, true);
     }
-    FNewChildren.push_back(Depth);
 }
 
-std::map<uint16_t, Placement> Clip::StateAt(int Target) const
+std::map<int32_t, Placement> Clip::StateAt(int Target) const
 {
-    std::map<uint16_t, Placement> State;
+    std::map<int32_t, Placement> State;
     for (int F = 0; F <= Target; ++F)
         for (const Control& C : FDef.Frames[F].Controls) {
             auto It = State.find(C.Depth);
@@ -179,50 +338,45 @@ std::map<uint16_t, Placement> Clip::StateAt(int Target) const
 
 void Clip::Rebuild(int Target)
 {
-    const std::map<uint16_t, Placement> Want = StateAt(Target);
+    const std::map<int32_t, Placement> Want = StateAt(Target);
     for (auto It = FChildren.begin(); It != FChildren.end();) {
         const Placement& Have = It->second.Place;
-        if (Have.CreatedFrame < 0) {  // made by a script: the timeline does not own it
+        if (It->second.Sprite && It->second.Sprite->FRemoved) {  // waiting for its unload event
+            ++It;
+            continue;
+        }
+        if (Have.CreatedFrame < 0 && It->first >= ScriptDepths) {  // a script's, at a script's depth: kept
             ++It;
             continue;
         }
         const auto W = Want.find(It->first);
         if (W == Want.end() || W->second.CreatedFrame != Have.CreatedFrame || W->second.CharacterId != Have.CharacterId) {
-            It = FChildren.erase(It);
+            It = Discard(It);
             continue;
         }
         Placement P = W->second;
+        P.Name = Have.Name;
         if (It->second.ScriptControlled)
             P.Transform = Have.Transform;
         It->second.Place = P;
         ++It;
     }
+    // The frame's scripts come before the work of the clips made again.
+    FCurrent = Target;
+    for (const ActionBlock* A : FDef.Frames[Target].Actions)
+        Queue(2, FrameScript{this, A});
     for (const auto& [Depth, P] : Want)
         if (!ChildAt(Depth))
             Create(Depth, P);
-    FCurrent = Target;
-    FPendingFrames.push_back(Target);
 }
 
 void Clip::CollectScripts(std::vector<FrameScript>& Out)
 {
-    for (int F : FPendingFrames) {
-        const FrameDef& Frame = FDef.Frames[F];
-        if (!FInitRan[F]) {
-            FInitRan[F] = true;
-            for (const DoInitAction* I : Frame.InitActions)
-                Out.push_back(FrameScript{this, &I->Actions, true, I->SpriteId});
-        }
-        for (const ActionBlock* A : Frame.Actions)
-            Out.push_back(FrameScript{this, A, false, 0});
-    }
-    FPendingFrames.clear();
-    for (auto& [Depth, Child] : FChildren)
-        if (Child.Sprite)
-            Child.Sprite->CollectScripts(Out);
+    while (auto S = NextScript())
+        Out.push_back(*S);
 }
 
-DisplayObject* Clip::ChildAt(uint16_t Depth)
+DisplayObject* Clip::ChildAt(int32_t Depth)
 {
     const auto It = FChildren.find(Depth);
     return It == FChildren.end() ? nullptr : &It->second;
@@ -236,9 +390,13 @@ DisplayObject* Clip::ChildNamed(const std::string& Name, bool CaseSensitive)
     return nullptr;
 }
 
-void Clip::RemoveChild(uint16_t Depth) { FChildren.erase(Depth); }
+void Clip::RemoveChild(int32_t Depth)
+{
+    if (const auto It = FChildren.find(Depth); It != FChildren.end())
+        Discard(It);
+}
 
-bool Clip::DuplicateChild(uint16_t From, uint16_t To, std::string Name)
+bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
 {
     const DisplayObject* Source = ChildAt(From);
     if (!Source)
@@ -247,19 +405,38 @@ bool Clip::DuplicateChild(uint16_t From, uint16_t To, std::string Name)
     P.Name = std::move(Name);
     P.CreatedFrame = -1;
     P.ClipDepth = 0;
-    FChildren.erase(To);
+    RemoveChild(To);
     Create(To, P);
     return ChildAt(To) != nullptr;
 }
 
-Clip* Clip::CreateClip(uint16_t Depth, std::string Name, const TimelineDef& Def)
+Clip* Clip::CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, uint16_t CharacterId)
 {
     Placement P;
+    P.CharacterId = CharacterId;
     P.Name = std::move(Name);
-    FChildren.erase(Depth);
+    RemoveChild(Depth);
     Create(Depth, P, &Def);
     DisplayObject* O = ChildAt(Depth);
     return O ? O->Sprite.get() : nullptr;
+}
+
+bool Clip::SwapChildren(int32_t A, int32_t B)
+{
+    auto First = FChildren.extract(A);
+    if (First.empty())
+        return false;
+    if (auto Second = FChildren.extract(B); !Second.empty()) {
+        Second.key() = A;
+        Second.mapped().Depth = A;
+        Second.mapped().Place.CreatedFrame = -1;
+        FChildren.insert(std::move(Second));
+    }
+    First.key() = B;
+    First.mapped().Depth = B;
+    First.mapped().Place.CreatedFrame = -1;
+    FChildren.insert(std::move(First));
+    return true;
 }
 
 }  // namespace swf::player

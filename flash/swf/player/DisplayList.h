@@ -2,17 +2,18 @@
 // both directions.
 //
 // A tick has two phases. First every playing clip, parent before children, advances and applies
-// its frame's control tags; a sprite placed in that phase enters its first frame at once. Then
-// CollectScripts walks the tree, parent before children and children in depth order, and hands
-// over the scripts of the frames entered: the init scripts first, then the frame scripts, each in
-// tag order. So a frame's scripts always see the display list of their frame.
+// its frame's tags; a sprite placed in that phase enters its first frame at once. The scripts of
+// the frames entered and the clip events are queued meanwhile, in tag order, and run afterwards
+// (NextScript): so a frame's scripts see the display list of their frame.
 //
 // Going back in a timeline rebuilds its display list from frame 1 to the target: children that the
 // timeline placed and that exist in both states keep their instance (and their own state), the
-// others are removed or created; the skipped frames' scripts do not run.
+// others below the scripts' depths are removed or created; the skipped frames' scripts do not run.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ struct Placement {
 class ScriptBinding {
 public:
     virtual void Detach() = 0;
+    // Its clip was taken off its parent's list (not as part of a removed parent).
+    virtual void Unplaced() {}
 
 protected:
     ~ScriptBinding() = default;
@@ -115,7 +118,7 @@ private:
 };
 
 struct DisplayObject {
-    uint16_t Depth = 0;
+    int32_t Depth = 0;  // the timeline's depths; a script's depth d is d + 16384
     Placement Place;
     bool ScriptControlled = false;  // a script moved it: the timeline no longer sets its transform
     bool Visible = true;            // scripts' _visible: hidden, it and its subtree neither paint nor mask
@@ -124,18 +127,26 @@ struct DisplayObject {
     ObjectCount Counted;
 };
 
+// A queued piece of work for scripts: a frame's script, or clip events of a clip.
 struct FrameScript {
     Clip* Target = nullptr;
-    const ActionBlock* Actions = nullptr;
-    bool Init = false;          // a DoInitAction block
-    uint16_t InitSpriteId = 0;  // its sprite
+    const ActionBlock* Actions = nullptr;  // a frame script; nullptr for clip events
+    bool Init = false;                     // a DoInitAction block
+    uint16_t InitSpriteId = 0;             // its sprite
+    uint32_t Events = 0;                   // ClipEvent bits, when Actions is null
+    DisplayObject* Holder = nullptr;       // the clip's placement, with clip events
 };
 
 class Clip {
 public:
     Clip(const Library& Lib, const TimelineDef& Def, Clip* Parent, std::string Name = {});
+    ~Clip();
     Clip(const Clip&) = delete;
     Clip& operator=(const Clip&) = delete;
+
+    // Depths from here up (0 and up as scripts count) belong to scripts: going back in the
+    // timeline leaves what is there alone, and removes what scripts put below.
+    static constexpr int32_t ScriptDepths = 16384;
 
     const TimelineDef& Definition() const { return FDef; }
     const Library& Lib() const { return FLib; }  // the movie its characters come from
@@ -147,26 +158,49 @@ public:
     void Play() { FPlaying = true; }
     void Stop() { FPlaying = false; }
 
-    // Phase one of a tick: this clip and then its children go one frame on (looping at the end)
-    // when playing; a clip that has not entered a frame enters its first.
+    // Phase one of a tick, for the root: every clip of the tree, newest first, queues its
+    // enterFrame event (when it has a script object or the clip event) and goes one frame on
+    // (looping at the end) when playing; a clip that has not entered a frame enters its first.
     void Advance();
     // Jumps to Frame (0-based, clamped to the timeline) at once; the target frame's scripts are
     // collected by the next CollectScripts. Going to the current frame does nothing.
     void GotoFrame(int Frame);
-    // Phase two: the scripts of the frames entered since the last call, in running order.
+    // The work queued for scripts, in running order. Frame scripts are queued as their frame's
+    // tags are applied, in tag order with the placements: a clip placed there queues its load
+    // event and then the scripts of its first frame (and so on down its children). Init scripts
+    // and initialize events run first, then construct events, then the rest in queue order.
+    // Work for a clip that has gone is dropped, its unload event aside.
+    std::optional<FrameScript> NextScript();
+    // All the work queued now (NextScript until none), for tests.
     void CollectScripts(std::vector<FrameScript>& Out);
+    // Queues clip events of this clip (enterFrame from the player's frame loop).
+    void QueueEvents(uint32_t Events, DisplayObject* Holder);
+    // A clip removed from the timeline (or by a script) that has an unload handler, or holds a
+    // clip that has one, stays on the list until the work queued so far has run: at depth
+    // -1 - depth (-32769 - depth as scripts count), marked removed, with the unload events queued (children first). Others go
+    // at once. Check tells whether a clip has an unload handler (by default: the clip event).
+    void SetUnloadCheck(std::function<bool(Clip&, DisplayObject&)> Check) { FTree->UnloadCheck = std::move(Check); }
+    // Removed and waiting for its unload event: only that still runs; its frame scripts end.
+    bool Removed() const { return FRemoved; }
+    // For the root: the removed clips go for good (their script objects are detached).
+    void DropRemoved();
 
-    const std::map<uint16_t, DisplayObject>& Children() const { return FChildren; }
-    std::map<uint16_t, DisplayObject>& Children() { return FChildren; }
-    DisplayObject* ChildAt(uint16_t Depth);
+    const std::map<int32_t, DisplayObject>& Children() const { return FChildren; }
+    std::map<int32_t, DisplayObject>& Children() { return FChildren; }
+    DisplayObject* ChildAt(int32_t Depth);
     DisplayObject* ChildNamed(const std::string& Name, bool CaseSensitive);
-    void RemoveChild(uint16_t Depth);
+    void RemoveChild(int32_t Depth);
     // duplicateMovieClip: a new instance of the child at From, with its placement and the name
     // Name, made by a script at depth To (what was there goes). False when From is empty.
-    bool DuplicateChild(uint16_t From, uint16_t To, std::string Name);
-    // createEmptyMovieClip: a clip of Def (from this clip's library) named Name, made by a script at
-    // Depth (what was there goes). Nothing when a cap refuses it.
-    Clip* CreateClip(uint16_t Depth, std::string Name, const TimelineDef& Def);
+    bool DuplicateChild(int32_t From, int32_t To, std::string Name);
+    // createEmptyMovieClip, attachMovie: a clip of Def (from this clip's library, the sprite
+    // CharacterId when it has one) named Name, made by a script at Depth (what was there goes).
+    // Nothing when a cap refuses it.
+    Clip* CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, uint16_t CharacterId = 0);
+
+    // swapDepths: the children at A and B (either may be empty) trade depths and keep their
+    // instances; both belong to scripts from then on. False when A is empty.
+    bool SwapChildren(int32_t A, int32_t B);
 
     BindingRef Binding;  // the clip's script object
 
@@ -187,13 +221,25 @@ private:
         avm1::BudgetRef Budget;  // none: display objects are not charged
         bool FullReported = false, DeepReported = false;
         std::vector<std::string> Warnings;
+        uint32_t Instances = 0;  // the unnamed clips, buttons and text fields named so far
+        uint64_t Made = 0;       // clips made so far
+        std::deque<FrameScript> Queue[3];  // init, construct, the rest
+        bool Parked = false;               // some removed clip waits for its unload event
+        std::function<bool(Clip&, DisplayObject&)> UnloadCheck;
     };
+    bool WantsUnload(DisplayObject& O) const;
+    void Queue(int Priority, FrameScript S);
+    // Takes the child at It out of the list: it and its clips are marked removed and queue their
+    // unload events. The next child.
+    std::map<int32_t, DisplayObject>::iterator Discard(std::map<int32_t, DisplayObject>::iterator It);
+    void MarkRemoved(DisplayObject& O);
 
+    void Step();  // this clip's own timeline, one frame on
     void Enter(int Frame, bool WithScripts);
     void Apply(const Control& C, int Frame);
     void Rebuild(int Target);
-    std::map<uint16_t, Placement> StateAt(int Target) const;
-    void Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite = nullptr);
+    std::map<int32_t, Placement> StateAt(int Target) const;
+    void Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite = nullptr);
 
     std::unique_ptr<Tree> FOwnTree;  // the root's; first, so that it outlives every counted object
     Tree* FTree;
@@ -205,9 +251,9 @@ private:
     int FCurrent = -1;
     bool FPlaying = true;
     std::vector<bool> FInitRan;       // per frame: its init scripts have run
-    std::map<uint16_t, DisplayObject> FChildren;
-    std::vector<int> FPendingFrames;  // frames entered whose scripts are not collected yet
-    std::vector<uint16_t> FNewChildren; // depths created during this phase one (they do not advance again)
+    std::map<int32_t, DisplayObject> FChildren;
+    bool FRemoved = false;
+    uint64_t FMade;  // when made: the tree's clips step newest first
 };
 
 }  // namespace swf::player

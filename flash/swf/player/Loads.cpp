@@ -48,6 +48,12 @@ bool IsImage(const std::vector<uint8_t>& B)
 
 void Runtime::GetUrl(const avm1::UrlRequest& R)
 {
+    constexpr std::string_view Scheme = "fscommand:";
+    if (R.Url.size() >= Scheme.size() && SameNameIgnoringCase(R.Url.substr(0, Scheme.size()), std::string(Scheme))) {
+        if (FOptions.FSCommand)
+            FOptions.FSCommand(R.Url.substr(Scheme.size()), R.Target);
+        return;
+    }
     const std::optional<int> Level = LevelOf(R.Target);
     if (!Level && !R.LoadTarget && !R.LoadVariables)
         return;  // a page for a browser window: nothing to show it in
@@ -130,7 +136,7 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
     }
     std::unique_ptr<Library> Lib;
     try {
-        Lib = std::make_unique<Library>(DecodeMovie(Bytes));
+        Lib = std::make_unique<Library>(DecodeMovie(Bytes, AsPlayerReads()));
     } catch (const SwfError& E) {
         Warn(Url + " not loaded: " + E.Reason());
         return;
@@ -143,13 +149,10 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
             Warn(Url + " not loaded: it is an ActionScript 3 movie");
             return;
         }
-    // Its decoded tags take about twice its uncompressed length.
-    const size_t Held = 2 * std::max<size_t>(Bytes.size(), Lib->Source().Header.FileLength);
-    if (!Memory->Admits(Held)) {
+    if (!HoldMovie(*Lib, Bytes.size())) {
         Refuse();
         return;
     }
-    FMovieCharges.emplace_back(Memory, avm1::MemoryUse::Movies, Held);
     for (const std::string& W : Lib->Warnings())
         FLoadWarnings.push_back(Url + ": " + W);
     FBindInitialText = FBindInitialText || HasBoundInitialText(*Lib);
@@ -183,6 +186,7 @@ void Runtime::ReplaceClip(ClipObject* Target, const Library& Lib, const Timeline
     if (!Old->Parent()) {
         New->SetObjectLimit(FOptions.MaxDisplayObjects);
         New->SetMemoryBudget(Budget());
+        WatchUnloads(*New);
     }
     H->Sprite = std::move(New);  // the old tree goes and detaches its objects
     if (O) {

@@ -13,7 +13,7 @@ namespace swf::player {
 
 namespace {
 
-constexpr int ScriptRounds = 32;   // gotos in scripts entering frames, run within one frame
+constexpr size_t MaxScriptsPerRun = 1 << 20;  // queued scripts and events run within one frame
 constexpr int MaxCallDepthCap = 512;  // what the machine stack of a Windows thread holds with room to spare
 
 avm1::ScriptLimits LimitsFor(const Library& Lib, avm1::ScriptLimits L)
@@ -74,9 +74,11 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallMovieClip(*this);
     InstallTextField(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
+    LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
     FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
     FRootHolder.Sprite->SetMemoryBudget(Budget());
+    WatchUnloads(*FRootHolder.Sprite);
     ObjectFor(RootClip());
     FScene.SetFieldContent([this](const Clip& Parent, const DisplayObject& O, const DefineEditText&) {
         // The scene paints from const views of the tree this runtime owns.
@@ -115,12 +117,12 @@ double Runtime::TimerMs()
     return FRealm.GetClock().NowMs() - FStartMs;
 }
 
-ClipObject* Runtime::ObjectFor(Clip& C)
+ClipObject* Runtime::ObjectFor(Clip& C, DisplayObject* Holder)
 {
     if (ScriptBinding* B = C.Binding.Get())
         return dynamic_cast<ClipObject*>(B);
-    DisplayObject* Holder = nullptr;
-    if (!C.Parent()) {
+    if (Holder) {
+    } else if (!C.Parent()) {
         Holder = &FRootHolder;
     } else {
         for (auto& [Depth, Child] : C.Parent()->Children())
@@ -221,11 +223,69 @@ void Runtime::Advance()
     ReportTreeWarnings();
     if (FBindInitialText)
         BindFields(RootClip());
-    RunEnterFrame(RootClip());
     RunScripts();
     FMachine.RunIntervals(TimerMs());
     RunScripts();
     Collect();
+}
+
+// ImportAssets: the movies named are loaded at once (through the loader of the options) and the
+// characters they export under the names asked for are taken in.
+void Runtime::LoadImports(Library& Into)
+{
+    for (const Library::Import& I : Into.Imports()) {
+        std::string Error = "no loader";
+        std::optional<std::vector<uint8_t>> Bytes = FOptions.Loader ? FOptions.Loader(I.Url, Error) : std::nullopt;
+        if (!Bytes) {
+            FLoadWarnings.push_back("assets of " + I.Url + " not imported: " + Error);
+            continue;
+        }
+        const std::string TooLarge = "assets of " + I.Url + " not imported: they would fill the movie's memory budget of " +
+                                     Budget()->CapText();
+        if (!Budget()->Admits(Bytes->size())) {
+            FLoadWarnings.push_back(TooLarge);
+            continue;
+        }
+        std::unique_ptr<Library> Lib;
+        try {
+            Lib = std::make_unique<Library>(DecodeMovie(*Bytes, AsPlayerReads()));
+        } catch (const std::exception& E) {
+            FLoadWarnings.push_back("assets of " + I.Url + " not imported: " + E.what());
+            continue;
+        }
+        if (!HoldMovie(*Lib, Bytes->size())) {
+            FLoadWarnings.push_back(TooLarge);
+            continue;
+        }
+        FMovies.push_back(std::move(Lib));
+        const Library& From = *FMovies.back();
+        for (const auto& [Id, Name] : I.Assets) {
+            if (const std::optional<uint16_t> Theirs = From.Exported(Name))
+                Into.AddImport(Id, From, *Theirs);
+            else
+                FLoadWarnings.push_back(I.Url + " exports no " + Name);
+        }
+    }
+}
+
+bool Runtime::HoldMovie(const Library& Lib, size_t FileBytes)
+{
+    // Its decoded tags take about twice its uncompressed length.
+    const size_t Held = 2 * std::max<size_t>(FileBytes, Lib.Source().Header.FileLength);
+    if (!Budget()->Admits(Held))
+        return false;
+    FMovieCharges.emplace_back(Budget(), avm1::MemoryUse::Movies, Held);
+    return true;
+}
+
+void Runtime::WatchUnloads(Clip& Root)
+{
+    Root.SetUnloadCheck([this](Clip& C, DisplayObject& Holder) {
+        if (Holder.Place.Events && (Holder.Place.Events->AllEvents & ClipEvent::Unload))
+            return true;
+        auto* O = dynamic_cast<ClipObject*>(C.Binding.Get());
+        return O && FRealm.Lookup(*O, "onUnload") != nullptr;
+    });
 }
 
 void Runtime::ReportTreeWarnings()
@@ -246,22 +306,56 @@ void Runtime::BindFields(Clip& C)
 
 void Runtime::RunScripts()
 {
-    for (int Round = 0; Round < ScriptRounds; ++Round) {
-        std::vector<FrameScript> Scripts;
-        RootClip().CollectScripts(Scripts);
-        if (Scripts.empty())
-            return;
-        // Objects first: a script may remove clips whose scripts come later in the list.
-        std::vector<ClipObject*> Targets;
-        Targets.reserve(Scripts.size());
-        for (const FrameScript& S : Scripts)
-            Targets.push_back(ObjectFor(*S.Target));
-        for (size_t I = 0; I < Scripts.size(); ++I)
-            if (Targets[I] && Targets[I]->Alive())
-                FMachine.Run(Scripts[I].Actions->Actions, *Targets[I]);
+    size_t Ran = 0;
+    while (auto S = RootClip().NextScript()) {
+        if (++Ran > MaxScriptsPerRun) {
+            Warn("scripts kept queueing new work; the rest is dropped");
+            while (RootClip().NextScript()) {
+            }
+            break;
+        }
+        Clip& C = *S->Target;
+        if (C.Removed() && S->Events != ClipEvent::Unload)
+            continue;  // work for a clip that has gone
+        if (S->Actions) {
+            if (ClipObject* O = ObjectFor(C))
+                FMachine.Run(S->Actions->Actions, *O, true);
+        } else {
+            RunEvents(C, S->Holder, S->Events);
+        }
         ReportTreeWarnings();
     }
-    Warn("scripts kept jumping to new frames; the rest waits for the next frame");
+    RootClip().DropRemoved();
+}
+
+// The clip events of Kind of a clip's placement, then its method for them.
+void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
+{
+    const ClipActions* Events = Holder ? Holder->Place.Events : nullptr;
+    bool Has = false;
+    if (Events)
+        for (const ClipActionRecord& E : Events->Records)
+            Has = Has || (E.Events & Kind);
+    const char* Method = Kind == ClipEvent::Load        ? "onLoad"
+                         : Kind == ClipEvent::Unload    ? "onUnload"
+                         : Kind == ClipEvent::EnterFrame ? "onEnterFrame"
+                                                         : nullptr;
+    ClipObject* O = dynamic_cast<ClipObject*>(C.Binding.Get());
+    if (!O && !Has) {
+        // Without an object of its own, only a method MovieClip.prototype has would run.
+        if (!Method || !FMovieClipProto || !FRealm.Lookup(*FMovieClipProto, Method))
+            return;
+    }
+    if (!O)
+        O = ObjectFor(C, Holder);
+    if (!O)
+        return;
+    if (Has)
+        for (const ClipActionRecord& E : Events->Records)
+            if ((E.Events & Kind) && O->Alive())
+                FMachine.Run(E.Actions.Actions, *O);
+    if (Method && O->Alive())
+        RunHandler(*O, Method);
 }
 
 // The clips of the tree, parents before children and children in depth order, each with its
@@ -302,26 +396,6 @@ void Runtime::RunHandler(ClipObject& O, const char* Name)
     avm1::Value Handler = FRealm.Get(O, Name);
     if (dynamic_cast<avm1::FunctionObject*>(Handler.ObjectOrNull()))
         FMachine.Invoke(Handler, avm1::Value(static_cast<avm1::Object*>(&O)));
-}
-
-// enterFrame: the clip events of placed clips (load once, then enterFrame) and onEnterFrame,
-// parents before children.
-void Runtime::RunEnterFrame(Clip& C)
-{
-    for (auto& [O, Events] : EventTargets(C)) {
-        if (!O->Alive())
-            continue;
-        if (Events) {
-            const bool First = !O->LoadDone;
-            O->LoadDone = true;
-            for (const ClipActionRecord& E : Events->Records)
-                if ((First && (E.Events & ClipEvent::Load)) || (!First && (E.Events & ClipEvent::EnterFrame)))
-                    if (O->Alive())
-                        FMachine.Run(E.Actions.Actions, *O);
-        }
-        if (O->Alive())
-            RunHandler(*O, "onEnterFrame");
-    }
 }
 
 void Runtime::RunClipEvents(Clip& C, uint32_t Kind, const char* Handler)
@@ -416,7 +490,7 @@ void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, R
 
 Player::Player(std::span<const uint8_t> Swf, PlayerOptions Options)
 {
-    Movie M = DecodeMovie(Swf);
+    Movie M = DecodeMovie(Swf, AsPlayerReads());
     std::vector<std::string> Notes = M.Warnings;
     FRuntime = std::make_unique<Runtime>(std::move(M), std::move(Options));
     FRuntime->AddLoadWarnings(Notes);

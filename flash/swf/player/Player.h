@@ -60,6 +60,8 @@ struct PlayerOptions {
     StageQuality Quality = StageQuality::High;  // recorded; the renderer draws every quality alike so far
     // The files a movie loads by URL (loadVariables, loadMovie); none: nothing is loaded.
     ResourceLoader Loader;
+    // fscommand(Command, Args): GetURL to "FSCommand:Command" with Args as the target.
+    std::function<void(const std::string& Command, const std::string& Args)> FSCommand;
 };
 
 class Player {

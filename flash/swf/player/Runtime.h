@@ -50,6 +50,8 @@ public:
 
     // TimelineObject
     bool Alive() const override { return FClip != nullptr; }
+    bool Removed() const override { return FUnplaced; }
+    void Unplaced() override { FUnplaced = true; }
     avm1::TimelineObject* ParentClip() override;
     void Play() override;
     void Stop() override;
@@ -71,6 +73,7 @@ private:
     Runtime& FRuntime;
     Clip* FClip;
     DisplayObject* FHolder;
+    bool FUnplaced = false;  // taken off its parent's list: its frame script ends
 };
 
 // A text field's script object; it keeps what scripts set (text, scroll, colours).
@@ -164,7 +167,7 @@ public:
     const TimelineDef& EmptyTimeline() const { return FEmptyTimeline; }  // one empty frame
 
     // The script objects, made when first asked for.
-    ClipObject* ObjectFor(Clip& C);
+    ClipObject* ObjectFor(Clip& C, DisplayObject* Holder = nullptr);  // Holder: C's placement, when known
     FieldObject* FieldFor(Clip& Parent, DisplayObject& O);
     // The object scripts see for a child: a clip's or a text field's; shapes have none.
     avm1::Object* ObjectOfChild(Clip& Parent, DisplayObject& O);
@@ -211,7 +214,11 @@ private:
 
     void ReportTreeWarnings();
     void RunScripts();
-    void RunEnterFrame(Clip& C);
+    void RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind);
+    void WatchUnloads(Clip& Root);  // tells Root's tree which clips have unload handlers
+    void LoadImports(Library& Into);
+    // Charges a movie loaded or imported (FileBytes long) to the budget; false when not admitted.
+    bool HoldMovie(const Library& Lib, size_t FileBytes);
     // The clip events of Kind and then the method Handler of every clip, parents first.
     void RunClipEvents(Clip& C, uint32_t Kind, const char* Handler);
     std::vector<std::pair<ClipObject*, const ClipActions*>> EventTargets(Clip& C);

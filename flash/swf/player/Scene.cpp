@@ -410,7 +410,7 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
     // The mask layers in force, innermost last; each mask holds its coverage times the clip it
     // was drawn under, so the last one is the whole clip.
     struct Layer {
-        uint16_t LastDepth;
+        int32_t LastDepth;
         std::unique_ptr<render::Mask> Coverage;
     };
     std::vector<Layer> Layers;

@@ -19,6 +19,9 @@ namespace {
 
 constexpr double Twips = 20;
 constexpr int DepthOffset = 16384;  // getDepth of a clip the timeline placed at depth d is d - 16384
+// The depths scripts may give clips (createEmptyMovieClip, attachMovie, swapDepths, ...).
+constexpr double MinScriptDepth = -16384, MaxScriptDepth = 2130690044;
+constexpr int32_t MaxRemovableDepth = 2130690031;  // removeMovieClip leaves clips above alone
 
 // The matrix as scales, rotation and skew-free shear, in Flash's property terms.
 struct Decomposed {
@@ -345,8 +348,131 @@ Value GetDepth(CallArgs& A)
     if (!C)
         return Value();
     if (!C->GetClip()->Parent())
-        return Value(0);
-    return Value(int(C->Holder()->Depth) - DepthOffset);
+        return Value(-DepthOffset);  // level 0
+    return Value(double(C->Holder()->Depth) - DepthOffset);
+}
+
+// A depth argument as a timeline depth: wrapped to 32 bits like ToInt32 (NaN gives 0), nothing
+// outside the depths scripts may use.
+std::optional<int32_t> ScriptDepth(Realm& R, const Value& V)
+{
+    const double D = avm1::ToInt32(R, V);
+    if (D < MinScriptDepth || D > MaxScriptDepth)
+        return std::nullopt;
+    return int32_t(D + DepthOffset);
+}
+
+// getNextHighestDepth(): one above the highest child at depth 0 or more; 0 without such a child.
+Value GetNextHighestDepth(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C)
+        return Value();
+    const auto& Kids = C->GetClip()->Children();
+    double Next = 0;
+    if (!Kids.empty() && Kids.rbegin()->first >= DepthOffset)
+        Next = double(Kids.rbegin()->first) - DepthOffset + 1;
+    return Value(Next);
+}
+
+// getInstanceAtDepth(depth): the clip or text field there; a shape there answers with this clip.
+Value GetInstanceAtDepth(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || A.Count() == 0)
+        return Value();
+    const double D = avm1::ToInt32(A.R, A[0]);
+    DisplayObject* O = C->GetClip()->ChildAt(int32_t(std::clamp(D + DepthOffset, -1e9, 1e9)));
+    if (!O)
+        return Value();
+    if (Object* K = C->Owner().ObjectOfChild(*C->GetClip(), *O))
+        return Value(K);
+    return Value(static_cast<Object*>(C));
+}
+
+// swapDepths(depth or clip): with a depth, moves there (trading places with what is there);
+// with a sibling clip (or its path), trades depths with it. Anything else does nothing.
+Value SwapDepths(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    Clip* Parent = C ? C->ParentOf() : nullptr;
+    if (!Parent || A.Count() == 0 || A[0].IsUndefined())
+        return Value();
+    const Value T = A[0];
+    ClipObject* Other = ClipOf(T);
+    if (!Other && T.IsString() && !T.AsString().empty())
+        Other = ClipOf(C->Owner().Machine().GetPath(*C, T.AsString()));
+    std::optional<int32_t> To;
+    if (Other) {
+        if (Other->ParentOf() != Parent)
+            return Value();
+        To = Other->Holder()->Depth;
+    } else if (T.IsObject()) {
+        return Value();
+    } else {
+        To = ScriptDepth(A.R, T);
+    }
+    if (To && *To != C->Holder()->Depth)
+        Parent->SwapChildren(C->Holder()->Depth, *To);
+    return Value();
+}
+
+// removeMovieClip(): as the RemoveSprite action.
+Value RemoveMovieClipMethod(CallArgs& A)
+{
+    if (ClipObject* C = ClipOf(A.This))
+        C->RemoveClip();
+    return Value();
+}
+
+// Copies the properties of an init object onto a new clip.
+void ApplyInit(Realm& R, Object& To, const Value& Init)
+{
+    Object* From = Init.ObjectOrNull();
+    if (!From)
+        return;
+    for (const std::string& Name : R.ForInNames(*From))
+        R.Put(To, Name, R.Get(*From, Name));
+}
+
+// duplicateMovieClip(name, depth [, init]): the copy, or undefined.
+Value DuplicateMovieClipMethod(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    Clip* Parent = C ? C->ParentOf() : nullptr;
+    if (!Parent || A.Count() < 2)
+        return Value();
+    std::string Name = avm1::ToString(A.R, A[0]);  // converted before the depth
+    const std::optional<int32_t> Depth = ScriptDepth(A.R, A[1]);
+    if (!Depth || !Parent->DuplicateChild(C->Holder()->Depth, *Depth, std::move(Name)))
+        return Value();
+    DisplayObject* O = Parent->ChildAt(*Depth);
+    Object* Made = O ? C->Owner().ObjectOfChild(*Parent, *O) : nullptr;
+    if (!Made)
+        return Value();
+    ApplyInit(A.R, *Made, A[2]);
+    return Value(Made);
+}
+
+// attachMovie(id, name, depth [, init]): a new clip of the sprite exported as id, or undefined.
+Value AttachMovie(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || A.Count() < 3)
+        return Value();
+    Clip& Into = *C->GetClip();
+    const std::optional<uint16_t> Id = Into.Lib().Exported(avm1::ToString(A.R, A[0]));
+    std::string Name = avm1::ToString(A.R, A[1]);  // the arguments are converted in order
+    const std::optional<int32_t> Depth = ScriptDepth(A.R, A[2]);
+    const TimelineDef* Def = Id ? Into.Lib().Sprite(*Id) : nullptr;
+    if (!Def || Def->Button || !Depth)
+        return Value();
+    Clip* Made = Into.CreateClip(*Depth, std::move(Name), *Def, *Id);
+    if (!Made)
+        return Value();
+    ClipObject* O = C->Owner().ObjectFor(*Made);
+    ApplyInit(A.R, *O, A[3]);
+    return Value(static_cast<Object*>(O));
 }
 Value ClipToString(CallArgs& A)
 {
@@ -360,11 +486,10 @@ Value CreateEmptyMovieClip(CallArgs& A)
     ClipObject* C = ClipOf(A.This);
     if (!C || A.Count() < 2)
         return Value();
-    const double Depth = avm1::ToNumber(A.R, A[1]);
-    if (!std::isfinite(Depth) || Depth < -DepthOffset || Depth + DepthOffset > 0xFFFF)
+    const std::optional<int32_t> Depth = ScriptDepth(A.R, A[1]);
+    if (!Depth)
         return Value();
-    Clip* Made = C->GetClip()->CreateClip(uint16_t(int(Depth) + DepthOffset), avm1::ToString(A.R, A[0]),
-                                          C->Owner().EmptyTimeline());
+    Clip* Made = C->GetClip()->CreateClip(*Depth, avm1::ToString(A.R, A[0]), C->Owner().EmptyTimeline());
     return Made ? Value(static_cast<Object*>(C->Owner().ObjectFor(*Made))) : Value();
 }
 
@@ -428,6 +553,12 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "nextFrame", NextFrame);
     R.DefineMethod(*Proto, "prevFrame", PrevFrame);
     R.DefineMethod(*Proto, "getDepth", GetDepth);
+    R.DefineMethod(*Proto, "getNextHighestDepth", GetNextHighestDepth);
+    R.DefineMethod(*Proto, "getInstanceAtDepth", GetInstanceAtDepth);
+    R.DefineMethod(*Proto, "swapDepths", SwapDepths);
+    R.DefineMethod(*Proto, "removeMovieClip", RemoveMovieClipMethod);
+    R.DefineMethod(*Proto, "duplicateMovieClip", DuplicateMovieClipMethod);
+    R.DefineMethod(*Proto, "attachMovie", AttachMovie);
     R.DefineMethod(*Proto, "toString", ClipToString);
     R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
@@ -482,16 +613,18 @@ void ClipObject::Stop()
 bool ClipObject::Duplicate(std::string_view NewName, int Depth)
 {
     Clip* Parent = ParentOf();
-    if (!FHolder || !Parent || Depth < -DepthOffset || Depth + DepthOffset > 0xFFFF)
+    // The CloneSprite action's depth counts as the display list does (scripts' depth + 16384).
+    if (!FHolder || !Parent || Depth < MinScriptDepth + DepthOffset || Depth > MaxScriptDepth + DepthOffset)
         return false;
-    return Parent->DuplicateChild(FHolder->Depth, uint16_t(Depth + DepthOffset), std::string(NewName));
+    return Parent->DuplicateChild(FHolder->Depth, Depth, std::string(NewName));
 }
 
-// removeMovieClip: only what scripts made, or moved to a depth of their own (0 and up), goes.
+// removeMovieClip: only a clip at a depth from 0 to 2130690031 (what scripts make, or move there)
+// goes.
 bool ClipObject::RemoveClip()
 {
     Clip* Parent = ParentOf();
-    if (!FHolder || !Parent || (FHolder->Place.CreatedFrame >= 0 && FHolder->Depth < DepthOffset))
+    if (!FHolder || !Parent || FHolder->Depth < DepthOffset || FHolder->Depth > MaxRemovableDepth + DepthOffset)
         return false;
     Parent->RemoveChild(FHolder->Depth);  // detaches this object
     return true;
@@ -572,7 +705,15 @@ Object* ClipObject::NamedChild(std::string_view Name)
     if (!FClip || Name.empty())
         return nullptr;
     DisplayObject* D = FClip->ChildNamed(std::string(Name), FRuntime.GetRealm().Version() >= 7);
-    return D ? FRuntime.ObjectOfChild(*FClip, *D) : nullptr;
+    if (!D)
+        return nullptr;
+    if (Object* O = FRuntime.ObjectOfChild(*FClip, *D))
+        return O;
+    // A named shape (or static text) has no object of its own: its name stands for this clip.
+    const TagValue* V = D->Sprite ? nullptr : FClip->Lib().Character(D->Place.CharacterId);
+    if (V && !std::holds_alternative<DefineButton>(*V))
+        return this;
+    return nullptr;
 }
 
 }  // namespace swf::player

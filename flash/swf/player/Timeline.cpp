@@ -86,12 +86,16 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
 {
     TimelineDef D;
     D.Id = Id;
-    D.Frames.resize(std::max<size_t>(FrameCount, 1));
+    // The frames are those the tags hold, whatever the header declares: each ShowFrame ends one,
+    // and control tags after the last one make one more.
+    (void)FrameCount;
+    D.Frames.resize(1);
     size_t F = 0;
-    bool Dropped = false;
+    bool Open = false;  // frame F has tags and no ShowFrame yet
     for (const TypedTag& T : Tags) {
         if (std::holds_alternative<ShowFrame>(T.Value)) {
             ++F;
+            Open = false;
             continue;
         }
         if (std::holds_alternative<EndTag>(T.Value))
@@ -101,10 +105,9 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
                                std::holds_alternative<DoInitAction>(T.Value) || std::holds_alternative<FrameLabel>(T.Value);
         if (!IsControl)
             continue;
-        if (F >= D.Frames.size()) {
-            Dropped = true;
-            continue;
-        }
+        if (F >= D.Frames.size())
+            D.Frames.resize(F + 1);
+        Open = true;
         FrameDef& Frame = D.Frames[F];
         if (auto* P = std::get_if<PlaceObject>(&T.Value)) {
             Control C;
@@ -122,15 +125,14 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
             Frame.Controls.push_back(C);
         } else if (auto* A = std::get_if<DoAction>(&T.Value)) {
             Frame.Actions.push_back(&A->Actions);
+            Frame.ActionsAt.push_back(Frame.Controls.size());
         } else if (auto* I = std::get_if<DoInitAction>(&T.Value)) {
             Frame.InitActions.push_back(I);
         } else if (auto* L = std::get_if<FrameLabel>(&T.Value)) {
             Frame.Labels.push_back(L->Name);
         }
     }
-    if (Dropped)
-        FWarnings.push_back((Id ? "sprite " + std::to_string(Id) : std::string("the root timeline")) +
-                            ": tags after its last declared frame ignored");
+    D.Frames.resize(std::max<size_t>(F + (Open ? 1 : 0), 1));
     return D;
 }
 
@@ -159,13 +161,78 @@ TimelineDef Library::UpState(const DefineButton& B, const CxForm* Cxform)
 const TimelineDef* Library::Sprite(uint16_t Id) const
 {
     const auto It = FSprites.find(Id);
-    return It == FSprites.end() ? nullptr : &It->second;
+    if (It != FSprites.end())
+        return &It->second;
+    const auto I = FImported.find(Id);
+    return I == FImported.end() ? nullptr : I->second.first->Sprite(I->second.second);
 }
 
 const TagValue* Library::Character(uint16_t Id) const
 {
     const auto It = FCharacters.find(Id);
-    return It == FCharacters.end() ? nullptr : It->second;
+    if (It != FCharacters.end())
+        return It->second;
+    const auto I = FImported.find(Id);
+    return I == FImported.end() ? nullptr : I->second.first->Character(I->second.second);
+}
+
+std::vector<Library::Import> Library::Imports() const
+{
+    std::vector<Import> Out;
+    for (const TypedTag& T : FMovie.Tags) {
+        const auto* U = std::get_if<UnknownTag>(&T.Value);
+        if (!U || (U->Code != 57 && U->Code != 71))  // ImportAssets, ImportAssets2
+            continue;
+        const std::vector<uint8_t>& B = U->Body;
+        size_t At = 0;
+        auto Text = [&]() {
+            std::string S;
+            while (At < B.size() && B[At])
+                S += char(B[At++]);
+            ++At;
+            return S;
+        };
+        auto Word = [&]() {
+            const uint16_t V = At + 1 < B.size() ? uint16_t(B[At] | B[At + 1] << 8) : 0;
+            At += 2;
+            return V;
+        };
+        Import I;
+        I.Url = Text();
+        if (U->Code == 71)
+            At += 2;  // reserved bytes
+        const uint16_t Count = Word();
+        for (uint16_t N = 0; N < Count && At < B.size(); ++N) {
+            const uint16_t Id = Word();
+            I.Assets.emplace_back(Id, Text());
+        }
+        Out.push_back(std::move(I));
+    }
+    return Out;
+}
+
+void Library::AddImport(uint16_t Id, const Library& From, uint16_t TheirId)
+{
+    if (!FCharacters.count(Id))
+        FImported[Id] = {&From, TheirId};
+}
+
+std::pair<const Library*, uint16_t> Library::Home(uint16_t Id) const
+{
+    const auto I = FImported.find(Id);
+    if (I == FImported.end() || FCharacters.count(Id))
+        return {this, Id};
+    return I->second.first->Home(I->second.second);
+}
+
+std::optional<uint16_t> Library::Exported(const std::string& Name) const
+{
+    for (const TypedTag& T : FMovie.Tags)
+        if (auto* E = std::get_if<ExportAssets>(&T.Value))
+            for (const ExportAssets::Asset& A : E->Assets)
+                if (SameNameIgnoringCase(A.Name, Name))
+                    return A.Id;
+    return std::nullopt;
 }
 
 }  // namespace swf::player

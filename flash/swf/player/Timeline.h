@@ -32,6 +32,7 @@ struct Control {
 struct FrameDef {
     std::vector<Control> Controls;                // in tag order
     std::vector<const ActionBlock*> Actions;      // DoAction blocks, in tag order
+    std::vector<size_t> ActionsAt;                // per DoAction: how many Controls come before it
     std::vector<const DoInitAction*> InitActions; // run once, before the frame's other scripts
     std::vector<std::string> Labels;
 };
@@ -57,6 +58,20 @@ public:
     const TimelineDef& Root() const { return FRoot; }
     const TimelineDef* Sprite(uint16_t Id) const;  // a sprite's or a button's
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
+    // The character ExportAssets gives Name (compared ignoring case), or nothing.
+    std::optional<uint16_t> Exported(const std::string& Name) const;
+
+    // ImportAssets: the movies to load (URLs) and, per movie, the local ids and exported names.
+    struct Import {
+        std::string Url;
+        std::vector<std::pair<uint16_t, std::string>> Assets;
+    };
+    std::vector<Import> Imports() const;
+    // Id stands for From's character TheirId (which must live as long as this library); Sprite,
+    // Character and Home see through it. Ids this movie defines itself stay its own.
+    void AddImport(uint16_t Id, const Library& From, uint16_t TheirId);
+    // The library that defines Id (this one, or the one it is imported from), and its id there.
+    std::pair<const Library*, uint16_t> Home(uint16_t Id) const;
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
 private:
@@ -67,8 +82,17 @@ private:
     TimelineDef FRoot;
     std::map<uint16_t, TimelineDef> FSprites;
     std::map<uint16_t, const TagValue*> FCharacters;
+    std::map<uint16_t, std::pair<const Library*, uint16_t>> FImported;
     std::vector<std::string> FWarnings;
 };
+
+// How the player decodes movies: leniently, as Flash plays damaged files (DecodeOptions::Lenient).
+inline DecodeOptions AsPlayerReads()
+{
+    DecodeOptions O;
+    O.Lenient = true;
+    return O;
+}
 
 // Names as Flash compares labels and, before SWF 7, instance names: ASCII case ignored.
 bool SameNameIgnoringCase(const std::string& A, const std::string& B);
