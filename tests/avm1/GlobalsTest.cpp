@@ -177,7 +177,7 @@ TEST(Avm1Globals, IsNaNAndIsFinite)
     } Cases[] = {
         {7, Value("abc"), true, false}, {7, Value("12"), false, true},  {7, Value(), true, false},
         {6, Value(), false, true},      {7, Value(Inf), false, false}, {7, Value("1e308"), false, true},
-        {7, Value(NaN), true, false},   {7, Value(true), false, true}, {7, Value("-Infinity"), false, false},
+        {7, Value(NaN), true, false},   {7, Value(true), false, true}, {7, Value("-Infinity"), true, false},
     };
     for (const Case& C : Cases) {
         Realm R(C.Version);

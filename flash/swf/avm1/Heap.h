@@ -32,7 +32,8 @@ struct Fault {
 
 class Heap {
 public:
-    Heap(const Limits& L, bool CaseSensitive) : FLimits(L), FCaseSensitive(CaseSensitive) {}
+    Heap(const Limits& L, bool CaseSensitive, uint16_t HiddenFlags = 0)
+        : FLimits(L), FCaseSensitive(CaseSensitive), FHiddenFlags(HiddenFlags) {}
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
@@ -85,6 +86,8 @@ public:
     // N objects do not count against MaxObjects (the realm's built-ins).
     void Exempt(size_t N) { FBuiltIn = N; }
     bool CaseSensitive() const { return FCaseSensitive; }
+    // The property flag bits that hide a property from the movie (PropFlag::HiddenIn).
+    uint16_t HiddenFlags() const { return FHiddenFlags; }
     const Limits& GetLimits() const { return FLimits; }
 
     // Marks everything Roots marks and what it reaches, frees the rest; the number freed.
@@ -102,6 +105,7 @@ private:
     Limits FLimits;
     size_t FBuiltIn = 0;
     bool FCaseSensitive;
+    uint16_t FHiddenFlags;
     std::optional<Fault> FFault;
 };
 

@@ -47,7 +47,7 @@ std::function<double()> SystemRandom()
 }  // namespace
 
 Realm::Realm(int SwfVersion, const Limits& L)
-    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7), FRandom(SystemRandom()), FClock(SystemClock())
+    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7, PropFlag::HiddenIn(SwfVersion)), FRandom(SystemRandom()), FClock(SystemClock())
 {
     FHeap.Exempt(size_t(-1) / 2);  // the built-ins are made whatever the limit
     FObjectProto = FHeap.New<Object>();
@@ -99,7 +99,7 @@ FunctionObject* Realm::NewScript(std::unique_ptr<ScriptCode> Code)
     return F;
 }
 
-FunctionObject* Realm::DefineMethod(Object& On, std::string_view Name, NativeFn F, uint8_t Flags)
+FunctionObject* Realm::DefineMethod(Object& On, std::string_view Name, NativeFn F, uint16_t Flags)
 {
     FunctionObject* M = NewNative(F);
     if (M)
@@ -162,7 +162,8 @@ const Property* Realm::Lookup(Object& O, std::string_view Name, Object** Holder)
 {
     Object* Cur = &O;
     for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {
-        if (const Property* P = Cur->FindOwn(Name)) {
+        const Property* P = Cur->FindOwn(Name);
+        if (P && !Cur->Hidden(*P)) {
             if (Holder)
                 *Holder = Cur;
             return P;

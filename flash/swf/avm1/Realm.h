@@ -63,7 +63,7 @@ public:
     FunctionObject* NewScript(std::unique_ptr<ScriptCode> Code);
 
     // A native method On.Name (DontEnum unless told); nullptr when the heap is full.
-    FunctionObject* DefineMethod(Object& On, std::string_view Name, NativeFn F, uint8_t Flags = PropFlag::DontEnum);
+    FunctionObject* DefineMethod(Object& On, std::string_view Name, NativeFn F, uint16_t Flags = PropFlag::DontEnum);
 
     void SetScriptHost(ScriptHost* H) { FHost = H; }
     ScriptHost* GetScriptHost() const { return FHost; }
