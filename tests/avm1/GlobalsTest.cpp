@@ -208,3 +208,39 @@ TEST(Avm1Globals, SetPropFlags)
     CallGlobal(R, "ASSetPropFlags", {Value(5), Value("a"), Value(7), Value(0)});
     CallGlobal(R, "ASSetPropFlags");
 }
+
+// Set wins over Clear; the version bits hide a property from reads and writes of movies of the
+// versions they exclude, not from hasOwnProperty, for..in or delete.
+TEST(Avm1Globals, SetPropFlagsByVersion)
+{
+    struct Case {
+        unsigned Bits;
+        bool HiddenIn[6];  // SWF 5, 6, 7, 8, 9, 10
+    } Cases[] = {
+        {0x80, {true, false, false, false, false, false}},   {0x100, {false, true, false, false, false, false}},
+        {0x200, {false, false, false, false, false, false}}, {0x400, {true, true, false, false, false, false}},
+        {0x1000, {true, true, true, false, false, false}},   {0x2000, {true, true, true, true, false, false}},
+        {0x4000, {true, true, true, true, true, false}},
+    };
+    for (const Case& C : Cases)
+        for (int V = 5; V <= 10; ++V) {
+            Realm R(V);
+            Object* O = R.NewObject();
+            R.Put(*O, "p", Value(1));
+            CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(double(C.Bits)), Value(0)});
+            const bool Hidden = C.HiddenIn[V - 5];
+            EXPECT_EQ(R.Get(*O, "p"), Hidden ? Value() : Value(1)) << C.Bits << " swf" << V;
+            EXPECT_EQ(R.ForInNames(*O), std::vector<std::string>{"p"});
+            EXPECT_EQ(Method(R, Value(O), "hasOwnProperty", {Value("p")}), Value(true));
+        }
+    Realm R(8);
+    Object* O = R.NewObject();
+    R.Put(*O, "p", Value(1));
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(PropFlag::DontEnum), Value(PropFlag::DontEnum)});
+    EXPECT_TRUE(R.ForInNames(*O).empty()) << "set wins over clear";
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(0x4000), Value(0)});
+    R.Put(*O, "p", Value(2));
+    EXPECT_EQ(R.Get(*O, "p"), Value(2)) << "a write to a hidden property makes a visible one";
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(0x4000), Value(0)});
+    EXPECT_TRUE(R.Delete(*O, "p"));
+}
