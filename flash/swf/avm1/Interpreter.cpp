@@ -97,9 +97,11 @@ bool Interpreter::InstanceOf(const Value& V, const Value& Ctor)
 
 // ---- timelines
 
-void Interpreter::GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias)
+void Interpreter::GotoFrame2(Activation& A, const Value& FrameArg, bool Play, uint16_t Bias)
 {
     TimelineObject* Clip = TargetClip(A);
+    // An object names its frame by its text.
+    const Value Frame = FrameArg.IsObject() ? Value(Str(FrameArg)) : FrameArg;
     if (Frame.IsString()) {
         std::string_view S = Frame.AsString();
         size_t Colon = S.rfind(':');
@@ -182,9 +184,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         Value B = Pop(), X = Pop();
         Push(Op(X, B));
     };
+    // SWF 4 arithmetic: Add and Multiply convert the first operand first, the others the second.
     auto Numeric = [&](auto Op) {
         double B = Num(Pop()), X = Num(Pop());
         Push(Value(Op(X, B)));
+    };
+    auto NumericInOrder = [&](auto Op) {
+        Value B = Pop(), X = Pop();
+        const double NX = Num(X);
+        Push(Value(Op(NX, Num(B))));
     };
     auto Strings = [&](auto Op) {
         std::string B = Str(Pop()), X = Str(Pop());
@@ -256,16 +264,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             break;
         case ActionCode::SetTarget: {
             const std::string& Name = Act.Get<NameArg>()->Name;
-            Object* T = Name.empty() ? A.OriginalTarget : ResolvePath(A, Name);
-            if (!T && !Name.empty())
-                FHost.Warn("target not found: " + Name);
-            A.Target = T ? T : A.OriginalTarget;
+            SetTarget(A, Name);
             break;
         }
         case ActionCode::SetTarget2: {
+            // A clip goes by its path (another clip of that name may answer), anything else by
+            // its text: objects through their toString.
             Value V = Pop();
-            Object* T = V.IsObject() ? V.AsObject() : Str(V).empty() ? A.OriginalTarget : ResolvePath(A, Str(V));
-            A.Target = T ? T : A.OriginalTarget;
+            auto* Clip = dynamic_cast<TimelineObject*>(V.ObjectOrNull());
+            SetTarget(A, Clip ? Clip->DotPath() : Str(V));
             break;
         }
 
@@ -298,13 +305,13 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Pop();
             break;
         case ActionCode::Add:
-            Numeric([](double X, double B) { return X + B; });
+            NumericInOrder([](double X, double B) { return X + B; });
             break;
         case ActionCode::Subtract:
             Numeric([](double X, double B) { return X - B; });
             break;
         case ActionCode::Multiply:
-            Numeric([](double X, double B) { return X * B; });
+            NumericInOrder([](double X, double B) { return X * B; });
             break;
         case ActionCode::Divide: {
             double B = Num(Pop()), X = Num(Pop());
@@ -318,7 +325,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Numeric([](double X, double B) { return std::fmod(X, B); });
             break;
         case ActionCode::Equals:
-            Binary([&](const Value& X, const Value& B) { return Bool(Equals(FRealm, X, B)); });
+            Numeric([&](double X, double B) { return X == B; });
             break;
         case ActionCode::Less:
             Binary([&](const Value& X, const Value& B) { return Bool(Less(FRealm, X, B)); });
@@ -451,20 +458,14 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         }
         case ActionCode::GetProperty: {
             double Index = Num(Pop());
-            Value Target = Pop();
-            Object* O = Target.IsObject() ? Target.AsObject()
-                        : Str(Target).empty() ? A.Target
-                                              : ResolvePath(A, Str(Target));
+            Object* O = PropertyTarget(A, Pop());
             Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1));
             break;
         }
         case ActionCode::SetProperty: {
             Value V = Pop();
             double Index = Num(Pop());
-            Value Target = Pop();
-            Object* O = Target.IsObject() ? Target.AsObject()
-                        : Str(Target).empty() ? A.Target
-                                              : ResolvePath(A, Str(Target));
+            Object* O = PropertyTarget(A, Pop());
             SetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1, V);
             break;
         }

@@ -155,6 +155,8 @@ private:
     void SetVariable(Activation& A, std::string_view Name, const Value& V);
     Object* ResolvePath(Activation& A, std::string_view Path);
     Object* ResolveSlashPath(Activation& A, std::string_view Path);
+    void SetTarget(Activation& A, const std::string& Path);
+    Object* PropertyTarget(Activation& A, const Value& Target);
     Object* FindScope(Activation& A, std::string_view Name);
     Value LookupSpecial(Activation& A, std::string_view Name, bool& Found);
     bool SameName(std::string_view A, std::string_view B) const;

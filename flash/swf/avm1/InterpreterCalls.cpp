@@ -1,5 +1,6 @@
 // Script functions: closures made by DefineFunction, their calls and constructions with the
 // activation, registers and arguments each one gets, super, and calls from outside any script.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -156,7 +157,11 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
 
     ++FDepth;
     FActive.push_back(&A);
+    // A function body runs by SWF 5 rules at least (booleans print as true/false, x/0 is Infinity).
+    const int Version = FRealm.Version();
+    FRealm.SetVersion(std::max(Version, 5));
     Completion C = Execute(Def.Body, A);
+    FRealm.SetVersion(Version);
     FActive.pop_back();
     --FDepth;
     FStack.resize(std::min(FStack.size(), A.StackBase));

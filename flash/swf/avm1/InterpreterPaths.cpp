@@ -69,6 +69,16 @@ TimelineObject* Interpreter::ClipOf(Activation& A, const Value& Target)
     return T && T->Alive() ? T : nullptr;
 }
 
+// The clip GetProperty and SetProperty act on: a clip itself, else the path its text names
+// (objects through their toString); "" is the target.
+Object* Interpreter::PropertyTarget(Activation& A, const Value& Target)
+{
+    if (auto* T = dynamic_cast<TimelineObject*>(Target.ObjectOrNull()))
+        return T;
+    const std::string Path = Str(Target);
+    return Path.empty() ? A.Target : ResolvePath(A, Path);
+}
+
 Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Found)
 {
     Found = true;
@@ -84,11 +94,25 @@ Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Fou
     return Value();
 }
 
+// tellTarget: "" returns to the original target; a path that names nothing leaves no target, and
+// the names of the timeline then resolve to nothing.
+void Interpreter::SetTarget(Activation& A, const std::string& Path)
+{
+    Object* T = Path.empty() ? A.OriginalTarget : ResolvePath(A, Path);
+    if (!T)
+        FHost.Warn("target not found: " + Path);
+    A.Target = T;
+}
+
+// The scope chain, innermost first; while a tellTarget is in force the target stands in for the
+// original timeline.
 Object* Interpreter::FindScope(Activation& A, std::string_view Name)
 {
-    for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It)
-        if (*It && FRealm.Has(**It, Name))
-            return *It;
+    for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It) {
+        Object* S = *It == A.OriginalTarget ? A.Target : *It;
+        if (S && FRealm.Has(*S, Name))
+            return S;
+    }
     return nullptr;
 }
 

@@ -26,9 +26,15 @@ Value ToPrimitive(Realm& R, const Value& V, Hint H)
     if (!V.IsObject())
         return V;
     Object& O = *V.AsObject();
-    Value Default = Value(dynamic_cast<FunctionObject*>(&O) ? "[type Function]" : "[object Object]");
+    Value Default = Value(dynamic_cast<FunctionObject*>(&O) ? "[type Function]" : "[type Object]");
     if (Depth >= MaxDepth)
         return Default;
+    if (H == Hint::String) {
+        ++Depth;
+        std::optional<Value> S = R.CallMethod(O, "toString");
+        --Depth;
+        return S && S->IsString() ? *S : Default;
+    }
     ++Depth;
     bool StringFirst = H == Hint::String || (H == Hint::None && O.PrefersString());
     std::optional<Value> P = TryMethod(R, O, StringFirst ? "toString" : "valueOf");

@@ -40,6 +40,9 @@ public:
     Realm& operator=(const Realm&) = delete;
 
     int Version() const { return FVersion; }
+    // The version the running code follows: the interpreter runs function bodies of a SWF 4 movie
+    // by SWF 5 rules. Names keep the case rule the realm was made with.
+    void SetVersion(int SwfVersion) { FVersion = SwfVersion; }
     Heap& GetHeap() { return FHeap; }
 
     Object* Global() const { return FGlobal; }

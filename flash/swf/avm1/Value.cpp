@@ -293,6 +293,8 @@ std::string ToString(const Value& V, int SwfVersion)
     case Type::Null:
         return "null";
     case Type::Boolean:
+        if (SwfVersion < 5)
+            return V.AsBoolean() ? "1" : "0";
         return V.AsBoolean() ? "true" : "false";
     case Type::Number:
         return NumberToString(V.AsNumber());

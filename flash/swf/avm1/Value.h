@@ -107,7 +107,7 @@ private:
 // ToString
 //   undefined        SWF 7+: "undefined"  SWF 6 and earlier: ""
 //   null             "null"
-//   boolean          "true" / "false"
+//   boolean          SWF 5+: "true" / "false"   SWF 4: "1" / "0"
 //   number           NumberToString
 //   object           (Realm ToString calls toString; here: "[object Object]", functions "[type Function]")
 //
