@@ -132,7 +132,9 @@ void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
     O.Place = P;
     O.Counted = ObjectCount(FTree->Objects);
     if (Def) {
-        O.Sprite = std::make_unique<Clip>(FLib, *Def, this, P.Name);
+        // An imported sprite finds its parts in the movie it comes from.
+        const Library& Lib = Sprite ? FLib : *FLib.Owner(P.CharacterId).first;
+        O.Sprite = std::make_unique<Clip>(Lib, *Def, this, P.Name);
         O.Sprite->Enter(0, true);
     }
     FNewChildren.push_back(Depth);

@@ -144,6 +144,7 @@ void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<
     FLoadedBytes += Bytes.size();
     for (const std::string& W : Lib->Warnings())
         FLoadWarnings.push_back(Url + ": " + W);
+    ResolveImports(*Lib);
     FBindInitialText = FBindInitialText || HasBoundInitialText(*Lib);
     FMovies.push_back(std::move(Lib));
     ReplaceClip(Target, *FMovies.back(), FMovies.back()->Root());
@@ -189,6 +190,39 @@ void Runtime::RunDataEvent(ClipObject& O)
                 FMachine.Run(E.Actions.Actions, O);
     if (O.Alive())
         RunHandler(O, "onData");
+}
+
+void Runtime::ResolveImports(Library& Lib, int Nesting)
+{
+    for (const Library::ImportRequest& I : Lib.Imports()) {
+        std::string Error = "the player has no loader";
+        std::optional<std::vector<uint8_t>> Bytes;
+        if (FOptions.Loader)
+            Bytes = FOptions.Loader(I.Url, Error);
+        if (Bytes && FLoadedBytes + Bytes->size() > MaxLoadedBytes)
+            Error = "the movies loaded would take more than " + std::to_string(MaxLoadedBytes >> 20) + " MB";
+        if (!Bytes || FLoadedBytes + Bytes->size() > MaxLoadedBytes) {
+            Warn(I.Url + " not imported: " + Error);
+            continue;
+        }
+        std::unique_ptr<Library> From;
+        try {
+            From = std::make_unique<Library>(DecodeMovie(*Bytes));
+        } catch (const std::exception& E) {
+            Warn(I.Url + " not imported: " + E.what());
+            continue;
+        }
+        FLoadedBytes += Bytes->size();
+        if (Nesting > 0)
+            ResolveImports(*From, Nesting - 1);
+        for (const auto& [Id, Name] : I.Assets) {
+            if (std::optional<uint16_t> FromId = From->ExportedId(Name))
+                Lib.Import(Id, *From, *FromId);
+            else
+                Warn(I.Url + " exports no " + Name);
+        }
+        FMovies.push_back(std::move(From));
+    }
 }
 
 }  // namespace swf::player

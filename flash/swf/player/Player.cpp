@@ -68,6 +68,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
       FScene(Lib(), FOptions.Fonts ? &FFonts : nullptr)
 {
     FEmptyTimeline.Frames.resize(1);
+    ResolveImports(*FMovies.front());
     if (FOptions.Clock)
         FRealm.SetClock(FOptions.Clock);
     FStartMs = FRealm.GetClock().NowMs();

@@ -205,6 +205,9 @@ private:
     // Puts a fresh clip of Def from Lib in place of Target's content (level 0 when null); the
     // script object stays, so references to it keep working.
     void ReplaceClip(ClipObject* Target, const Library& Lib, const TimelineDef& Def);
+    // Reads the movies Lib imports from (and theirs, Nesting levels at most) and binds the
+    // imported characters; what cannot be read is reported and left out.
+    void ResolveImports(Library& Lib, int Nesting = 4);
     void RunDataEvent(ClipObject& O);
 
     void ReportTreeWarnings();

@@ -57,6 +57,45 @@ std::optional<uint16_t> DefinedId(const TagValue& V)
         V);
 }
 
+namespace {
+
+// The body of ImportAssets (57) or ImportAssets2 (71): URL, [two reserved bytes], count, then
+// id and name of each asset. Nothing when it is cut short.
+std::optional<Library::ImportRequest> ReadImport(const UnknownTag& T)
+{
+    const std::vector<uint8_t>& B = T.Body;
+    size_t At = 0;
+    auto Text = [&](std::string& Out) {
+        const auto End = std::find(B.begin() + std::ptrdiff_t(At), B.end(), uint8_t(0));
+        if (End == B.end())
+            return false;
+        Out.assign(B.begin() + std::ptrdiff_t(At), End);
+        At = size_t(End - B.begin()) + 1;
+        return true;
+    };
+    auto U16 = [&](uint16_t& Out) {
+        if (At + 2 > B.size())
+            return false;
+        Out = uint16_t(B[At] | B[At + 1] << 8);
+        At += 2;
+        return true;
+    };
+    Library::ImportRequest R;
+    uint16_t Count = 0;
+    if (!Text(R.Url) || (T.Code == 71 && (At += 2) > B.size()) || !U16(Count))
+        return std::nullopt;
+    for (uint16_t I = 0; I < Count; ++I) {
+        uint16_t Id = 0;
+        std::string Name;
+        if (!U16(Id) || !Text(Name))
+            return std::nullopt;
+        R.Assets.emplace_back(Id, std::move(Name));
+    }
+    return R;
+}
+
+}  // namespace
+
 Library::Library(Movie M) : FMovie(std::move(M))
 {
     std::map<uint16_t, const CxForm*> ButtonCxforms;  // the first DefineButtonCxform of each button
@@ -80,6 +119,13 @@ Library::Library(Movie M) : FMovie(std::move(M))
         }
     }
     FRoot = Build(0, FMovie.Tags, FMovie.Header.FrameCount);
+    for (const TypedTag& T : FMovie.Tags)
+        if (auto* U = std::get_if<UnknownTag>(&T.Value); U && (U->Code == 57 || U->Code == 71)) {
+            if (auto R = ReadImport(*U))
+                FImports.push_back(std::move(*R));
+            else
+                FWarnings.push_back("offset " + std::to_string(T.Offset) + ": ImportAssets cut short");
+        }
 }
 
 TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_t FrameCount)
@@ -158,14 +204,39 @@ TimelineDef Library::UpState(const DefineButton& B, const CxForm* Cxform)
 
 const TimelineDef* Library::Sprite(uint16_t Id) const
 {
-    const auto It = FSprites.find(Id);
-    return It == FSprites.end() ? nullptr : &It->second;
+    const auto [Lib, OwnId] = Owner(Id);
+    const auto It = Lib->FSprites.find(OwnId);
+    return It == Lib->FSprites.end() ? nullptr : &It->second;
 }
 
 const TagValue* Library::Character(uint16_t Id) const
 {
-    const auto It = FCharacters.find(Id);
-    return It == FCharacters.end() ? nullptr : It->second;
+    const auto [Lib, OwnId] = Owner(Id);
+    const auto It = Lib->FCharacters.find(OwnId);
+    return It == Lib->FCharacters.end() ? nullptr : It->second;
 }
+
+std::optional<uint16_t> Library::ExportedId(const std::string& Name) const
+{
+    for (const TypedTag& T : FMovie.Tags)
+        if (auto* E = std::get_if<ExportAssets>(&T.Value))
+            for (const ExportAssets::Asset& A : E->Assets)
+                if (A.Name == Name)
+                    return A.Id;
+    return std::nullopt;
+}
+
+void Library::Import(uint16_t Id, const Library& From, uint16_t FromId)
+{
+    if (!FCharacters.count(Id))
+        FImported[Id] = From.Owner(FromId);
+}
+
+std::pair<const Library*, uint16_t> Library::Owner(uint16_t Id) const
+{
+    const auto It = FImported.find(Id);
+    return It == FImported.end() ? std::pair<const Library*, uint16_t>(this, Id) : It->second;
+}
+
 
 }  // namespace swf::player

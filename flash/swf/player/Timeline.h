@@ -59,6 +59,21 @@ public:
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
+    // ImportAssets and ImportAssets2: the movie a URL names and the ids this movie gives the
+    // characters it exports under those names.
+    struct ImportRequest {
+        std::string Url;
+        std::vector<std::pair<uint16_t, std::string>> Assets;
+    };
+    const std::vector<ImportRequest>& Imports() const { return FImports; }
+    // The id this movie exports under Name (ExportAssets), or nothing.
+    std::optional<uint16_t> ExportedId(const std::string& Name) const;
+    // Lets Id stand for character FromId of From, which must outlive this library; ids this movie
+    // defines itself stay its own.
+    void Import(uint16_t Id, const Library& From, uint16_t FromId);
+    // The library whose dictionary defines Id, and the id there: this one, or the imported movie.
+    std::pair<const Library*, uint16_t> Owner(uint16_t Id) const;
+
 private:
     TimelineDef Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_t FrameCount);
     static TimelineDef UpState(const DefineButton& B, const CxForm* Cxform);
@@ -67,6 +82,8 @@ private:
     TimelineDef FRoot;
     std::map<uint16_t, TimelineDef> FSprites;
     std::map<uint16_t, const TagValue*> FCharacters;
+    std::vector<ImportRequest> FImports;
+    std::map<uint16_t, std::pair<const Library*, uint16_t>> FImported;
     std::vector<std::string> FWarnings;
 };
 
