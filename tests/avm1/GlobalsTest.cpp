@@ -244,3 +244,16 @@ TEST(Avm1Globals, SetPropFlagsByVersion)
     CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(0x4000), Value(0)});
     EXPECT_TRUE(R.Delete(*O, "p"));
 }
+
+TEST(Avm1Globals, ErrorKeepsItsMessage)
+{
+    Realm R(7);
+    Value Plain = New(R, "Error");
+    EXPECT_EQ(Method(R, Plain, "toString"), Value("Error"));
+    EXPECT_EQ(Prop(R, Plain, "name"), Value("Error"));
+    Value Given = New(R, "Error", {Value(7.5)});
+    EXPECT_EQ(Method(R, Given, "toString"), Value(7.5)) << "the message as it is";
+    EXPECT_EQ(Prop(R, Given, "name"), Value("Error"));
+    EXPECT_EQ(CallGlobal(R, "Error", {Value("x")}), Value()) << "called, not constructed";
+    EXPECT_TRUE(R.ForInNames(*Given.AsObject()) == std::vector<std::string>{"message"});
+}

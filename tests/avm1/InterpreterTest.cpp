@@ -143,9 +143,42 @@ TEST(Avm1Interpreter, VersionDependentOperators)
         {6, Asm().Push(-1, 28).BitURShift().Trace().Push(1, 31).BitLShift().Trace().Push(5.9).ToInteger().Trace().Take(),
          {"15", "-2147483648", "5"}},
         {6, Asm().Push(7.5, 2).Modulo().Trace().Push(swf::Null).TypeOf().Trace().Take(), {"1.5", "null"}},
+        // SWF 4 operators give booleans, which SWF 4 code prints as 1 and 0; function bodies follow
+        // SWF 5 rules.
+        {4, Asm().Push(1, 1).Equals().TypeOf().Trace().Push(true).Trace().Take(), {"boolean", "1"}},
+        {4,
+         Asm().DefineFunction("f", {}, Asm().Push(1, 0).Divide().Trace().Push(1, 1).Equals2().Trace().Take())
+             .Push(0, "f").CallFunction().Pop().Take(),
+         {"Infinity", "true"}},
     };
     for (Case& C : Cases)
         EXPECT_EQ(Trace(C.Version, std::move(C.Script)), C.Want) << "SWF " << C.Version;
+}
+
+TEST(Avm1Interpreter, JumpsOutOfTryBodiesAndTellTarget)
+{
+    // A try body ending in a jump to the start of the finally body, as compilers write it.
+    TryBlock T;
+    T.Flags = TryFlag::Finally;
+    T.Try = Asm().Push("try").Trace().Jump("fin").Push("skipped").Trace().Take();
+    T.Finally = Asm().Label("fin").Push("finally").Trace().Take();
+    EXPECT_EQ(Trace(7, Asm().Try(T).Push("after").Trace().Take()), (Lines{"try", "finally", "after"}));
+    // A finally body jumping to just after the block lets the pending throw go on.
+    TryBlock Inner;
+    Inner.Flags = TryFlag::Finally;
+    Inner.Try = Asm().Push("thrown").Throw().Take();
+    Inner.Finally = Asm().Push("finally").Trace().Jump("out").Take();
+    TryBlock Outer;
+    Outer.Flags = TryFlag::Catch;
+    Outer.CatchName = "e";
+    Outer.Try = Asm().Try(Inner).Label("out").Push("not reached").Trace().Take();
+    Outer.Catch = Asm().Push("e").GetVariable().Trace().Take();
+    EXPECT_EQ(Trace(7, Asm().Try(Outer).Take()), (Lines{"finally", "thrown"}));
+    // tellTarget: the target stands in for the timeline; a target that is not there leaves none.
+    EXPECT_EQ(Trace(7, Asm().Push("v", "root").SetVariable().SetTarget("kid").Push("v", "kid").SetVariable()
+                           .Push("v").GetVariable().Trace().SetTarget("nowhere").Push("v").GetVariable().Trace()
+                           .SetTarget("").Push("v").GetVariable().Trace().Take()),
+              (Lines{"kid", "undefined", "root"}));
 }
 
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)

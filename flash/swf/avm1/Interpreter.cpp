@@ -131,9 +131,37 @@ void Interpreter::GotoFrame2(Activation& A, const Value& FrameArg, bool Play, ui
 
 // ---- execution
 
-Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A)
+Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A, const ActionList& Outer, size_t Next)
 {
+    // A jump out of a body to where the body ends the ordinary way (the finally body's start, the
+    // catch body's end, the action after the whole block) completes it normally: compilers end
+    // bodies with such jumps.
+    auto LabelsFrom = [](const ActionList& L, size_t From, const std::string& Name) {
+        for (size_t I = From; I < L.size() && L[I].Code == ActionCode::Label; ++I)
+            if (L[I].Get<NameArg>()->Name == Name)
+                return true;
+        return false;
+    };
+    auto Ends = [&](const Completion& C, bool InFinally) {
+        if (C.Type != Completion::Branch || !C.Label)
+            return false;
+        if (LabelsFrom(Outer, Next, *C.Label))
+            return true;
+        if (InFinally)
+            return false;
+        if (LabelsFrom(T.Finally, 0, *C.Label))
+            return true;
+        const std::optional<size_t> InCatch = FindLabel(T.Catch, *C.Label);
+        return InCatch && LabelsFrom(T.Catch, *InCatch, *C.Label) &&
+               std::all_of(T.Catch.begin() + std::ptrdiff_t(*InCatch), T.Catch.end(),
+                           [](const Action& X) { return X.Code == ActionCode::Label; });
+    };
+    auto Leaves = [&](Completion& C) {
+        if (Ends(C, false))
+            C = {Completion::Normal, Value(), nullptr};
+    };
     Completion C = Execute(T.Try, A);
+    Leaves(C);
     if (C.Type == Completion::Throw && (T.Flags & TryFlag::Catch)) {
         Value E = C.V;
         if (T.Flags & TryFlag::CatchInRegister) {
@@ -145,12 +173,13 @@ Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A
             SetVariable(A, T.CatchName, E);
         }
         C = Execute(T.Catch, A);
+        Leaves(C);
     }
     if (C.Type == Completion::Stopped || !(T.Flags & TryFlag::Finally))
         return C;
     // finally runs on every way out but a stop; its own abrupt end wins.
     Completion F = Execute(T.Finally, A);
-    return F.Type == Completion::Normal ? C : F;
+    return F.Type == Completion::Normal || Ends(F, true) ? C : F;
 }
 
 Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
@@ -791,7 +820,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::Throw:
             return {Completion::Throw, Pop(), nullptr};
         case ActionCode::Try: {
-            Completion C = ExecuteTry(*Act.Get<TryBlock>(), A);
+            Completion C = ExecuteTry(*Act.Get<TryBlock>(), A, L, Pc);
             if (C.Type == Completion::Branch) {
                 Completion Out;
                 if (!Branch(*C.Label, Out))

@@ -140,7 +140,7 @@ private:
     // Execution (Interpreter.cpp).
     Completion ExecuteTimeline(const ActionList& L, TimelineObject& Clip);
     Completion Execute(const ActionList& L, Activation& A);
-    Completion ExecuteTry(const TryBlock& T, Activation& A);
+    Completion ExecuteTry(const TryBlock& T, Activation& A, const ActionList& Outer, size_t Next);
     void GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias);
     bool InstanceOf(const Value& O, const Value& Ctor);
 
