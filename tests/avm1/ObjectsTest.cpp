@@ -309,7 +309,6 @@ TEST(Avm1Objects, ScriptFunctionsThroughTheHost)
     R.Put(*O, "toString", Value(F));
     EXPECT_EQ(ToString(R, Value(O)), "[type Object]");
     EXPECT_EQ(H.Calls, 3);
-    EXPECT_EQ(ToNumber(R, Value(O)), 42.0) << "valueOf gives the object, toString then the number";
 
     const size_t Before = R.GetHeap().Count();
     H.Root = F;  // F, its prototype and the captured object survive; O does not

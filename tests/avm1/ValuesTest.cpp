@@ -174,9 +174,11 @@ TEST(Avm1Values, EqualityAndRelations)
             {Value(false), Value(""), false, false, Value()},
             {Value(NaN), Value(NaN), false, false, Value()},
             {Value(0.0), Value(-0.0), true, true, Value(false)},
-            {Value(O), Value(O), true, true, Value(false)},
-            {Value(O), Value(P), false, false, Value(false)},
-            {Value(O), Value("[object Object]"), true, false, Value(false)},
+            // valueOf decides: a plain object's gives the object, which is no number and equals
+            // no primitive.
+            {Value(O), Value(O), true, true, Value()},
+            {Value(O), Value(P), false, false, Value()},
+            {Value(O), Value("[object Object]"), false, false, Value()},
             {Value(Three), Value(3.0), true, false, Value(false)},
             {Value(Three), Value(4.0), false, false, Value(true)},
             {Value(Three), Value("3"), true, false, Value(false)},
@@ -232,7 +234,8 @@ TEST(Avm1Values, Add2)
             {Value(), Value(1.0), Value(V7 ? NaN : 1.0)},
             {Value(true), Value(true), Value(2.0)},
             {Value(Null{}), Value("!"), Value("null!")},
-            {Value(O), Value(1.0), Value("[object Object]1")},
+            {Value(O), Value(1.0), Value(NaN)},  // valueOf gives the object: no number
+            {Value(O), Value("!"), Value("[object Object]!")},
             {Value(Three), Value(1.0), Value(4.0)},
             {Value(Three), Value("x"), Value("3x")},
         };
@@ -253,7 +256,7 @@ TEST(Avm1Values, ObjectConversionsAndTypeOf)
     FunctionObject* F = R.NewNative([](CallArgs&) { return Value(); });
     Object* Named = R.NewObject();
     R.DefineMethod(*Named, "toString", [](CallArgs&) { return Value("named"); });
-    // valueOf giving an object falls back on toString.
+    // valueOf giving an object makes no number; toString is not asked.
     Object* Odd = R.NewObject();
     R.DefineMethod(*Odd, "valueOf", [](CallArgs& A) { return A.This; });
     R.DefineMethod(*Odd, "toString", [](CallArgs&) { return Value("7"); });
@@ -261,7 +264,8 @@ TEST(Avm1Values, ObjectConversionsAndTypeOf)
     EXPECT_EQ(ToString(R, Value(O)), "[object Object]");
     EXPECT_EQ(ToString(R, Value(F)), "[type Function]");
     EXPECT_EQ(ToString(R, Value(Named)), "named");
-    EXPECT_EQ(ToNumber(R, Value(Odd)), 7);
+    EXPECT_TRUE(std::isnan(ToNumber(R, Value(Odd))));
+    EXPECT_EQ(ToString(R, Value(Odd)), "7");
     EXPECT_TRUE(std::isnan(ToNumber(R, Value(O))));
     EXPECT_TRUE(ToBoolean(R, Value(O)));
     EXPECT_EQ(ToInt32(R, Value("0x7FFFFFFF")), 0x7FFFFFFF);

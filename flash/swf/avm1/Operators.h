@@ -12,9 +12,9 @@ namespace swf::avm1 {
 enum class Hint : uint8_t { None, Number, String };
 
 // Objects to primitives. Hint::String calls toString alone and takes only a string from it. Else
-// valueOf then toString (toString first for Hint::None on objects that prefer strings); the first
-// primitive result wins. Without one: "[type Function]" for functions, "[type Object]" otherwise.
-// Primitives are returned as they are.
+// valueOf, whatever it gives, an object included (toString only without a valueOf); objects that
+// prefer strings try toString, then valueOf, for Hint::None. Without a result: "[type Function]"
+// for functions, "[type Object]" otherwise. Primitives are returned as they are.
 Value ToPrimitive(Realm& R, const Value& V, Hint H = Hint::None);
 
 // The conversions of Value.h, objects through ToPrimitive (Number hint, String hint for ToString).
