@@ -45,6 +45,8 @@ public:
     // "/" for the root, "/a/b" below it (_target); "_level0", "_level0.a.b" (TargetPath, String()).
     virtual std::string SlashPath() const = 0;
     virtual std::string DotPath() const = 0;
+    // A clip converts to its path; its toString (Object's) says "[object Object]".
+    std::optional<std::string> OwnText() override { return DotPath(); }
     // The DoAction blocks of a frame, for the Call action; frame as a label or a 1-based number.
     virtual std::vector<const ActionList*> FrameActions(std::string_view Frame) = 0;
     // duplicateMovieClip and removeMovieClip; false when refused.

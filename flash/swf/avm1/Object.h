@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ public:
     virtual const char* TypeOf() const { return "object"; }
     // Hint for ToPrimitive without one: Number; a Date would say String.
     virtual bool PrefersString() const { return false; }
+    // The text the object converts to without asking its toString (a clip's target path), or
+    // nothing for ordinary objects.
+    virtual std::optional<std::string> OwnText() { return std::nullopt; }
 
     const Property* FindOwn(std::string_view Name) const;
     Property* FindOwn(std::string_view Name);

@@ -30,6 +30,8 @@ Value ToPrimitive(Realm& R, const Value& V, Hint H)
     if (Depth >= MaxDepth)
         return Default;
     if (H == Hint::String) {
+        if (std::optional<std::string> Text = O.OwnText())
+            return Value(std::move(*Text));
         ++Depth;
         std::optional<Value> S = R.CallMethod(O, "toString");
         --Depth;

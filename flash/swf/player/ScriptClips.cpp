@@ -348,12 +348,6 @@ Value GetDepth(CallArgs& A)
         return Value(0);
     return Value(int(C->Holder()->Depth) - DepthOffset);
 }
-Value ClipToString(CallArgs& A)
-{
-    auto* C = dynamic_cast<ClipObject*>(A.This.ObjectOrNull());
-    return C ? Value(C->DotPath()) : Value("[object Object]");
-}
-
 // createEmptyMovieClip(name, depth): the new clip, or undefined when refused.
 Value CreateEmptyMovieClip(CallArgs& A)
 {
@@ -428,7 +422,6 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "nextFrame", NextFrame);
     R.DefineMethod(*Proto, "prevFrame", PrevFrame);
     R.DefineMethod(*Proto, "getDepth", GetDepth);
-    R.DefineMethod(*Proto, "toString", ClipToString);
     R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
