@@ -179,6 +179,10 @@ TEST(Avm1Interpreter, JumpsOutOfTryBodiesAndTellTarget)
                            .Push("v").GetVariable().Trace().SetTarget("nowhere").Push("v").GetVariable().Trace()
                            .SetTarget("").Push("v").GetVariable().Trace().Take()),
               (Lines{"kid", "undefined", "root"}));
+    // A clip is its path as text, while Object's toString says what it says of any object.
+    EXPECT_EQ(Trace(7, Asm().Push("this").GetVariable().Trace().Push(0, "this").GetVariable().Push("toString")
+                           .CallMethod().Trace().Push("kid").GetVariable().Push(1).Add2().Trace().Take()),
+              (Lines{"_level0", "[object Object]", "NaN"}));
 }
 
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
