@@ -120,9 +120,14 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
             if ((Def.Flags & Flag) && Reg < A.Registers.size())
                 A.Registers[Reg++] = std::move(V);
         };
-        Preload(FunctionFlag::PreloadThis, This);
-        Preload(FunctionFlag::PreloadArguments, Arguments ? Value(Arguments) : Value());
-        if (Def.Flags & FunctionFlag::PreloadSuper)
+        A.ThisByName = !(Def.Flags & (FunctionFlag::SuppressThis | FunctionFlag::PreloadThis));
+        A.SuperByName = !(Def.Flags & (FunctionFlag::SuppressSuper | FunctionFlag::PreloadSuper));
+        // Suppressing wins over preloading.
+        if (!(Def.Flags & FunctionFlag::SuppressThis))
+            Preload(FunctionFlag::PreloadThis, This);
+        if (!(Def.Flags & FunctionFlag::SuppressArguments))
+            Preload(FunctionFlag::PreloadArguments, Arguments ? Value(Arguments) : Value());
+        if ((Def.Flags & FunctionFlag::PreloadSuper) && !(Def.Flags & FunctionFlag::SuppressSuper))
             Preload(FunctionFlag::PreloadSuper, A.HasSuper ? Value(SuperOf(A)) : Value());
         Preload(FunctionFlag::PreloadRoot, Value(static_cast<Object*>(FHost.Root())));
         auto* Clip = dynamic_cast<TimelineObject*>(Code->Target);

@@ -82,13 +82,21 @@ Object* Interpreter::PropertyTarget(Activation& A, const Value& Target)
 Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Found)
 {
     Found = true;
-    if (SameName(Name, "this"))
-        return A.This;
+    if (SameName(Name, "this")) {
+        if (A.ThisByName)
+            return A.This;
+        // The enclosing function's this, else the timeline's.
+        for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It)
+            if (*It != A.Locals && *It && *It != A.OriginalTarget)
+                if (const Property* P = (*It)->FindOwn("this"))
+                    return P->Data;
+        return Value(A.OriginalTarget);
+    }
     if (SameName(Name, "_root") || SameName(Name, "_level0"))
         return Value(static_cast<Object*>(FHost.Root()));
     if (FRealm.Version() >= 6 && SameName(Name, "_global"))
         return Value(FRealm.Global());
-    if (SameName(Name, "super") && A.HasSuper)
+    if (SameName(Name, "super") && A.HasSuper && A.SuperByName)
         return Value(SuperOf(A));
     Found = false;
     return Value();
