@@ -324,6 +324,34 @@ TEST(Avm1Interpreter, FunctionsClosuresAndRegisters)
               (Lines{"2", "x"}));
 }
 
+// DefineFunction2 flags for this: by name and in register 1, on a method of a plain object called
+// from the root timeline.
+TEST(Avm1Interpreter, ThisByFlags)
+{
+    namespace F = FunctionFlag;
+    struct Case {
+        uint16_t Flags;
+        Lines Want;  // "this" by name, then r1
+    } Cases[] = {
+        {0, {"[object Object]", "undefined"}},
+        {F::SuppressThis, {"_level0", "undefined"}},
+        {F::PreloadThis, {"_level0", "[object Object]"}},
+        {F::PreloadThis | F::SuppressThis, {"_level0", "undefined"}},
+    };
+    for (const Case& C : Cases) {
+        Function M;
+        M.Name = "m";
+        M.RegisterCount = 2;
+        M.Flags = C.Flags;
+        M.Body = Asm().Push("this").GetVariable().Trace().Push(Reg{1}).Trace().Take();
+        EXPECT_EQ(Trace(7, Asm().Push("o", 0).InitObject().SetVariable().DefineFunction2(M)
+                               .Push("o").GetVariable().Push("m").Push("m").GetVariable().SetMember()
+                               .Push(0, "o").GetVariable().Push("m").CallMethod().Pop().Take()),
+                  C.Want)
+            << C.Flags;
+    }
+}
+
 TEST(Avm1Interpreter, PrototypesConstructorsAndSuper)
 {
     // function Base(v) { this.v = v; }  Base.prototype.get = function () { return "B" + this.v; };
