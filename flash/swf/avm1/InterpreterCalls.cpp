@@ -150,6 +150,7 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
         A.Registers.resize(4);
         if (Arguments)
             A.Locals->Define("arguments", Value(Arguments), PropFlag::DontEnum);
+        A.Locals->Define("this", This, PropFlag::DontEnum);
         for (size_t I = 0; I < Def.Params.size(); ++I)
             A.Locals->Define(Def.Params[I].Name, I < Args.size() ? Args[I] : Value());
     }

@@ -83,14 +83,11 @@ Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Fou
 {
     Found = true;
     if (SameName(Name, "this")) {
-        if (A.ThisByName)
-            return A.This;
-        // The enclosing function's this, else the timeline's.
-        for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It)
-            if (*It != A.Locals && *It && *It != A.OriginalTarget)
-                if (const Property* P = (*It)->FindOwn("this"))
-                    return P->Data;
-        return Value(A.OriginalTarget);
+        // A variable named this (a function's own, or one a script set) comes first; without one
+        // a function whose flags hide this sees the timeline's.
+        if (Object* S = FindScope(A, "this"))
+            return FRealm.Get(*S, "this");
+        return A.ThisByName ? A.This : Value(A.OriginalTarget);
     }
     if (SameName(Name, "_root") || SameName(Name, "_level0"))
         return Value(static_cast<Object*>(FHost.Root()));
