@@ -80,19 +80,20 @@ std::vector<Value> ArgumentList(Realm& R, const Value& V)
     return Out;
 }
 
-// The this of call and apply: an object, else undefined (the interpreter substitutes its default).
-Value ThisArg(const Value& V) { return V.IsObject() ? V : Value(); }
+// The this of call and apply: _global for undefined and null, anything else as it is (a
+// primitive stays one).
+Value ThisArg(Realm& R, const Value& V) { return V.IsUndefined() || V.IsNull() ? Value(R.Global()) : V; }
 
 Value FunctionCall(CallArgs& A)
 {
     std::span<const Value> Rest = A.Args.empty() ? A.Args : A.Args.subspan(1);
-    return A.R.Call(A.This, ThisArg(A[0]), Rest);
+    return A.R.Call(A.This, ThisArg(A.R, A[0]), Rest);
 }
 
 Value FunctionApply(CallArgs& A)
 {
     std::vector<Value> Args = ArgumentList(A.R, A[1]);
-    return A.R.Call(A.This, ThisArg(A[0]), Args);
+    return A.R.Call(A.This, ThisArg(A.R, A[0]), Args);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ Value ToPrimitive(Realm& R, const Value& V, Hint H)
         P = R.CallMethod(O, "valueOf");
         if (!P)
             P = TryMethod(R, O, "toString");
+        if (!P && !R.Get(O, "toString").IsObject())
+            P = Value();  // neither method at all: undefined
     }
     --Depth;
     return P ? *P : Default;

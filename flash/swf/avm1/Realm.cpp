@@ -53,8 +53,7 @@ Realm::Realm(int SwfVersion, const Limits& L)
     FObjectProto = FHeap.New<Object>();
     FFunctionProto = FHeap.New<Object>();
     FFunctionProto->SetProto(FObjectProto);
-    FGlobal = FHeap.New<Object>();
-    FGlobal->SetProto(FObjectProto);
+    FGlobal = FHeap.New<Object>();  // no prototype: _global has no toString or valueOf
     FArrayProto = FHeap.New<Object>();
     FArrayProto->SetProto(FObjectProto);
     InstallBuiltins(*this);
