@@ -257,3 +257,22 @@ TEST(Avm1Globals, ErrorKeepsItsMessage)
     EXPECT_EQ(CallGlobal(R, "Error", {Value("x")}), Value()) << "called, not constructed";
     EXPECT_TRUE(R.ForInNames(*Given.AsObject()) == std::vector<std::string>{"message"});
 }
+
+// _global has no prototype; call and apply make undefined and null this _global and keep primitives.
+TEST(Avm1Globals, GlobalObjectAndCallThis)
+{
+    Realm R(7);
+    EXPECT_EQ(R.Global()->Proto(), nullptr);
+    EXPECT_EQ(ToString(R, Value(R.Global())), "[type Object]");
+    EXPECT_EQ(Add2(R, Value("g: "), Value(R.Global())), Value("g: undefined"));
+    Value ThisOf = Value(R.NewNative([](CallArgs& A) { return A.This; }));
+    struct Case {
+        Value Given, Want;
+    } Cases[] = {
+        {Value(), Value(R.Global())}, {Value(Null{}), Value(R.Global())}, {Value(5.0), Value(5.0)}, {Value("s"), Value("s")},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(Method(R, ThisOf, "call", {C.Given}), C.Want);
+        EXPECT_EQ(Method(R, ThisOf, "apply", {C.Given}), C.Want);
+    }
+}
