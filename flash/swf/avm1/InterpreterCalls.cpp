@@ -84,6 +84,13 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     Activation A;
     A.Scope = Code->Scope;
     A.Target = A.OriginalTarget = Code->Target;
+    if (FRealm.Version() < 6) {
+        // SWF 5 functions close over nothing: they see _global and a timeline, the clip they are
+        // called on or else the one they were defined in.
+        auto* Clip = dynamic_cast<TimelineObject*>(This.ObjectOrNull());
+        A.Target = A.OriginalTarget = Clip ? Clip : Code->Target;
+        A.Scope = {FRealm.Global(), A.Target};
+    }
     A.This = This;
     A.Pool = Code->Pool;
     A.Callee = &F;
