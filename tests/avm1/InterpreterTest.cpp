@@ -352,6 +352,22 @@ TEST(Avm1Interpreter, ThisByFlags)
     }
 }
 
+// A function defined in a function sees the outer locals from SWF 6; in SWF 5 it sees the
+// timeline only.
+TEST(Avm1Interpreter, ClosuresByVersion)
+{
+    for (int Version : {5, 6}) {
+        ActionList Inner = Asm().Push("foo").GetVariable().Trace().Take();
+        ActionList Outer = Asm().Push("foo", "f").DefineLocal().Push("g").DefineFunction("", {}, std::move(Inner))
+                               .DefineLocal().Push("g").GetVariable().Return().Take();
+        EXPECT_EQ(Trace(Version, Asm().Push("foo", "root").SetVariable().DefineFunction("f", {}, std::move(Outer))
+                                     .Push("g", 0, "f").CallFunction().SetVariable().Push(0, "g").CallFunction()
+                                     .Pop().Take()),
+                  Lines{Version >= 6 ? "f" : "root"})
+            << Version;
+    }
+}
+
 TEST(Avm1Interpreter, PrototypesConstructorsAndSuper)
 {
     // function Base(v) { this.v = v; }  Base.prototype.get = function () { return "B" + this.v; };
