@@ -133,6 +133,8 @@ Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
         size_t Slash = Path.find('/');
         std::string_view Part = Path.substr(0, Slash);
         Path = Slash == std::string_view::npos ? std::string_view() : Path.substr(Slash + 1);
+        if (Part.empty() && Slash != std::string_view::npos)
+            return nullptr;  // "a//b": an empty name between slashes names nothing
         if (Part.empty() || Part == ".")
             continue;
         if (Part == "..") {
@@ -159,6 +161,9 @@ Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
         Value V = LookupSpecial(A, Path, Special);
         if (Special)
             return V.ObjectOrNull();
+        // A child clip of that name before a variable.
+        if (Object* Child = A.Target ? A.Target->NamedChild(Path) : nullptr)
+            return Child;
         if (Object* S = FindScope(A, Path))
             return FRealm.Get(*S, Path).ObjectOrNull();
         return A.Target ? FRealm.Get(*A.Target, Path).ObjectOrNull() : nullptr;
@@ -170,7 +175,8 @@ Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
         Dot = Path.find('.');
         std::string_view Part = Path.substr(0, Dot);
         Path = Dot == std::string_view::npos ? std::string_view() : Path.substr(Dot + 1);
-        Cur = FRealm.Get(*Cur, Part).ObjectOrNull();
+        Object* Child = Cur->NamedChild(Part);
+        Cur = Child ? Child : FRealm.Get(*Cur, Part).ObjectOrNull();
     }
     return Cur;
 }
