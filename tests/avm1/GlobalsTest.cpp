@@ -276,3 +276,25 @@ TEST(Avm1Globals, GlobalObjectAndCallThis)
         EXPECT_EQ(Method(R, ThisOf, "apply", {C.Given}), C.Want);
     }
 }
+
+// watch: the callback gets (name, old, new, user data) and its result is stored; the watch
+// outlives a delete of the property; unwatch says whether there was one.
+TEST(Avm1Globals, WatchAndUnwatch)
+{
+    Realm R(7);
+    Value O = Value(R.NewObject());
+    // Stores new value + user data.
+    Value Adder = Value(R.NewNative([](CallArgs& A) { return Value(ToNumber(A.R, A[2]) + ToNumber(A.R, A[3])); }));
+    EXPECT_EQ(Method(R, O, "watch", {Value("p")}), Value(false));
+    EXPECT_EQ(Method(R, O, "watch", {Value("p"), Value(true)}), Value(false));
+    EXPECT_EQ(Method(R, O, "watch", {Value("p"), Adder, Value(10.0)}), Value(true));
+    R.Put(*O.AsObject(), "p", Value(1.0));
+    EXPECT_EQ(Prop(R, O, "p"), Value(11.0));
+    R.Delete(*O.AsObject(), "p");
+    R.Put(*O.AsObject(), "p", Value(2.0));
+    EXPECT_EQ(Prop(R, O, "p"), Value(12.0)) << "the watch outlives the property";
+    EXPECT_EQ(Method(R, O, "unwatch", {Value("p")}), Value(true));
+    EXPECT_EQ(Method(R, O, "unwatch", {Value("p")}), Value(false));
+    R.Put(*O.AsObject(), "p", Value(3.0));
+    EXPECT_EQ(Prop(R, O, "p"), Value(3.0));
+}

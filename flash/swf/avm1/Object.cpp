@@ -139,9 +139,46 @@ bool Object::ChangeFlags(std::string_view Name, uint16_t Set, uint16_t Clear)
     return true;
 }
 
+Object::Watch* Object::FindWatch(std::string_view Name)
+{
+    if (!FWatches)
+        return nullptr;
+    const std::string K = Key(Name);
+    for (Watch& W : *FWatches)
+        if (W.Key == K)
+            return &W;
+    return nullptr;
+}
+
+void Object::SetWatch(std::string_view Name, Object* Callback, Value UserData)
+{
+    if (Watch* W = FindWatch(Name)) {
+        W->Callback = Callback;
+        W->UserData = std::move(UserData);
+        return;
+    }
+    if (!FWatches)
+        FWatches = std::make_unique<std::vector<Watch>>();
+    FWatches->push_back({Key(Name), Callback, std::move(UserData), false});
+}
+
+bool Object::RemoveWatch(std::string_view Name)
+{
+    Watch* W = FindWatch(Name);
+    if (!W)
+        return false;
+    FWatches->erase(FWatches->begin() + (W - FWatches->data()));
+    return true;
+}
+
 void Object::Trace(Tracer& T)
 {
     T.Mark(FProto);
+    if (FWatches)
+        for (const Watch& W : *FWatches) {
+            T.Mark(W.Callback);
+            T.Mark(W.UserData);
+        }
     for (const Property& P : FProps) {
         T.Mark(P.Data);
         T.Mark(P.Getter);

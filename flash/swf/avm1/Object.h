@@ -141,6 +141,19 @@ public:
     // when there is none.
     bool ChangeFlags(std::string_view Name, uint16_t Set, uint16_t Clear);
 
+    // Object.watch: a function called with (name, old value, new value, user data) before a
+    // property of this name is assigned, whose result is stored instead. Watches outlive the
+    // property; a watch does not run again while it runs.
+    struct Watch {
+        std::string Key;  // the name as properties compare it
+        Object* Callback = nullptr;
+        Value UserData;
+        bool Running = false;
+    };
+    Watch* FindWatch(std::string_view Name);
+    void SetWatch(std::string_view Name, Object* Callback, Value UserData);
+    bool RemoveWatch(std::string_view Name);
+
     // An object visible as a property of this one without being one, found after the own
     // properties and before the prototype's: a clip's children by instance name.
     virtual Object* NamedChild(std::string_view Name) { return nullptr; }
@@ -165,6 +178,7 @@ private:
     std::vector<Property> FProps;
     std::unordered_map<std::string, size_t> FIndex;  // Key(name) -> index in FProps
     Object* FProto = nullptr;
+    std::unique_ptr<std::vector<Watch>> FWatches;
     void GiveBack(size_t N);
     Heap* FHeap;
     bool FCaseSensitive;

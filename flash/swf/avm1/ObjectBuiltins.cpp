@@ -96,6 +96,23 @@ Value FunctionApply(CallArgs& A)
     return A.R.Call(A.This, ThisArg(A.R, A[0]), Args);
 }
 
+// o.watch(name, callback[, userData]): false without a name or a function.
+Value ObjectWatch(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    auto* Callback = dynamic_cast<FunctionObject*>(A[1].ObjectOrNull());
+    if (!O || A.Count() < 1 || !Callback)
+        return Value(false);
+    O->SetWatch(ToString(A.R, A[0]), Callback, A[2]);
+    return Value(true);
+}
+
+Value ObjectUnwatch(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    return Value(O && A.Count() > 0 && O->RemoveWatch(ToString(A.R, A[0])));
+}
+
 }  // namespace
 
 void InstallObject(Realm& R)
@@ -107,6 +124,8 @@ void InstallObject(Realm& R)
     R.DefineMethod(P, "isPropertyEnumerable", ObjectIsPropertyEnumerable);
     R.DefineMethod(P, "isPrototypeOf", ObjectIsPrototypeOf);
     R.DefineMethod(P, "addProperty", ObjectAddProperty);
+    R.DefineMethod(P, "watch", ObjectWatch);
+    R.DefineMethod(P, "unwatch", ObjectUnwatch);
     FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Object", ObjectConstruct);
     Ctor->Define("prototype", Value(&P), PropFlag::All);
     P.Define("constructor", Value(Ctor), PropFlag::DontEnum);

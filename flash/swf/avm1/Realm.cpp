@@ -201,6 +201,20 @@ void Realm::Put(Object& O, std::string_view Name, const Value& V)
             O.SetProto(nullptr);
         return;
     }
+    if (Object::Watch* W = O.FindWatch(Name); W && !W->Running) {
+        Object* Callback = W->Callback;
+        Value Args[] = {Value(std::string(Name)), Get(O, Name), V, W->UserData};
+        W->Running = true;
+        const Value Stored = Call(Value(Callback), Value(&O), Args);
+        if (Object::Watch* After = O.FindWatch(Name))
+            After->Running = false;
+        return Store(O, Name, Stored);
+    }
+    Store(O, Name, V);
+}
+
+void Realm::Store(Object& O, std::string_view Name, const Value& V)
+{
     Object* Holder = nullptr;
     const Property* P = Lookup(O, Name, &Holder);
     if (P && P->PropKind == Property::Kind::Accessor) {

@@ -133,6 +133,9 @@ public:
     };
 
 private:
+    // Put after the watches.
+    void Store(Object& O, std::string_view Name, const Value& V);
+
     int FVersion;
     Heap FHeap;
     Object* FGlobal = nullptr;
