@@ -177,7 +177,7 @@ TEST(Avm1Globals, IsNaNAndIsFinite)
     } Cases[] = {
         {7, Value("abc"), true, false}, {7, Value("12"), false, true},  {7, Value(), true, false},
         {6, Value(), false, true},      {7, Value(Inf), false, false}, {7, Value("1e308"), false, true},
-        {7, Value(NaN), true, false},   {7, Value(true), false, true}, {7, Value("-Infinity"), false, false},
+        {7, Value(NaN), true, false},   {7, Value(true), false, true}, {7, Value("-Infinity"), true, false},
     };
     for (const Case& C : Cases) {
         Realm R(C.Version);
@@ -207,4 +207,94 @@ TEST(Avm1Globals, SetPropFlags)
     // Bad arguments do nothing.
     CallGlobal(R, "ASSetPropFlags", {Value(5), Value("a"), Value(7), Value(0)});
     CallGlobal(R, "ASSetPropFlags");
+}
+
+// Set wins over Clear; the version bits hide a property from reads and writes of movies of the
+// versions they exclude, not from hasOwnProperty, for..in or delete.
+TEST(Avm1Globals, SetPropFlagsByVersion)
+{
+    struct Case {
+        unsigned Bits;
+        bool HiddenIn[6];  // SWF 5, 6, 7, 8, 9, 10
+    } Cases[] = {
+        {0x80, {true, false, false, false, false, false}},   {0x100, {false, true, false, false, false, false}},
+        {0x200, {false, false, false, false, false, false}}, {0x400, {true, true, false, false, false, false}},
+        {0x1000, {true, true, true, false, false, false}},   {0x2000, {true, true, true, true, false, false}},
+        {0x4000, {true, true, true, true, true, false}},
+    };
+    for (const Case& C : Cases)
+        for (int V = 5; V <= 10; ++V) {
+            Realm R(V);
+            Object* O = R.NewObject();
+            R.Put(*O, "p", Value(1));
+            CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(double(C.Bits)), Value(0)});
+            const bool Hidden = C.HiddenIn[V - 5];
+            EXPECT_EQ(R.Get(*O, "p"), Hidden ? Value() : Value(1)) << C.Bits << " swf" << V;
+            EXPECT_EQ(R.ForInNames(*O), std::vector<std::string>{"p"});
+            EXPECT_EQ(Method(R, Value(O), "hasOwnProperty", {Value("p")}), Value(true));
+        }
+    Realm R(8);
+    Object* O = R.NewObject();
+    R.Put(*O, "p", Value(1));
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(PropFlag::DontEnum), Value(PropFlag::DontEnum)});
+    EXPECT_TRUE(R.ForInNames(*O).empty()) << "set wins over clear";
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(0x4000), Value(0)});
+    R.Put(*O, "p", Value(2));
+    EXPECT_EQ(R.Get(*O, "p"), Value(2)) << "a write to a hidden property makes a visible one";
+    CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(0x4000), Value(0)});
+    EXPECT_TRUE(R.Delete(*O, "p"));
+}
+
+TEST(Avm1Globals, ErrorKeepsItsMessage)
+{
+    Realm R(7);
+    Value Plain = New(R, "Error");
+    EXPECT_EQ(Method(R, Plain, "toString"), Value("Error"));
+    EXPECT_EQ(Prop(R, Plain, "name"), Value("Error"));
+    Value Given = New(R, "Error", {Value(7.5)});
+    EXPECT_EQ(Method(R, Given, "toString"), Value(7.5)) << "the message as it is";
+    EXPECT_EQ(Prop(R, Given, "name"), Value("Error"));
+    EXPECT_EQ(CallGlobal(R, "Error", {Value("x")}), Value()) << "called, not constructed";
+    EXPECT_TRUE(R.ForInNames(*Given.AsObject()) == std::vector<std::string>{"message"});
+}
+
+// _global has no prototype; call and apply make undefined and null this _global and keep primitives.
+TEST(Avm1Globals, GlobalObjectAndCallThis)
+{
+    Realm R(7);
+    EXPECT_EQ(R.Global()->Proto(), nullptr);
+    EXPECT_EQ(ToString(R, Value(R.Global())), "[type Object]");
+    EXPECT_EQ(Add2(R, Value("g: "), Value(R.Global())), Value("g: undefined"));
+    Value ThisOf = Value(R.NewNative([](CallArgs& A) { return A.This; }));
+    struct Case {
+        Value Given, Want;
+    } Cases[] = {
+        {Value(), Value(R.Global())}, {Value(Null{}), Value(R.Global())}, {Value(5.0), Value(5.0)}, {Value("s"), Value("s")},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(Method(R, ThisOf, "call", {C.Given}), C.Want);
+        EXPECT_EQ(Method(R, ThisOf, "apply", {C.Given}), C.Want);
+    }
+}
+
+// watch: the callback gets (name, old, new, user data) and its result is stored; the watch
+// outlives a delete of the property; unwatch says whether there was one.
+TEST(Avm1Globals, WatchAndUnwatch)
+{
+    Realm R(7);
+    Value O = Value(R.NewObject());
+    // Stores new value + user data.
+    Value Adder = Value(R.NewNative([](CallArgs& A) { return Value(ToNumber(A.R, A[2]) + ToNumber(A.R, A[3])); }));
+    EXPECT_EQ(Method(R, O, "watch", {Value("p")}), Value(false));
+    EXPECT_EQ(Method(R, O, "watch", {Value("p"), Value(true)}), Value(false));
+    EXPECT_EQ(Method(R, O, "watch", {Value("p"), Adder, Value(10.0)}), Value(true));
+    R.Put(*O.AsObject(), "p", Value(1.0));
+    EXPECT_EQ(Prop(R, O, "p"), Value(11.0));
+    R.Delete(*O.AsObject(), "p");
+    R.Put(*O.AsObject(), "p", Value(2.0));
+    EXPECT_EQ(Prop(R, O, "p"), Value(12.0)) << "the watch outlives the property";
+    EXPECT_EQ(Method(R, O, "unwatch", {Value("p")}), Value(true));
+    EXPECT_EQ(Method(R, O, "unwatch", {Value("p")}), Value(false));
+    R.Put(*O.AsObject(), "p", Value(3.0));
+    EXPECT_EQ(Prop(R, O, "p"), Value(3.0));
 }

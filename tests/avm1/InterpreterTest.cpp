@@ -143,9 +143,46 @@ TEST(Avm1Interpreter, VersionDependentOperators)
         {6, Asm().Push(-1, 28).BitURShift().Trace().Push(1, 31).BitLShift().Trace().Push(5.9).ToInteger().Trace().Take(),
          {"15", "-2147483648", "5"}},
         {6, Asm().Push(7.5, 2).Modulo().Trace().Push(swf::Null).TypeOf().Trace().Take(), {"1.5", "null"}},
+        // SWF 4 operators give booleans, which SWF 4 code prints as 1 and 0; function bodies follow
+        // SWF 5 rules.
+        {4, Asm().Push(1, 1).Equals().TypeOf().Trace().Push(true).Trace().Take(), {"boolean", "1"}},
+        {4,
+         Asm().DefineFunction("f", {}, Asm().Push(1, 0).Divide().Trace().Push(1, 1).Equals2().Trace().Take())
+             .Push(0, "f").CallFunction().Pop().Take(),
+         {"Infinity", "true"}},
     };
     for (Case& C : Cases)
         EXPECT_EQ(Trace(C.Version, std::move(C.Script)), C.Want) << "SWF " << C.Version;
+}
+
+TEST(Avm1Interpreter, JumpsOutOfTryBodiesAndTellTarget)
+{
+    // A try body ending in a jump to the start of the finally body, as compilers write it.
+    TryBlock T;
+    T.Flags = TryFlag::Finally;
+    T.Try = Asm().Push("try").Trace().Jump("fin").Push("skipped").Trace().Take();
+    T.Finally = Asm().Label("fin").Push("finally").Trace().Take();
+    EXPECT_EQ(Trace(7, Asm().Try(T).Push("after").Trace().Take()), (Lines{"try", "finally", "after"}));
+    // A finally body jumping to just after the block lets the pending throw go on.
+    TryBlock Inner;
+    Inner.Flags = TryFlag::Finally;
+    Inner.Try = Asm().Push("thrown").Throw().Take();
+    Inner.Finally = Asm().Push("finally").Trace().Jump("out").Take();
+    TryBlock Outer;
+    Outer.Flags = TryFlag::Catch;
+    Outer.CatchName = "e";
+    Outer.Try = Asm().Try(Inner).Label("out").Push("not reached").Trace().Take();
+    Outer.Catch = Asm().Push("e").GetVariable().Trace().Take();
+    EXPECT_EQ(Trace(7, Asm().Try(Outer).Take()), (Lines{"finally", "thrown"}));
+    // tellTarget: the target stands in for the timeline; a target that is not there leaves none.
+    EXPECT_EQ(Trace(7, Asm().Push("v", "root").SetVariable().SetTarget("kid").Push("v", "kid").SetVariable()
+                           .Push("v").GetVariable().Trace().SetTarget("nowhere").Push("v").GetVariable().Trace()
+                           .SetTarget("").Push("v").GetVariable().Trace().Take()),
+              (Lines{"kid", "undefined", "root"}));
+    // A clip is its path as text, while Object's toString says what it says of any object.
+    EXPECT_EQ(Trace(7, Asm().Push("this").GetVariable().Trace().Push(0, "this").GetVariable().Push("toString")
+                           .CallMethod().Trace().Push("kid").GetVariable().Push(1).Add2().Trace().Take()),
+              (Lines{"_level0", "[object Object]", "NaN"}));
 }
 
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
@@ -285,6 +322,50 @@ TEST(Avm1Interpreter, FunctionsClosuresAndRegisters)
                           .Push("arguments").GetVariable().Push(1).GetMember().Trace().Take();
     EXPECT_EQ(Trace(7, Asm().DefineFunction("f", {}, std::move(Args)).Push("x", "y", 2, "f").CallFunction().Pop().Take()),
               (Lines{"2", "x"}));
+}
+
+// DefineFunction2 flags for this: by name and in register 1, on a method of a plain object called
+// from the root timeline.
+TEST(Avm1Interpreter, ThisByFlags)
+{
+    namespace F = FunctionFlag;
+    struct Case {
+        uint16_t Flags;
+        Lines Want;  // "this" by name, then r1
+    } Cases[] = {
+        {0, {"[object Object]", "undefined"}},
+        {F::SuppressThis, {"_level0", "undefined"}},
+        {F::PreloadThis, {"_level0", "[object Object]"}},
+        {F::PreloadThis | F::SuppressThis, {"_level0", "undefined"}},
+    };
+    for (const Case& C : Cases) {
+        Function M;
+        M.Name = "m";
+        M.RegisterCount = 2;
+        M.Flags = C.Flags;
+        M.Body = Asm().Push("this").GetVariable().Trace().Push(Reg{1}).Trace().Take();
+        EXPECT_EQ(Trace(7, Asm().Push("o", 0).InitObject().SetVariable().DefineFunction2(M)
+                               .Push("o").GetVariable().Push("m").Push("m").GetVariable().SetMember()
+                               .Push(0, "o").GetVariable().Push("m").CallMethod().Pop().Take()),
+                  C.Want)
+            << C.Flags;
+    }
+}
+
+// A function defined in a function sees the outer locals from SWF 6; in SWF 5 it sees the
+// timeline only.
+TEST(Avm1Interpreter, ClosuresByVersion)
+{
+    for (int Version : {5, 6}) {
+        ActionList Inner = Asm().Push("foo").GetVariable().Trace().Take();
+        ActionList Outer = Asm().Push("foo", "f").DefineLocal().Push("g").DefineFunction("", {}, std::move(Inner))
+                               .DefineLocal().Push("g").GetVariable().Return().Take();
+        EXPECT_EQ(Trace(Version, Asm().Push("foo", "root").SetVariable().DefineFunction("f", {}, std::move(Outer))
+                                     .Push("g", 0, "f").CallFunction().SetVariable().Push(0, "g").CallFunction()
+                                     .Pop().Take()),
+                  Lines{Version >= 6 ? "f" : "root"})
+            << Version;
+    }
 }
 
 TEST(Avm1Interpreter, PrototypesConstructorsAndSuper)

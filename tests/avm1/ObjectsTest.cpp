@@ -303,10 +303,12 @@ TEST(Avm1Objects, ScriptFunctionsThroughTheHost)
     // Function.prototype.call reaches the script function too.
     EXPECT_EQ(R.CallMethod(*F, "call"), Value(42.0));
     EXPECT_EQ(H.Calls, 2);
-    // A script toString drives conversion.
+    // A script toString drives conversion to text, which takes strings only from it: this one
+    // gives a number.
     Object* O = R.NewObject();
     R.Put(*O, "toString", Value(F));
-    EXPECT_EQ(ToString(R, Value(O)), "42");
+    EXPECT_EQ(ToString(R, Value(O)), "[type Object]");
+    EXPECT_EQ(H.Calls, 3);
 
     const size_t Before = R.GetHeap().Count();
     H.Root = F;  // F, its prototype and the captured object survive; O does not

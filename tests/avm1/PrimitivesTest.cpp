@@ -107,7 +107,8 @@ TEST(Avm1Primitives, BooleanConvertsAndWraps)
     };
     for (const Case& C : Cases) {
         Realm R(C.Version);
-        EXPECT_EQ(CallGlobal(R, "Boolean", C.Args), Value(C.Want)) << C.Version << " " << C.Args.size();
+        // Called without an argument it gives undefined; new Boolean() wraps false.
+        EXPECT_EQ(CallGlobal(R, "Boolean", C.Args), C.Args.empty() ? Value() : Value(C.Want)) << C.Version << " " << C.Args.size();
         Value W = New(R, "Boolean", C.Args);
         ASSERT_TRUE(W.IsObject());
         EXPECT_EQ(Method(R, W, "valueOf"), Value(C.Want));
@@ -129,7 +130,8 @@ TEST(Avm1Primitives, NumberConvertsAndWraps)
         std::vector<Value> Args;
         double Want;
     } Cases[] = {
-        {7, {}, 0},          {7, {Value(" 12 ")}, 12}, {7, {Value("0x1F")}, 31}, {7, {Value("abc")}, NaN},
+        {7, {}, 0},          {7, {Value(" 12")}, 12}, {7, {Value("0x1F")}, 31}, {7, {Value("abc")}, NaN},
+        {7, {Value(" 12 ")}, NaN}, {5, {Value("0x1F")}, NaN},
         {7, {Value(true)}, 1}, {7, {Value()}, NaN},     {6, {Value()}, 0},         {7, {Value("-1e3")}, -1000},
         {7, {Value("")}, NaN}, {7, {Value(Null{})}, NaN}, {6, {Value(Null{})}, 0},
     };

@@ -53,26 +53,35 @@ TEST(Avm1Values, StringToNumberByVersion)
         {"", 0, NaN, NaN},
         {"  ", 0, NaN, NaN},
         {"12", 12, 12, 12},
-        {" 12 ", 12, 12, 12},
-        {"\t\n-3.5e2\r", -350, -350, -350},
+        {" 12", 12, 12, 12},
+        {" 12 ", 12, NaN, NaN},
+        {"\t\r-3.5e2", -350, -350, -350},
+        {"\r12\r", 12, NaN, NaN},
         {"+.5", 0.5, 0.5, 0.5},
         {"5.", 5, 5, 5},
         {"1e400", Inf, Inf, Inf},
         {"1e-400", 0, 0, 0},
         {"12abc", 12, NaN, NaN},
         {"abc", 0, NaN, NaN},
-        {"0x1A", 0, 26, 26},
-        {"0X1a", 0, 26, 26},
+        {"0x1A", 0, NaN, 26},
+        {"0X1a", 0, NaN, 26},
+        {"0x-1A", 0, NaN, -26},
         {"-0x1A", -0.0, NaN, NaN},
         {"0x", 0, NaN, NaN},
-        {"044", 44, 36, 36},
-        {"-044", -44, -36, -36},
+        {"0x1A.5", 0, NaN, NaN},
+        {"0xFFFFFFFF", 0, NaN, -1},
+        {"0x1999999981ffffff", 0, NaN, -2113929217},
+        {"044", 44, 44, 36},
+        {"-044", -44, -44, -36},
+        {"+044", 44, 44, 36},
+        {" 044", 44, 44, 44},
+        {"037777777777", 37777777777, 37777777777, -1},
         {"089", 89, 89, 89},
         {"0", 0, 0, 0},
-        {"Infinity", 0, Inf, Inf},
-        {"-Infinity", 0, -Inf, -Inf},
+        {"Infinity", 0, NaN, NaN},
+        {"-Infinity", 0, NaN, NaN},
         {"1 2", 1, NaN, NaN},
-        {"\xC2\xA0" "7\xEF\xBB\xBF", 7, 7, 7},
+        {"\xC2\xA0" "7", 7, 7, 7},
     };
     for (const Case& C : Cases) {
         ExpectSame(C.Swf4, ToNumber(Value(C.Text), 4), std::string("swf4 '") + C.Text + "'");
@@ -165,9 +174,11 @@ TEST(Avm1Values, EqualityAndRelations)
             {Value(false), Value(""), false, false, Value()},
             {Value(NaN), Value(NaN), false, false, Value()},
             {Value(0.0), Value(-0.0), true, true, Value(false)},
-            {Value(O), Value(O), true, true, Value(false)},
-            {Value(O), Value(P), false, false, Value(false)},
-            {Value(O), Value("[object Object]"), true, false, Value(false)},
+            // valueOf decides: a plain object's gives the object, which is no number and equals
+            // no primitive.
+            {Value(O), Value(O), true, true, Value()},
+            {Value(O), Value(P), false, false, Value()},
+            {Value(O), Value("[object Object]"), false, false, Value()},
             {Value(Three), Value(3.0), true, false, Value(false)},
             {Value(Three), Value(4.0), false, false, Value(true)},
             {Value(Three), Value("3"), true, false, Value(false)},
@@ -223,7 +234,8 @@ TEST(Avm1Values, Add2)
             {Value(), Value(1.0), Value(V7 ? NaN : 1.0)},
             {Value(true), Value(true), Value(2.0)},
             {Value(Null{}), Value("!"), Value("null!")},
-            {Value(O), Value(1.0), Value("[object Object]1")},
+            {Value(O), Value(1.0), Value(NaN)},  // valueOf gives the object: no number
+            {Value(O), Value("!"), Value("[object Object]!")},
             {Value(Three), Value(1.0), Value(4.0)},
             {Value(Three), Value("x"), Value("3x")},
         };
@@ -244,7 +256,7 @@ TEST(Avm1Values, ObjectConversionsAndTypeOf)
     FunctionObject* F = R.NewNative([](CallArgs&) { return Value(); });
     Object* Named = R.NewObject();
     R.DefineMethod(*Named, "toString", [](CallArgs&) { return Value("named"); });
-    // valueOf giving an object falls back on toString.
+    // valueOf giving an object makes no number; toString is not asked.
     Object* Odd = R.NewObject();
     R.DefineMethod(*Odd, "valueOf", [](CallArgs& A) { return A.This; });
     R.DefineMethod(*Odd, "toString", [](CallArgs&) { return Value("7"); });
@@ -252,7 +264,8 @@ TEST(Avm1Values, ObjectConversionsAndTypeOf)
     EXPECT_EQ(ToString(R, Value(O)), "[object Object]");
     EXPECT_EQ(ToString(R, Value(F)), "[type Function]");
     EXPECT_EQ(ToString(R, Value(Named)), "named");
-    EXPECT_EQ(ToNumber(R, Value(Odd)), 7);
+    EXPECT_TRUE(std::isnan(ToNumber(R, Value(Odd))));
+    EXPECT_EQ(ToString(R, Value(Odd)), "7");
     EXPECT_TRUE(std::isnan(ToNumber(R, Value(O))));
     EXPECT_TRUE(ToBoolean(R, Value(O)));
     EXPECT_EQ(ToInt32(R, Value("0x7FFFFFFF")), 0x7FFFFFFF);

@@ -1,5 +1,5 @@
-// Boolean: called as a function it converts (false without an argument); with new it makes a
-// wrapper. Boolean.prototype is itself a wrapper of false.
+// Boolean: called as a function it converts (undefined without an argument); with new it makes a
+// wrapper (of false without an argument). Boolean.prototype is itself a wrapper of false.
 #include "Builtins.h"
 #include "Operators.h"
 #include "Primitives.h"
@@ -13,7 +13,7 @@ Value BooleanConstruct(CallArgs& A)
 {
     const Value V(A.Count() > 0 && ToBoolean(A.R, A[0]));
     if (!A.Construct)
-        return V;
+        return A.Count() > 0 ? V : Value();
     PrimitiveObject* W = NewWrapper(A.R, V, A.This.IsObject() ? A.This.AsObject()->Proto() : nullptr);
     return W ? Value(W) : Value();
 }

@@ -14,6 +14,7 @@ constexpr Installer All[] = {
     InstallString,
     InstallArray,
     InstallDate,
+    InstallError,
     InstallMath,
     InstallTimers,
     InstallGlobals,

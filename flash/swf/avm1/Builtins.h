@@ -15,6 +15,7 @@ void InstallNumber(Realm& R);    // Number.cpp
 void InstallString(Realm& R);    // String.cpp
 void InstallArray(Realm& R);     // Array.cpp
 void InstallDate(Realm& R);      // Date.cpp
+void InstallError(Realm& R);     // Error.cpp
 void InstallMath(Realm& R);      // Math.cpp
 void InstallTimers(Realm& R);    // Timers.cpp: setInterval, clearInterval, getTimer
 void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags

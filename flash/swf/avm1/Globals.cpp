@@ -150,8 +150,10 @@ Value ParseFloat(CallArgs& A)
     return Value(StringToNumberSwf4(S));
 }
 
-Value IsNaN(CallArgs& A) { return Value(std::isnan(ToNumber(A.R, A[0]))); }
-Value IsFinite(CallArgs& A) { return Value(std::isfinite(ToNumber(A.R, A[0]))); }
+// isNaN and isFinite read a missing argument as NaN, whatever the version makes of undefined.
+double NumberArg(CallArgs& A) { return A.Count() > 0 ? ToNumber(A.R, A[0]) : NaN; }
+Value IsNaN(CallArgs& A) { return Value(std::isnan(NumberArg(A))); }
+Value IsFinite(CallArgs& A) { return Value(std::isfinite(NumberArg(A))); }
 
 }  // namespace
 
@@ -162,10 +164,10 @@ Value SetPropFlags(CallArgs& A)
     Object* O = A[0].ObjectOrNull();
     if (!O)
         return Value();
-    const uint8_t Set = uint8_t(ToUint32(A.R, A[2]) & PropFlag::All);
-    const uint8_t Clear = uint8_t(ToUint32(A.R, A[3]) & PropFlag::All);
+    const uint16_t Set = uint16_t(ToUint32(A.R, A[2]));
+    const uint16_t Clear = uint16_t(ToUint32(A.R, A[3]));
     std::vector<std::string> Names;
-    if (A[1].IsNull() || A[1].IsUndefined()) {
+    if (A[1].IsNull()) {
         for (const Property& P : O->OwnProperties())
             Names.push_back(P.Name);
     } else if (auto* List = dynamic_cast<ArrayObject*>(A[1].ObjectOrNull())) {
@@ -189,6 +191,8 @@ Value SetPropFlags(CallArgs& A)
 void InstallGlobals(Realm& R)
 {
     Object& G = *R.Global();
+    G.Define("NaN", Value(std::numeric_limits<double>::quiet_NaN()), PropFlag::DontEnum);
+    G.Define("Infinity", Value(std::numeric_limits<double>::infinity()), PropFlag::DontEnum);
     R.DefineMethod(G, "escape", Escape);
     R.DefineMethod(G, "unescape", Unescape);
     R.DefineMethod(G, "parseInt", ParseInt);

@@ -36,8 +36,8 @@ struct Fault {
 class Heap {
 public:
     // The heap's memory budget becomes the thread's current one.
-    Heap(const Limits& L, bool CaseSensitive)
-        : FBudget(MakeBudget(L.MaxMemory)), FLimits(L), FCaseSensitive(CaseSensitive)
+    Heap(const Limits& L, bool CaseSensitive, uint16_t HiddenFlags = 0)
+        : FBudget(MakeBudget(L.MaxMemory)), FLimits(L), FCaseSensitive(CaseSensitive), FHiddenFlags(HiddenFlags)
     {
         MakeCurrent(FBudget);
     }
@@ -98,6 +98,8 @@ public:
     // N objects do not count against MaxObjects (the realm's built-ins).
     void Exempt(size_t N) { FBuiltIn = N; }
     bool CaseSensitive() const { return FCaseSensitive; }
+    // The property flag bits that hide a property from the movie (PropFlag::HiddenIn).
+    uint16_t HiddenFlags() const { return FHiddenFlags; }
     const Limits& GetLimits() const { return FLimits; }
     // The movie's memory budget, which the display list, the scene and strings share.
     const BudgetRef& Budget() const { return FBudget; }
@@ -118,6 +120,7 @@ private:
     Limits FLimits;
     size_t FBuiltIn = 0;
     bool FCaseSensitive;
+    uint16_t FHiddenFlags;
     std::optional<Fault> FFault;
 };
 

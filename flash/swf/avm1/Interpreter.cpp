@@ -99,9 +99,11 @@ bool Interpreter::InstanceOf(const Value& V, const Value& Ctor)
 
 // ---- timelines
 
-void Interpreter::GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias)
+void Interpreter::GotoFrame2(Activation& A, const Value& FrameArg, bool Play, uint16_t Bias)
 {
     TimelineObject* Clip = TargetClip(A);
+    // An object names its frame by its text.
+    const Value Frame = FrameArg.IsObject() ? Value(Str(FrameArg)) : FrameArg;
     if (Frame.IsString()) {
         std::string_view S = Frame.AsString();
         size_t Colon = S.rfind(':');
@@ -131,9 +133,37 @@ void Interpreter::GotoFrame2(Activation& A, const Value& Frame, bool Play, uint1
 
 // ---- execution
 
-Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A)
+Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A, const ActionList& Outer, size_t Next)
 {
+    // A jump out of a body to where the body ends the ordinary way (the finally body's start, the
+    // catch body's end, the action after the whole block) completes it normally: compilers end
+    // bodies with such jumps.
+    auto LabelsFrom = [](const ActionList& L, size_t From, const std::string& Name) {
+        for (size_t I = From; I < L.size() && L[I].Code == ActionCode::Label; ++I)
+            if (L[I].Get<NameArg>()->Name == Name)
+                return true;
+        return false;
+    };
+    auto Ends = [&](const Completion& C, bool InFinally) {
+        if (C.Type != Completion::Branch || !C.Label)
+            return false;
+        if (LabelsFrom(Outer, Next, *C.Label))
+            return true;
+        if (InFinally)
+            return false;
+        if (LabelsFrom(T.Finally, 0, *C.Label))
+            return true;
+        const std::optional<size_t> InCatch = FindLabel(T.Catch, *C.Label);
+        return InCatch && LabelsFrom(T.Catch, *InCatch, *C.Label) &&
+               std::all_of(T.Catch.begin() + std::ptrdiff_t(*InCatch), T.Catch.end(),
+                           [](const Action& X) { return X.Code == ActionCode::Label; });
+    };
+    auto Leaves = [&](Completion& C) {
+        if (Ends(C, false))
+            C = {Completion::Normal, Value(), nullptr};
+    };
     Completion C = Execute(T.Try, A);
+    Leaves(C);
     if (C.Type == Completion::Throw && (T.Flags & TryFlag::Catch)) {
         Value E = C.V;
         if (T.Flags & TryFlag::CatchInRegister) {
@@ -145,12 +175,13 @@ Interpreter::Completion Interpreter::ExecuteTry(const TryBlock& T, Activation& A
             SetVariable(A, T.CatchName, E);
         }
         C = Execute(T.Catch, A);
+        Leaves(C);
     }
     if (C.Type == Completion::Stopped || !(T.Flags & TryFlag::Finally))
         return C;
     // finally runs on every way out but a stop; its own abrupt end wins.
     Completion F = Execute(T.Finally, A);
-    return F.Type == Completion::Normal ? C : F;
+    return F.Type == Completion::Normal || Ends(F, true) ? C : F;
 }
 
 namespace {
@@ -196,9 +227,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         Value B = Pop(), X = Pop();
         Push(Op(X, B));
     };
+    // SWF 4 arithmetic: Add and Multiply convert the first operand first, the others the second.
     auto Numeric = [&](auto Op) {
         double B = Num(Pop()), X = Num(Pop());
         Push(Value(Op(X, B)));
+    };
+    auto NumericInOrder = [&](auto Op) {
+        Value B = Pop(), X = Pop();
+        const double NX = Num(X);
+        Push(Value(Op(NX, Num(B))));
     };
     auto Strings = [&](auto Op) {
         std::string B = Str(Pop()), X = Str(Pop());
@@ -285,16 +322,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         }
         case ActionCode::SetTarget: {
             const std::string& Name = Act.Get<NameArg>()->Name;
-            Object* T = Name.empty() ? A.OriginalTarget : ResolvePath(A, Name);
-            if (!T && !Name.empty())
-                FHost.Warn("target not found: " + Name);
-            A.Target = T ? T : A.OriginalTarget;
+            SetTarget(A, Name);
             break;
         }
         case ActionCode::SetTarget2: {
+            // A clip goes by its path (another clip of that name may answer), anything else by
+            // its text: objects through their toString.
             Value V = Pop();
-            Object* T = V.IsObject() ? V.AsObject() : Str(V).empty() ? A.OriginalTarget : ResolvePath(A, Str(V));
-            A.Target = T ? T : A.OriginalTarget;
+            auto* Clip = dynamic_cast<TimelineObject*>(V.ObjectOrNull());
+            SetTarget(A, Clip ? Clip->DotPath() : Str(V));
             break;
         }
 
@@ -327,13 +363,13 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Pop();
             break;
         case ActionCode::Add:
-            Numeric([](double X, double B) { return X + B; });
+            NumericInOrder([](double X, double B) { return X + B; });
             break;
         case ActionCode::Subtract:
             Numeric([](double X, double B) { return X - B; });
             break;
         case ActionCode::Multiply:
-            Numeric([](double X, double B) { return X * B; });
+            NumericInOrder([](double X, double B) { return X * B; });
             break;
         case ActionCode::Divide: {
             double B = Num(Pop()), X = Num(Pop());
@@ -347,7 +383,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Numeric([](double X, double B) { return std::fmod(X, B); });
             break;
         case ActionCode::Equals:
-            Binary([&](const Value& X, const Value& B) { return Bool(Equals(FRealm, X, B)); });
+            Numeric([&](double X, double B) { return X == B; });
             break;
         case ActionCode::Less:
             Binary([&](const Value& X, const Value& B) { return Bool(Less(FRealm, X, B)); });
@@ -480,20 +516,14 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         }
         case ActionCode::GetProperty: {
             double Index = Num(Pop());
-            Value Target = Pop();
-            Object* O = Target.IsObject() ? Target.AsObject()
-                        : Str(Target).empty() ? A.Target
-                                              : ResolvePath(A, Str(Target));
+            Object* O = PropertyTarget(A, Pop());
             Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1));
             break;
         }
         case ActionCode::SetProperty: {
             Value V = Pop();
             double Index = Num(Pop());
-            Value Target = Pop();
-            Object* O = Target.IsObject() ? Target.AsObject()
-                        : Str(Target).empty() ? A.Target
-                                              : ResolvePath(A, Str(Target));
+            Object* O = PropertyTarget(A, Pop());
             SetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1, V);
             break;
         }
@@ -819,7 +849,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::Throw:
             return {Completion::Throw, Pop(), nullptr};
         case ActionCode::Try: {
-            Completion C = ExecuteTry(*Act.Get<TryBlock>(), A);
+            Completion C = ExecuteTry(*Act.Get<TryBlock>(), A, L, Pc);
             if (C.Type == Completion::Branch) {
                 Completion Out;
                 if (!Branch(*C.Label, Out))

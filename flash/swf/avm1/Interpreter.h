@@ -47,6 +47,8 @@ public:
     // "/" for the root, "/a/b" below it (_target); "_level0", "_level0.a.b" (TargetPath, String()).
     virtual std::string SlashPath() const = 0;
     virtual std::string DotPath() const = 0;
+    // A clip converts to its path; its toString (Object's) says "[object Object]".
+    std::optional<std::string> OwnText() override { return DotPath(); }
     // The DoAction blocks of a frame, for the Call action; frame as a label or a 1-based number.
     virtual std::vector<const ActionList*> FrameActions(std::string_view Frame) = 0;
     // duplicateMovieClip (Depth as the CloneSprite action gives it: 16384 above the depth scripts
@@ -143,7 +145,7 @@ private:
     // Execution (Interpreter.cpp).
     Completion ExecuteTimeline(const ActionList& L, TimelineObject& Clip, bool FrameScript = false);
     Completion Execute(const ActionList& L, Activation& A);
-    Completion ExecuteTry(const TryBlock& T, Activation& A);
+    Completion ExecuteTry(const TryBlock& T, Activation& A, const ActionList& Outer, size_t Next);
     void GotoFrame2(Activation& A, const Value& Frame, bool Play, uint16_t Bias);
     bool InstanceOf(const Value& O, const Value& Ctor);
 
@@ -158,6 +160,8 @@ private:
     void SetVariable(Activation& A, std::string_view Name, const Value& V);
     Object* ResolvePath(Activation& A, std::string_view Path);
     Object* ResolveSlashPath(Activation& A, std::string_view Path);
+    void SetTarget(Activation& A, const std::string& Path);
+    Object* PropertyTarget(Activation& A, const Value& Target);
     Object* FindScope(Activation& A, std::string_view Name);
     Value LookupSpecial(Activation& A, std::string_view Name, bool& Found);
     bool SameName(std::string_view A, std::string_view B) const;

@@ -1,5 +1,6 @@
 // Script functions: closures made by DefineFunction, their calls and constructions with the
 // activation, registers and arguments each one gets, super, and calls from outside any script.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,13 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     // The function ends if the clip it was defined on is removed while it runs.
     if (auto* T = dynamic_cast<TimelineObject*>(Code->Target); T && !T->Removed())
         A.Base = T;
+    if (FRealm.Version() < 6) {
+        // SWF 5 functions close over nothing: they see _global and a timeline, the clip they are
+        // called on or else the one they were defined in.
+        auto* Clip = dynamic_cast<TimelineObject*>(This.ObjectOrNull());
+        A.Target = A.OriginalTarget = Clip ? Clip : Code->Target;
+        A.Scope = {FRealm.Global(), A.Target};
+    }
     A.This = This;
     A.Pool = Code->Pool;
     A.Callee = &F;
@@ -122,9 +130,14 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
             if ((Def.Flags & Flag) && Reg < A.Registers.size())
                 A.Registers[Reg++] = std::move(V);
         };
-        Preload(FunctionFlag::PreloadThis, This);
-        Preload(FunctionFlag::PreloadArguments, Arguments ? Value(Arguments) : Value());
-        if (Def.Flags & FunctionFlag::PreloadSuper)
+        A.ThisByName = !(Def.Flags & (FunctionFlag::SuppressThis | FunctionFlag::PreloadThis));
+        A.SuperByName = !(Def.Flags & (FunctionFlag::SuppressSuper | FunctionFlag::PreloadSuper));
+        // Suppressing wins over preloading.
+        if (!(Def.Flags & FunctionFlag::SuppressThis))
+            Preload(FunctionFlag::PreloadThis, This);
+        if (!(Def.Flags & FunctionFlag::SuppressArguments))
+            Preload(FunctionFlag::PreloadArguments, Arguments ? Value(Arguments) : Value());
+        if ((Def.Flags & FunctionFlag::PreloadSuper) && !(Def.Flags & FunctionFlag::SuppressSuper))
             Preload(FunctionFlag::PreloadSuper, A.HasSuper ? Value(SuperOf(A)) : Value());
         Preload(FunctionFlag::PreloadRoot, Value(static_cast<Object*>(FHost.Root())));
         auto* Clip = dynamic_cast<TimelineObject*>(Code->Target);
@@ -147,6 +160,7 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
         A.Registers.resize(4);
         if (Arguments)
             A.Locals->Define("arguments", Value(Arguments), PropFlag::DontEnum);
+        A.Locals->Define("this", This, PropFlag::DontEnum);
         for (size_t I = 0; I < Def.Params.size(); ++I)
             A.Locals->Define(Def.Params[I].Name, I < Args.size() ? Args[I] : Value());
     }
@@ -159,7 +173,11 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
 
     ++FDepth;
     FActive.push_back(&A);
+    // A function body runs by SWF 5 rules at least (booleans print as true/false, x/0 is Infinity).
+    const int Version = FRealm.Version();
+    FRealm.SetVersion(std::max(Version, 5));
     Completion C = Execute(Def.Body, A);
+    FRealm.SetVersion(Version);
     FActive.pop_back();
     --FDepth;
     FStack.resize(std::min(FStack.size(), A.StackBase));

@@ -69,26 +69,55 @@ TimelineObject* Interpreter::ClipOf(Activation& A, const Value& Target)
     return T && T->Alive() ? T : nullptr;
 }
 
+// The clip GetProperty and SetProperty act on: a clip itself, else the path its text names
+// (objects through their toString); "" is the target.
+Object* Interpreter::PropertyTarget(Activation& A, const Value& Target)
+{
+    if (auto* T = dynamic_cast<TimelineObject*>(Target.ObjectOrNull()))
+        return T;
+    const std::string Path = Str(Target);
+    return Path.empty() ? A.Target : ResolvePath(A, Path);
+}
+
 Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Found)
 {
     Found = true;
-    if (SameName(Name, "this"))
-        return A.This;
+    if (SameName(Name, "this")) {
+        // A variable named this (a function's own, or one a script set) comes first; without one
+        // a function whose flags hide this sees the timeline's.
+        if (Object* S = FindScope(A, "this"))
+            return FRealm.Get(*S, "this");
+        return A.ThisByName ? A.This : Value(A.OriginalTarget);
+    }
     if (SameName(Name, "_root") || SameName(Name, "_level0"))
         return Value(static_cast<Object*>(FHost.Root()));
     if (FRealm.Version() >= 6 && SameName(Name, "_global"))
         return Value(FRealm.Global());
-    if (SameName(Name, "super") && A.HasSuper)
+    if (SameName(Name, "super") && A.HasSuper && A.SuperByName)
         return Value(SuperOf(A));
     Found = false;
     return Value();
 }
 
+// tellTarget: "" returns to the original target; a path that names nothing leaves no target, and
+// the names of the timeline then resolve to nothing.
+void Interpreter::SetTarget(Activation& A, const std::string& Path)
+{
+    Object* T = Path.empty() ? A.OriginalTarget : ResolvePath(A, Path);
+    if (!T)
+        FHost.Warn("target not found: " + Path);
+    A.Target = T;
+}
+
+// The scope chain, innermost first; while a tellTarget is in force the target stands in for the
+// original timeline.
 Object* Interpreter::FindScope(Activation& A, std::string_view Name)
 {
-    for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It)
-        if (*It && FRealm.Has(**It, Name))
-            return *It;
+    for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It) {
+        Object* S = *It == A.OriginalTarget ? A.Target : *It;
+        if (S && FRealm.Has(*S, Name))
+            return S;
+    }
     return nullptr;
 }
 
@@ -104,6 +133,8 @@ Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
         size_t Slash = Path.find('/');
         std::string_view Part = Path.substr(0, Slash);
         Path = Slash == std::string_view::npos ? std::string_view() : Path.substr(Slash + 1);
+        if (Part.empty() && Slash != std::string_view::npos)
+            return nullptr;  // "a//b": an empty name between slashes names nothing
         if (Part.empty() || Part == ".")
             continue;
         if (Part == "..") {
@@ -130,6 +161,9 @@ Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
         Value V = LookupSpecial(A, Path, Special);
         if (Special)
             return V.ObjectOrNull();
+        // A child clip of that name before a variable.
+        if (Object* Child = A.Target ? A.Target->NamedChild(Path) : nullptr)
+            return Child;
         if (Object* S = FindScope(A, Path))
             return FRealm.Get(*S, Path).ObjectOrNull();
         return A.Target ? FRealm.Get(*A.Target, Path).ObjectOrNull() : nullptr;
@@ -141,7 +175,8 @@ Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
         Dot = Path.find('.');
         std::string_view Part = Path.substr(0, Dot);
         Path = Dot == std::string_view::npos ? std::string_view() : Path.substr(Dot + 1);
-        Cur = FRealm.Get(*Cur, Part).ObjectOrNull();
+        Object* Child = Cur->NamedChild(Part);
+        Cur = Child ? Child : FRealm.Get(*Cur, Part).ObjectOrNull();
     }
     return Cur;
 }

@@ -46,6 +46,9 @@ struct Interpreter::Activation {
     size_t StackBase = 0;
     Object* Super = nullptr;      // made when first asked for
     bool HasSuper = false;        // this is an object and the function may use super
+    // DefineFunction2 flags that suppress this or super, or preload them into registers, also
+    // keep the names from finding them: "this" then finds the enclosing one, "super" nothing.
+    bool ThisByName = true, SuperByName = true;
     FunctionObject* Callee = nullptr;
     TimelineObject* Base = nullptr;  // a frame script's clip, or a function's: it ends once the clip is removed
 };

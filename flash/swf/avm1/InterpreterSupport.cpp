@@ -161,7 +161,7 @@ std::vector<Value> Interpreter::PopArgs()
 
 Value Interpreter::Bool(bool B) const
 {
-    return FRealm.Version() < 5 ? Value(B ? 1 : 0) : Value(B);
+    return Value(B);
 }
 
 std::string Interpreter::Str(const Value& V)

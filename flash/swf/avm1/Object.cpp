@@ -6,7 +6,25 @@
 
 namespace swf::avm1 {
 
-Object::Object(Heap& H) : FHeap(&H), FCaseSensitive(H.CaseSensitive()) {}
+Object::Object(Heap& H) : FHeap(&H), FCaseSensitive(H.CaseSensitive()), FHidden(H.HiddenFlags()) {}
+
+uint16_t PropFlag::HiddenIn(int Version)
+{
+    uint16_t H = 0;
+    if (Version < 6)
+        H |= OnlySwf6Up;
+    if (Version == 6)
+        H |= NotSwf6;
+    if (Version < 7)
+        H |= OnlySwf7Up;
+    if (Version < 8)
+        H |= OnlySwf8Up;
+    if (Version < 9)
+        H |= OnlySwf9Up;
+    if (Version < 10)
+        H |= OnlySwf10Up;
+    return H;
+}
 
 Object::~Object()
 {
@@ -59,7 +77,7 @@ Property& Object::Slot(std::string_view Name)
     return FProps[It->second];
 }
 
-void Object::Define(std::string_view Name, Value V, uint8_t Flags)
+void Object::Define(std::string_view Name, Value V, uint16_t Flags)
 {
     Property& P = Slot(Name);
     P.PropKind = Property::Kind::Data;
@@ -69,7 +87,7 @@ void Object::Define(std::string_view Name, Value V, uint8_t Flags)
     P.Flags = Flags;
 }
 
-void Object::DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint8_t Flags)
+void Object::DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint16_t Flags)
 {
     Property& P = Slot(Name);
     P.PropKind = Property::Kind::Accessor;
@@ -80,7 +98,7 @@ void Object::DefineAccessor(std::string_view Name, Object* Getter, Object* Sette
     P.Flags = Flags;
 }
 
-void Object::DefineNative(std::string_view Name, const NativeAccessor* A, uint8_t Flags)
+void Object::DefineNative(std::string_view Name, const NativeAccessor* A, uint16_t Flags)
 {
     Property& P = Slot(Name);
     P.PropKind = Property::Kind::Native;
@@ -112,18 +130,55 @@ void Object::Reindex()
         FIndex.emplace(Key(FProps[I].Name), I);
 }
 
-bool Object::ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear)
+bool Object::ChangeFlags(std::string_view Name, uint16_t Set, uint16_t Clear)
 {
     Property* P = FindOwn(Name);
     if (!P)
         return false;
-    P->Flags = uint8_t((P->Flags | Set) & ~Clear & PropFlag::All);
+    P->Flags = uint16_t((P->Flags & ~Clear) | Set);
+    return true;
+}
+
+Object::Watch* Object::FindWatch(std::string_view Name)
+{
+    if (!FWatches)
+        return nullptr;
+    const std::string K = Key(Name);
+    for (Watch& W : *FWatches)
+        if (W.Key == K)
+            return &W;
+    return nullptr;
+}
+
+void Object::SetWatch(std::string_view Name, Object* Callback, Value UserData)
+{
+    if (Watch* W = FindWatch(Name)) {
+        W->Callback = Callback;
+        W->UserData = std::move(UserData);
+        return;
+    }
+    if (!FWatches)
+        FWatches = std::make_unique<std::vector<Watch>>();
+    FWatches->push_back({Key(Name), Callback, std::move(UserData), false});
+}
+
+bool Object::RemoveWatch(std::string_view Name)
+{
+    Watch* W = FindWatch(Name);
+    if (!W)
+        return false;
+    FWatches->erase(FWatches->begin() + (W - FWatches->data()));
     return true;
 }
 
 void Object::Trace(Tracer& T)
 {
     T.Mark(FProto);
+    if (FWatches)
+        for (const Watch& W : *FWatches) {
+            T.Mark(W.Callback);
+            T.Mark(W.UserData);
+        }
     for (const Property& P : FProps) {
         T.Mark(P.Data);
         T.Mark(P.Getter);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +22,23 @@ class Heap;
 class Realm;
 class FunctionObject;
 
-// Property flags, the bits of ASSetPropFlags.
+// Property flags, the bits of ASSetPropFlags. The Only/Not bits hide a property from movies of
+// the versions they exclude; ASSetPropFlags keeps every bit it is given.
 namespace PropFlag {
-enum : uint8_t { DontEnum = 0x01, DontDelete = 0x02, ReadOnly = 0x04, All = 0x07 };
+enum : uint16_t {
+    DontEnum = 0x01,
+    DontDelete = 0x02,
+    ReadOnly = 0x04,
+    All = 0x07,
+    OnlySwf6Up = 0x80,
+    NotSwf6 = 0x100,
+    OnlySwf7Up = 0x400,
+    OnlySwf8Up = 0x1000,
+    OnlySwf9Up = 0x2000,
+    OnlySwf10Up = 0x4000,
+};
+// The flag bits that hide a property from a movie of SWF version Version.
+uint16_t HiddenIn(int Version);
 }
 
 // Collects reachable objects during Heap::Collect.
@@ -60,7 +75,7 @@ struct Property {
     Object* Getter = nullptr;
     Object* Setter = nullptr;
     const NativeAccessor* Native = nullptr;
-    uint8_t Flags = 0;
+    uint16_t Flags = 0;
     Kind PropKind = Kind::Data;
 };
 
@@ -82,18 +97,24 @@ public:
     virtual const char* TypeOf() const { return "object"; }
     // Hint for ToPrimitive without one: Number; a Date would say String.
     virtual bool PrefersString() const { return false; }
+    // The text the object converts to without asking its toString (a clip's target path), or
+    // nothing for ordinary objects.
+    virtual std::optional<std::string> OwnText() { return std::nullopt; }
 
     const Property* FindOwn(std::string_view Name) const;
     Property* FindOwn(std::string_view Name);
+    // Whether P's flags hide it from the movie's version: reads and writes pass it by, while
+    // hasOwnProperty, for..in and delete still see it.
+    bool Hidden(const Property& P) const { return P.Flags & FHidden; }
     // Own properties in creation order.
     const std::vector<Property>& OwnProperties() const { return FProps; }
 
     // Creates or replaces an own property regardless of its flags (for built-ins and the
     // interpreter's declarations); Flags replace the old ones.
-    void Define(std::string_view Name, Value V, uint8_t Flags = 0);
-    void DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint8_t Flags = 0);
+    void Define(std::string_view Name, Value V, uint16_t Flags = 0);
+    void DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint16_t Flags = 0);
     void DefineNative(std::string_view Name, const NativeAccessor* A,
-                      uint8_t Flags = PropFlag::DontEnum | PropFlag::DontDelete);
+                      uint16_t Flags = PropFlag::DontEnum | PropFlag::DontDelete);
     // Removes an own property; false when there is none or it is DontDelete.
     bool Delete(std::string_view Name);
     // Removes, in one pass, the own properties Pred selects that are not DontDelete; the number removed.
@@ -116,8 +137,22 @@ public:
         }
         return Removed;
     }
-    // ASSetPropFlags on one property: Flags = (Flags | Set) & ~Clear. False when there is none.
-    bool ChangeFlags(std::string_view Name, uint8_t Set, uint8_t Clear);
+    // ASSetPropFlags on one property: Flags = (Flags & ~Clear) | Set. False
+    // when there is none.
+    bool ChangeFlags(std::string_view Name, uint16_t Set, uint16_t Clear);
+
+    // Object.watch: a function called with (name, old value, new value, user data) before a
+    // property of this name is assigned, whose result is stored instead. Watches outlive the
+    // property; a watch does not run again while it runs.
+    struct Watch {
+        std::string Key;  // the name as properties compare it
+        Object* Callback = nullptr;
+        Value UserData;
+        bool Running = false;
+    };
+    Watch* FindWatch(std::string_view Name);
+    void SetWatch(std::string_view Name, Object* Callback, Value UserData);
+    bool RemoveWatch(std::string_view Name);
 
     // An object visible as a property of this one without being one, found after the own
     // properties and before the prototype's: a clip's children by instance name.
@@ -143,9 +178,11 @@ private:
     std::vector<Property> FProps;
     std::unordered_map<std::string, size_t> FIndex;  // Key(name) -> index in FProps
     Object* FProto = nullptr;
+    std::unique_ptr<std::vector<Watch>> FWatches;
     void GiveBack(size_t N);
     Heap* FHeap;
     bool FCaseSensitive;
+    uint16_t FHidden;
     bool FMarked = false;
 };
 

@@ -80,19 +80,37 @@ std::vector<Value> ArgumentList(Realm& R, const Value& V)
     return Out;
 }
 
-// The this of call and apply: an object, else undefined (the interpreter substitutes its default).
-Value ThisArg(const Value& V) { return V.IsObject() ? V : Value(); }
+// The this of call and apply: _global for undefined and null, anything else as it is (a
+// primitive stays one).
+Value ThisArg(Realm& R, const Value& V) { return V.IsUndefined() || V.IsNull() ? Value(R.Global()) : V; }
 
 Value FunctionCall(CallArgs& A)
 {
     std::span<const Value> Rest = A.Args.empty() ? A.Args : A.Args.subspan(1);
-    return A.R.Call(A.This, ThisArg(A[0]), Rest);
+    return A.R.Call(A.This, ThisArg(A.R, A[0]), Rest);
 }
 
 Value FunctionApply(CallArgs& A)
 {
     std::vector<Value> Args = ArgumentList(A.R, A[1]);
-    return A.R.Call(A.This, ThisArg(A[0]), Args);
+    return A.R.Call(A.This, ThisArg(A.R, A[0]), Args);
+}
+
+// o.watch(name, callback[, userData]): false without a name or a function.
+Value ObjectWatch(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    auto* Callback = dynamic_cast<FunctionObject*>(A[1].ObjectOrNull());
+    if (!O || A.Count() < 1 || !Callback)
+        return Value(false);
+    O->SetWatch(ToString(A.R, A[0]), Callback, A[2]);
+    return Value(true);
+}
+
+Value ObjectUnwatch(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    return Value(O && A.Count() > 0 && O->RemoveWatch(ToString(A.R, A[0])));
 }
 
 }  // namespace
@@ -106,6 +124,8 @@ void InstallObject(Realm& R)
     R.DefineMethod(P, "isPropertyEnumerable", ObjectIsPropertyEnumerable);
     R.DefineMethod(P, "isPrototypeOf", ObjectIsPrototypeOf);
     R.DefineMethod(P, "addProperty", ObjectAddProperty);
+    R.DefineMethod(P, "watch", ObjectWatch);
+    R.DefineMethod(P, "unwatch", ObjectUnwatch);
     FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Object", ObjectConstruct);
     Ctor->Define("prototype", Value(&P), PropFlag::All);
     P.Define("constructor", Value(Ctor), PropFlag::DontEnum);

@@ -26,14 +26,32 @@ Value ToPrimitive(Realm& R, const Value& V, Hint H)
     if (!V.IsObject())
         return V;
     Object& O = *V.AsObject();
-    Value Default = Value(dynamic_cast<FunctionObject*>(&O) ? "[type Function]" : "[object Object]");
+    Value Default = Value(dynamic_cast<FunctionObject*>(&O) ? "[type Function]" : "[type Object]");
     if (Depth >= MaxDepth)
         return Default;
+    if (H == Hint::String) {
+        if (std::optional<std::string> Text = O.OwnText())
+            return Value(std::move(*Text));
+        ++Depth;
+        std::optional<Value> S = R.CallMethod(O, "toString");
+        --Depth;
+        return S && S->IsString() ? *S : Default;
+    }
     ++Depth;
-    bool StringFirst = H == Hint::String || (H == Hint::None && O.PrefersString());
-    std::optional<Value> P = TryMethod(R, O, StringFirst ? "toString" : "valueOf");
-    if (!P)
-        P = TryMethod(R, O, StringFirst ? "valueOf" : "toString");
+    std::optional<Value> P;
+    if (H == Hint::None && O.PrefersString()) {
+        P = TryMethod(R, O, "toString");
+        if (!P)
+            P = TryMethod(R, O, "valueOf");
+    } else {
+        // valueOf decides when there is one: an object it gives stays an object (a number then
+        // is NaN, a text what toString makes of it).
+        P = R.CallMethod(O, "valueOf");
+        if (!P)
+            P = TryMethod(R, O, "toString");
+        if (!P && !R.Get(O, "toString").IsObject())
+            P = Value();  // neither method at all: undefined
+    }
     --Depth;
     return P ? *P : Default;
 }
@@ -88,9 +106,10 @@ bool Equals2(Realm& R, const Value& A, const Value& B)
         return Equals2(R, A, Value(B.AsBoolean() ? 1.0 : 0.0));
     if ((TA == Type::Number && TB == Type::String) || (TA == Type::String && TB == Type::Number))
         return ToNumber(A, R.Version()) == ToNumber(B, R.Version());
-    if (TA == Type::Object)
-        return Equals2(R, ToPrimitive(R, A), B);
-    return Equals2(R, A, ToPrimitive(R, B));
+    const Value P = ToPrimitive(R, TA == Type::Object ? A : B);
+    if (P.IsObject())
+        return false;
+    return TA == Type::Object ? Equals2(R, P, B) : Equals2(R, A, P);
 }
 
 bool Less(Realm& R, const Value& A, const Value& B)
@@ -117,8 +136,8 @@ Value Add2(Realm& R, const Value& A, const Value& B)
     Value PA = ToPrimitive(R, A);
     Value PB = ToPrimitive(R, B);
     if (PA.IsString() || PB.IsString()) {
-        std::string SA = ToString(PA, R.Version());
-        std::string SB = ToString(PB, R.Version());
+        std::string SA = ToString(R, PA);
+        std::string SB = ToString(R, PB);
         if (!R.CheckStringLength(SA.size() + SB.size()))
             return Value("");
         return Value(SA + SB);

@@ -11,9 +11,10 @@ namespace swf::avm1 {
 
 enum class Hint : uint8_t { None, Number, String };
 
-// Objects to primitives: valueOf then toString (toString first for Hint::String, and for Hint::None
-// on objects that prefer strings); the first primitive result wins. When neither gives one:
-// "[type Function]" for functions, "[object Object]" otherwise. Primitives are returned as they are.
+// Objects to primitives. Hint::String calls toString alone and takes only a string from it. Else
+// valueOf, whatever it gives, an object included (toString only without a valueOf); objects that
+// prefer strings try toString, then valueOf, for Hint::None. Without a result: "[type Function]"
+// for functions, "[type Object]" otherwise. Primitives are returned as they are.
 Value ToPrimitive(Realm& R, const Value& V, Hint H = Hint::None);
 
 // The conversions of Value.h, objects through ToPrimitive (Number hint, String hint for ToString).

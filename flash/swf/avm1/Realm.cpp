@@ -47,14 +47,13 @@ std::function<double()> SystemRandom()
 }  // namespace
 
 Realm::Realm(int SwfVersion, const Limits& L)
-    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7), FRandom(SystemRandom()), FClock(SystemClock())
+    : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7, PropFlag::HiddenIn(SwfVersion)), FRandom(SystemRandom()), FClock(SystemClock())
 {
     FHeap.Exempt(size_t(-1) / 2);  // the built-ins are made whatever the limit
     FObjectProto = FHeap.New<Object>();
     FFunctionProto = FHeap.New<Object>();
     FFunctionProto->SetProto(FObjectProto);
-    FGlobal = FHeap.New<Object>();
-    FGlobal->SetProto(FObjectProto);
+    FGlobal = FHeap.New<Object>();  // no prototype: _global has no toString or valueOf
     FArrayProto = FHeap.New<Object>();
     FArrayProto->SetProto(FObjectProto);
     InstallBuiltins(*this);
@@ -99,7 +98,7 @@ FunctionObject* Realm::NewScript(std::unique_ptr<ScriptCode> Code)
     return F;
 }
 
-FunctionObject* Realm::DefineMethod(Object& On, std::string_view Name, NativeFn F, uint8_t Flags)
+FunctionObject* Realm::DefineMethod(Object& On, std::string_view Name, NativeFn F, uint16_t Flags)
 {
     FunctionObject* M = NewNative(F);
     if (M)
@@ -162,7 +161,8 @@ const Property* Realm::Lookup(Object& O, std::string_view Name, Object** Holder)
 {
     Object* Cur = &O;
     for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {
-        if (const Property* P = Cur->FindOwn(Name)) {
+        const Property* P = Cur->FindOwn(Name);
+        if (P && !Cur->Hidden(*P)) {
             if (Holder)
                 *Holder = Cur;
             return P;
@@ -201,6 +201,20 @@ void Realm::Put(Object& O, std::string_view Name, const Value& V)
             O.SetProto(nullptr);
         return;
     }
+    if (Object::Watch* W = O.FindWatch(Name); W && !W->Running) {
+        Object* Callback = W->Callback;
+        Value Args[] = {Value(std::string(Name)), Get(O, Name), V, W->UserData};
+        W->Running = true;
+        const Value Stored = Call(Value(Callback), Value(&O), Args);
+        if (Object::Watch* After = O.FindWatch(Name))
+            After->Running = false;
+        return Store(O, Name, Stored);
+    }
+    Store(O, Name, V);
+}
+
+void Realm::Store(Object& O, std::string_view Name, const Value& V)
+{
     Object* Holder = nullptr;
     const Property* P = Lookup(O, Name, &Holder);
     if (P && P->PropKind == Property::Kind::Accessor) {

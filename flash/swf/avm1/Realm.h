@@ -40,6 +40,9 @@ public:
     Realm& operator=(const Realm&) = delete;
 
     int Version() const { return FVersion; }
+    // The version the running code follows: the interpreter runs function bodies of a SWF 4 movie
+    // by SWF 5 rules. Names keep the case rule the realm was made with.
+    void SetVersion(int SwfVersion) { FVersion = SwfVersion; }
     Heap& GetHeap() { return FHeap; }
     const Heap& GetHeap() const { return FHeap; }
 
@@ -64,7 +67,7 @@ public:
     FunctionObject* NewScript(std::unique_ptr<ScriptCode> Code);
 
     // A native method On.Name (DontEnum unless told); nullptr when the heap is full.
-    FunctionObject* DefineMethod(Object& On, std::string_view Name, NativeFn F, uint8_t Flags = PropFlag::DontEnum);
+    FunctionObject* DefineMethod(Object& On, std::string_view Name, NativeFn F, uint16_t Flags = PropFlag::DontEnum);
 
     void SetScriptHost(ScriptHost* H) { FHost = H; }
     ScriptHost* GetScriptHost() const { return FHost; }
@@ -131,6 +134,9 @@ public:
     };
 
 private:
+    // Put after the watches.
+    void Store(Object& O, std::string_view Name, const Value& V);
+
     int FVersion;
     Heap FHeap;
     Object* FGlobal = nullptr;

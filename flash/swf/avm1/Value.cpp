@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace swf::avm1 {
@@ -71,23 +72,6 @@ std::string_view TrimLeft(std::string_view S)
     while (size_t N = WhiteAt(S))
         S.remove_prefix(N);
     return S;
-}
-
-std::string_view Trim(std::string_view S)
-{
-    S = TrimLeft(S);
-    for (;;) {
-        // White space ends in a byte that no other sequence ends in, so test each kind at the end.
-        if (!S.empty() && WhiteAt(S.substr(S.size() - 1)) == 1) {
-            S.remove_suffix(1);
-        } else if (S.size() >= 2 && WhiteAt(S.substr(S.size() - 2)) == 2) {
-            S.remove_suffix(2);
-        } else if (S.size() >= 3 && WhiteAt(S.substr(S.size() - 3)) == 3) {
-            S.remove_suffix(3);
-        } else {
-            return S;
-        }
-    }
 }
 
 // Length of the decimal number at the start of S, unsigned: digits [. digits] [exponent] or
@@ -159,36 +143,50 @@ size_t LeadingWhiteSpace(std::string_view S) { return S.size() - TrimLeft(S).siz
 
 size_t DecimalPrefixLength(std::string_view S) { return DecimalLength(S); }
 
-double StringToNumber(std::string_view S)
+namespace {
+
+// [+-] then digits of Radix up to the end, the value wrapped to a signed 32-bit integer; nothing
+// when a character is not such a digit or there is no digit.
+std::optional<double> WrappedInteger(std::string_view S, int Radix)
 {
-    S = Trim(S);
-    if (S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X')) {
-        double V = 0;
-        for (char C : S.substr(2)) {
-            int D = HexDigit(C);
-            if (D < 0)
-                return NaN;
-            V = V * 16 + D;
-        }
-        return V;
-    }
     bool Negative = false;
     if (!S.empty() && (S[0] == '+' || S[0] == '-')) {
         Negative = S[0] == '-';
         S.remove_prefix(1);
     }
-    double V;
-    if (S == "Infinity") {
-        V = Inf;
-    } else if (S.size() > 1 && S[0] == '0' && S.find_first_not_of("01234567") == std::string_view::npos) {
-        V = 0;
-        for (char C : S)
-            V = V * 8 + (C - '0');
-    } else if (!S.empty() && DecimalLength(S) == S.size()) {
-        V = ParseDecimal(S);
-    } else {
-        return NaN;
+    if (S.empty())
+        return std::nullopt;
+    uint32_t V = 0;
+    for (char C : S) {
+        const int D = HexDigit(C);
+        if (D < 0 || D >= Radix)
+            return std::nullopt;
+        V = V * uint32_t(Radix) + uint32_t(D);
     }
+    const double N = double(int32_t(V));
+    return Negative ? -N : N;
+}
+
+}  // namespace
+
+double StringToNumber(std::string_view S, int SwfVersion)
+{
+    if (SwfVersion >= 6 && S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X'))
+        return WrappedInteger(S.substr(2), 16).value_or(NaN);
+    if (SwfVersion >= 6) {
+        const size_t Sign = !S.empty() && (S[0] == '+' || S[0] == '-') ? 1 : 0;
+        if (S.size() > Sign + 1 && S[Sign] == '0' && S.find_first_not_of("01234567", Sign) == std::string_view::npos)
+            return WrappedInteger(S, 8).value_or(NaN);
+    }
+    S = TrimLeft(S);
+    bool Negative = false;
+    if (!S.empty() && (S[0] == '+' || S[0] == '-')) {
+        Negative = S[0] == '-';
+        S.remove_prefix(1);
+    }
+    if (S.empty() || DecimalLength(S) != S.size())
+        return NaN;
+    const double V = ParseDecimal(S);
     return Negative ? -V : V;
 }
 
@@ -218,7 +216,7 @@ double ToNumber(const Value& V, int SwfVersion)
     case Type::Number:
         return V.AsNumber();
     case Type::String:
-        return SwfVersion >= 5 ? StringToNumber(V.AsString()) : StringToNumberSwf4(V.AsString());
+        return SwfVersion >= 5 ? StringToNumber(V.AsString(), SwfVersion) : StringToNumberSwf4(V.AsString());
     case Type::Object:
         break;
     }
@@ -285,6 +283,8 @@ std::string ToString(const Value& V, int SwfVersion)
     case Type::Null:
         return "null";
     case Type::Boolean:
+        if (SwfVersion < 5)
+            return V.AsBoolean() ? "1" : "0";
         return V.AsBoolean() ? "true" : "false";
     case Type::Number:
         return NumberToString(V.AsNumber());

@@ -99,7 +99,7 @@ private:
 // ToString
 //   undefined        SWF 7+: "undefined"  SWF 6 and earlier: ""
 //   null             "null"
-//   boolean          "true" / "false"
+//   boolean          SWF 5+: "true" / "false"   SWF 4: "1" / "0"
 //   number           NumberToString
 //   object           (Realm ToString calls toString; here: "[object Object]", functions "[type Function]")
 //
@@ -113,14 +113,14 @@ double ToNumber(const Value& V, int SwfVersion);
 std::string ToString(const Value& V, int SwfVersion);
 bool ToBoolean(const Value& V, int SwfVersion);
 
-// String to number, SWF 5 and later. Leading and trailing white space (tab, LF, VT, FF, CR, space,
-// U+00A0, U+FEFF) is skipped. What remains must be all of one of:
-//   [+-] digits [. digits] [(e|E) [+-] digits], or [+-] . digits [exponent]   decimal
-//   [+-] 0 octal-digits                 octal when every digit is 0-7 ("044" is 36), else decimal
-//   0x hex-digits, 0X hex-digits        hexadecimal, no sign
-//   [+-] Infinity
-// Anything else, the empty string and white space alone included, is NaN.
-double StringToNumber(std::string_view S);
+// String to number, SWF 5 and later, by version:
+//   SWF 6+, at the very start: 0x or 0X, [+-], hex digits; or [+-] 0 octal-digits ("044" is 36).
+//     The value wraps to a signed 32-bit integer ("0xFFFFFFFF" is -1); another character makes NaN.
+//   Else white space (tab, LF, VT, FF, CR, space, U+00A0, U+FEFF) is skipped at the start, none
+//   at the end; what remains must be all of [+-] digits [. digits] [(e|E) [+-] digits]
+//   or [+-] . digits [exponent], decimal even with leading zeros ("044" is 44 in SWF 5).
+// Anything else ("Infinity", "5 " and the empty string included) is NaN.
+double StringToNumber(std::string_view S, int SwfVersion = 7);
 
 // The length of the white space StringToNumber skips at the start of S (0 when none).
 size_t LeadingWhiteSpace(std::string_view S);

@@ -227,6 +227,18 @@ Value GetParent(Realm&, Object& O)
     return Parent ? Value(P->Owner().ObjectFor(*Parent)) : Value();
 }
 
+// _root and (SWF 6 and later) _global read as properties of a display object too.
+Value GetRoot(Realm&, Object& O)
+{
+    PlacedObject* P = PlacedOf(O);
+    return P ? Value(static_cast<Object*>(&P->Owner().RootObject())) : Value();
+}
+
+Value GetGlobal(Realm& R, Object&)
+{
+    return R.Version() >= 6 ? Value(R.Global()) : Value();
+}
+
 Value GetTarget(Realm&, Object& O)
 {
     PlacedObject* P = PlacedOf(O);
@@ -246,6 +258,7 @@ const NativeAccessor RotationProp{GetPart<&Decomposed::Rotation, Degrees>, SetRo
 const NativeAccessor AlphaProp{GetAlpha, SetAlpha}, VisibleProp{GetVisible, SetVisible};
 const NativeAccessor WidthProp{GetExtent<true>, SetExtent<true>}, HeightProp{GetExtent<false>, SetExtent<false>};
 const NativeAccessor NameProp{GetName, SetName}, ParentProp{GetParent, nullptr}, TargetProp{GetTarget, nullptr};
+const NativeAccessor RootProp{GetRoot, nullptr}, GlobalProp{GetGlobal, nullptr};
 
 // ---- clip-only properties and methods
 
@@ -474,12 +487,6 @@ Value AttachMovie(CallArgs& A)
     ApplyInit(A.R, *O, A[3]);
     return Value(static_cast<Object*>(O));
 }
-Value ClipToString(CallArgs& A)
-{
-    auto* C = dynamic_cast<ClipObject*>(A.This.ObjectOrNull());
-    return C ? Value(C->DotPath()) : Value("[object Object]");
-}
-
 // createEmptyMovieClip(name, depth): the new clip, or undefined when refused.
 Value CreateEmptyMovieClip(CallArgs& A)
 {
@@ -534,6 +541,8 @@ void DefinePlacementProperties(Object& Proto)
     Proto.DefineNative("_name", &NameProp);
     Proto.DefineNative("_parent", &ParentProp);
     Proto.DefineNative("_target", &TargetProp);
+    Proto.DefineNative("_root", &RootProp);
+    Proto.DefineNative("_global", &GlobalProp);
 }
 
 void InstallMovieClip(Runtime& Rt)
@@ -559,7 +568,6 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "removeMovieClip", RemoveMovieClipMethod);
     R.DefineMethod(*Proto, "duplicateMovieClip", DuplicateMovieClipMethod);
     R.DefineMethod(*Proto, "attachMovie", AttachMovie);
-    R.DefineMethod(*Proto, "toString", ClipToString);
     R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
