@@ -97,7 +97,7 @@ Movie ThreeFrames()
 TEST(Timeline, FramesAdvanceAndScriptsFollowTheDisplayList)
 {
     Library Lib(ThreeFrames());
-    ASSERT_EQ(Lib.Root().Frames.size(), 3u);
+    ASSERT_EQ(Lib.Root().FrameCount, 3u);
     Clip Root(Lib, Lib.Root(), nullptr);
 
     // Frame 1: the script placed before the sprite still runs after it is placed; parent first.
@@ -196,6 +196,26 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 20);
     EXPECT_TRUE(Tick(Root).empty()) << "init scripts run once, also when the loop comes back";
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
+}
+
+TEST(Timeline, DeclaredFramesWithoutTagsCostNothingAndStillPlay)
+{
+    // 65535 frames declared, tags in the first two: a sprite like that is a few bytes of a file.
+    Movie M;
+    M.Header.FrameCount = 65535;
+    M.Tags = {TypedTag(Script("one")), TypedTag(ShowFrame{}), TypedTag(Script("two")), TypedTag(ShowFrame{})};
+    Library Lib(std::move(M));
+    EXPECT_EQ(Lib.Root().FrameCount, 65535u);
+    EXPECT_LE(Lib.Root().Frames.size(), 2u);
+
+    Clip Root(Lib, Lib.Root(), nullptr);
+    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"two"}));
+    EXPECT_TRUE(Tick(Root).empty());
+    EXPECT_EQ(Root.CurrentFrame(), 3);
+    Root.GotoFrame(65534);
+    EXPECT_EQ(Root.CurrentFrame(), 65535);
+    EXPECT_EQ(Tick(Root), (std::vector<std::string>{"one"})) << "the last frame loops to the first";
 }
 
 TEST(Timeline, TheBuiltInMovieBuildsItsClips)

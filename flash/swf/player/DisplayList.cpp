@@ -69,7 +69,7 @@ void Clip::GotoFrame(int Frame)
 void Clip::Enter(int Frame, bool WithScripts)
 {
     FCurrent = Frame;
-    for (const Control& C : FDef.Frames[Frame].Controls)
+    for (const Control& C : FDef.Frame(size_t(Frame)).Controls)
         Apply(C, Frame);
     if (WithScripts)
         FPendingFrames.push_back(Frame);
@@ -141,8 +141,8 @@ void Clip::Create(uint16_t Depth, const Placement& P, const TimelineDef* Sprite)
 std::map<uint16_t, Placement> Clip::StateAt(int Target) const
 {
     std::map<uint16_t, Placement> State;
-    for (int F = 0; F <= Target; ++F)
-        for (const Control& C : FDef.Frames[F].Controls) {
+    for (int F = 0; F <= Target && size_t(F) < FDef.Frames.size(); ++F)
+        for (const Control& C : FDef.Frames[size_t(F)].Controls) {
             auto It = State.find(C.Depth);
             switch (C.Type) {
             case Control::Place:
@@ -201,9 +201,9 @@ void Clip::Rebuild(int Target)
 void Clip::CollectScripts(std::vector<FrameScript>& Out)
 {
     for (int F : FPendingFrames) {
-        const FrameDef& Frame = FDef.Frames[F];
-        if (!FInitRan[F]) {
-            FInitRan[F] = true;
+        const FrameDef& Frame = FDef.Frame(size_t(F));
+        if (size_t(F) < FInitRan.size() && !FInitRan[size_t(F)]) {
+            FInitRan[size_t(F)] = true;
             for (const DoInitAction* I : Frame.InitActions)
                 Out.push_back(FrameScript{this, &I->Actions, true, I->SpriteId});
         }

@@ -133,7 +133,7 @@ public:
     Clip* Parent() const { return FParent; }
     const std::string& Name() const { return FName; }
     int CurrentFrame() const { return FCurrent + 1; }  // 1-based, 0 before the first frame
-    int TotalFrames() const { return static_cast<int>(FDef.Frames.size()); }
+    int TotalFrames() const { return static_cast<int>(FDef.FrameCount); }
     bool Playing() const { return FPlaying; }
     void Play() { FPlaying = true; }
     void Stop() { FPlaying = false; }

@@ -526,9 +526,9 @@ std::optional<ClipState> Player::ClipAt(std::string_view Target)
     S.Frame = C->CurrentFrame() - 1;
     S.TotalFrames = C->TotalFrames();
     S.Playing = C->GetClip()->Playing();
-    const auto& Frames = C->GetClip()->Definition().Frames;
-    if (size_t(S.Frame) < Frames.size() && !Frames[size_t(S.Frame)].Labels.empty())
-        S.Label = Frames[size_t(S.Frame)].Labels.front();
+    const FrameDef& Frame = C->GetClip()->Definition().Frame(size_t(S.Frame));
+    if (!Frame.Labels.empty())
+        S.Label = Frame.Labels.front();
     return S;
 }
 

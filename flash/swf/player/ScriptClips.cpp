@@ -558,11 +558,11 @@ std::vector<const ActionList*> ClipObject::FrameActions(std::string_view Frame)
     std::optional<int> F = Def.FindLabel(std::string(Frame));
     if (!F) {
         double N = avm1::StringToNumber(Frame);
-        if (std::isfinite(N) && N >= 1 && N <= Def.Frames.size())
+        if (std::isfinite(N) && N >= 1 && N <= Def.FrameCount)
             F = int(N) - 1;
     }
     if (F)
-        for (const ActionBlock* B : Def.Frames[size_t(*F)].Actions)
+        for (const ActionBlock* B : Def.Frame(size_t(*F)).Actions)
             Out.push_back(&B->Actions);
     return Out;
 }

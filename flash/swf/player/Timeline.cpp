@@ -31,6 +31,12 @@ Control FromPlace2(const PlaceObject2& P)
 
 }  // namespace
 
+const FrameDef& TimelineDef::Frame(size_t F) const
+{
+    static const FrameDef Empty;
+    return F < Frames.size() ? Frames[F] : Empty;
+}
+
 std::optional<int> TimelineDef::FindLabel(const std::string& Label) const
 {
     for (size_t F = 0; F < Frames.size(); ++F)
@@ -86,7 +92,8 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
 {
     TimelineDef D;
     D.Id = Id;
-    D.Frames.resize(std::max<size_t>(FrameCount, 1));
+    // A declared frame count costs nothing until tags fill its frames.
+    D.FrameCount = std::max<size_t>(FrameCount, 1);
     size_t F = 0;
     bool Dropped = false;
     for (const TypedTag& T : Tags) {
@@ -101,10 +108,12 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
                                std::holds_alternative<DoInitAction>(T.Value) || std::holds_alternative<FrameLabel>(T.Value);
         if (!IsControl)
             continue;
-        if (F >= D.Frames.size()) {
+        if (F >= D.FrameCount) {
             Dropped = true;
             continue;
         }
+        if (F >= D.Frames.size())
+            D.Frames.resize(F + 1);
         FrameDef& Frame = D.Frames[F];
         if (auto* P = std::get_if<PlaceObject>(&T.Value)) {
             Control C;

@@ -41,7 +41,11 @@ struct FrameDef {
 struct TimelineDef {
     uint16_t Id = 0;  // 0 for the root
     bool Button = false;
-    std::vector<FrameDef> Frames;
+    size_t FrameCount = 1;         // as declared, at least 1
+    std::vector<FrameDef> Frames;  // up to the last frame with tags; the frames after it are empty
+
+    // Frame F (0-based, below FrameCount).
+    const FrameDef& Frame(size_t F) const;
 
     // The frame (0-based) of a label, compared as Flash compares names (case-insensitively).
     std::optional<int> FindLabel(const std::string& Label) const;
