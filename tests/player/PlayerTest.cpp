@@ -450,6 +450,20 @@ TEST(Player, EnterFrameEventsAndIntervals)
     EXPECT_EQ(R.P->GetVariable("id"), "1");
 }
 
+TEST(Player, RandomNumbersComeFromTheOptionsSource)
+{
+    // random(10) and Math.random() draw from the host's source, in order.
+    auto Swf = Encode({Script(Asm()
+                                  .Push(10).RandomNumber().Trace()
+                                  .Push(0, "Math").GetVariable().Push("random").CallMethod().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    std::vector<double> Seq{0.75, 0.125};
+    size_t Next = 0;
+    Session R(Swf, {}, 1796976309000.0, [&](PlayerOptions& O) { O.Random = [&] { return Seq[Next++ % Seq.size()]; }; });
+    EXPECT_EQ(R.Frames(1), (Lines{"7", "0.125"}));
+}
+
 TEST(Player, ClipEventsLoadOnceThenEnterFrame)
 {
     auto Event = [](uint32_t Kind, const char* Text) {
