@@ -225,6 +225,8 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
                                   .Push("kid").GetVariable().Push("_x").GetMember().Trace()
                                   .Push("kid", 6).GetProperty().Trace()
                                   .Push("kid", 13).GetProperty().Trace().Push("kid", 11).GetProperty().Trace()
+                                  // An index past every int names no property.
+                                  .Push("kid", 1e21, 99).SetProperty().Push("kid", 1e21).GetProperty().Trace()
                                   // duplicateMovieClip, then removeMovieClip of the copy.
                                   .Push("kid", "copy", 7).CloneSprite()
                                   .Push("copy").GetVariable().Push("_name").GetMember().Trace()
@@ -239,7 +241,7 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
                        ShowFrame{}});
     Session R(Swf);
     // _alpha keeps 8.8 fixed point, as Flash does: 40 reads back as 39.84375.
-    EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "copy", "7", "undefined", "kid", "3"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "undefined", "copy", "7", "undefined", "kid", "3"}));
     Clip& Root = R.P->Internals().RootClip();
     EXPECT_EQ(Root.ChildAt(7), nullptr) << "the copy is gone from the display list";
     ASSERT_TRUE(Root.ChildAt(3));

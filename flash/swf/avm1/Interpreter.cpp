@@ -455,7 +455,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Object* O = Target.IsObject() ? Target.AsObject()
                         : Str(Target).empty() ? A.Target
                                               : ResolvePath(A, Str(Target));
-            Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1));
+            Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(std::clamp(Index, -1.0, 1e6)) : -1));
             break;
         }
         case ActionCode::SetProperty: {
@@ -465,7 +465,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             Object* O = Target.IsObject() ? Target.AsObject()
                         : Str(Target).empty() ? A.Target
                                               : ResolvePath(A, Str(Target));
-            SetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1, V);
+            SetPropertyByIndex(O, std::isfinite(Index) ? int(std::clamp(Index, -1.0, 1e6)) : -1, V);
             break;
         }
         case ActionCode::CloneSprite: {
