@@ -4,6 +4,10 @@
 # Corpora live in build/fuzz/corpus/NAME; a crash leaves its input in build/fuzz/ (NAME-crash-*).
 # fuzz_swf's corpus is seeded by swf_seeds, fuzz_player's by player_seeds, each plus the project's
 # movies where they exist; fuzz_html's by two field texts.
+# fuzz_swf and fuzz_player schedule inputs without the entropic power schedule: each of their runs
+# sets tens of thousands of coverage features, and keeping the entropic counts of those took most
+# of the time (three to four times the executions without it). One process owns each corpus, so
+# the corpus is not read again while it runs (-reload=0).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${FUZZ_SECONDS:-60}
@@ -46,8 +50,10 @@ for f in tests/fuzz/fuzz_*; do
     seed "$name"
     echo "== fuzz: $name for ${SECONDS_EACH}s ($(ls "corpus/$name" | wc -l) inputs in corpus/$name)"
     log=$name.log
-    "./$f" -max_total_time="$SECONDS_EACH" -max_len=70000 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$name-" "corpus/$name" 2>"$log" &
+    flags=()
+    case $name in fuzz_swf | fuzz_player) flags=(-entropic=0) ;; esac
+    "./$f" "${flags[@]}" -max_total_time="$SECONDS_EACH" -max_len=70000 -rss_limit_mb=2048 -reload=0 \
+        -print_final_stats=1 -artifact_prefix="$name-" "corpus/$name" 2>"$log" &
     pid=$!
     while kill -0 "$pid" 2>/dev/null; do
         for ((i = 0; i < PROGRESS * 10; i++)); do

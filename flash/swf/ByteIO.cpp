@@ -109,7 +109,7 @@ std::string Reader::String()
 {
     Align();
     const uint8_t* Begin = FData.data() + FPos;
-    const void* Z = std::memchr(Begin, 0, Remaining());
+    const void* Z = Remaining() ? std::memchr(Begin, 0, Remaining()) : nullptr;  // no data may have no address
     if (!Z)
         Fail("string has no terminator before the end of " + FContext);
     std::string S(reinterpret_cast<const char*>(Begin), static_cast<const uint8_t*>(Z) - Begin);

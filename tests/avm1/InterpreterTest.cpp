@@ -241,6 +241,10 @@ TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
              .Push(0, "Object").NewObject().Push("I").GetVariable().InstanceOf().Trace().Take(),
          {"true", "false"}},
         {"random(1) is always 0", 6, Asm().Push(1).RandomNumber().Trace().Take(), {"0"}},
+        {"an argument count past the stack takes what the stack holds", 6,
+         Asm().DefineFunction("f", {}, Asm().Push("arguments").GetVariable().Push("length").GetMember().Trace().Take())
+             .Push("a", "b", 1e55, "f").CallFunction().Pop().Take(),
+         {"2"}},
         {"what a headless player ignores takes its arguments and nothing else", 6,
          Asm().Push("below").GetURL("http://example.invalid/", "_blank").Push("page", "_self").GetURL2(0)
              .Push(0, 0, 10, 10, 1, 0, "kid").StartDrag().EndDrag().Push(0, 0, "kid").StartDrag().ToggleQuality()

@@ -1,7 +1,7 @@
-// libFuzzer target: arbitrary bytes through the whole player. Load, then up to 12 frames, each
-// advanced and rendered at 32 x 8, and at the movie's own size capped to 48 x 48 on the first and
-// the last, with a host SetVariable and GetVariable after the first frame as the library does, and
-// a mouse move, press and release on the stage on the second.
+// libFuzzer target: arbitrary bytes through the whole player. Load, then 6 frames: after the
+// first, a host SetVariable and GetVariable as the library does and a render at the movie's own
+// size capped to 48 x 48; after the second, a mouse move, press and release on the stage and a
+// render at 32 x 8; after the last, a render at 32 x 8 again.
 //
 // Input: a whole file when it starts with 'F', 'C' or 'Z' (so real movies seed as they are); else
 // the bytes after the first are a tag stream behind an FWS header (SWF version 8, or 6 with bit 0
@@ -9,10 +9,12 @@
 //
 // Only swf::SwfError may leave the constructor; nothing may leave Advance, Render, the mouse or the
 // variable calls. Runs are reproducible: a clock that moves one frame's time per frame from a fixed
-// date, and fonts read once from fixed files (Liberation Sans for every family, WenQuanYi Micro Hei
-// as the fallback). The caps are the defaults scaled down (the per-frame action budget, the heap's
-// objects, string and array lengths and properties, the display objects) so that each input runs
-// in about a millisecond; the caps' own code paths run the same way.
+// date, a fixed sequence for Math.random, a script deadline read from a clock that counts readings
+// (so that it stops scripts after the same work on every run), and fonts read once from fixed files
+// (Liberation Sans for every family, WenQuanYi Micro Hei as the fallback). The caps are the
+// defaults scaled down (the per-frame actions and work, the heap's objects, string and array
+// lengths and properties, the memory budget, the display objects) so that an input runs in about a millisecond; the
+// caps' own code paths run the same way.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +36,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int MaxFrames = 12;
+constexpr int Frames = 6;
 
 std::optional<text::FontData> ReadFont(const char* Path, int Index = 0)
 {
@@ -95,18 +97,33 @@ Bytes Framed(std::span<const uint8_t> TagStream, uint8_t Version)
     return File;
 }
 
+// The deadline's clock, read every so many units of work: a millisecond more at each reading on
+// even frames, standing still on odd ones, so that the deadline stops scripts on the one and the
+// work budget on the other, the same way on every run.
+struct WorkClock {
+    double Ms = 0;
+    bool Moving = true;
+};
+
 void Play(std::span<const uint8_t> File)
 {
     auto Clock = std::make_shared<avm1::ManualClock>(1796976309000.0, 0);  // 2026-12-11 08:05:09
+    auto Ticks = std::make_shared<WorkClock>();
+    auto Draws = std::make_shared<uint64_t>(0);
     player::PlayerOptions O;
     O.Fonts = &Fonts();
     O.Clock = Clock;
-    O.Scripts.ActionsPerFrame = 4000;
+    O.Random = [Draws] { return double((++*Draws * 0x9E3779B97F4A7C15ull) >> 11) * 0x1.0p-53; };
+    O.Scripts.ActionsPerFrame = 1000;
+    O.Scripts.WorkPerFrame = 1u << 19;
+    O.Scripts.FrameDeadlineMs = 4;
+    O.Scripts.Now = [Ticks] { return Ticks->Moving ? Ticks->Ms += 1 : Ticks->Ms; };
     O.Heap.MaxObjects = 1u << 12;
     O.Heap.MaxStringLength = 1u << 16;
     O.Heap.MaxArrayLength = 1u << 12;
     O.Heap.MaxProperties = 1u << 14;
-    O.MaxDisplayObjects = 2000;
+    O.Heap.MaxMemory = size_t(8) << 20;
+    O.MaxDisplayObjects = 500;
     size_t Messages = 0;
     O.Sink = [&Messages](player::MessageKind, const std::string& Line) {
         ++Messages;
@@ -123,22 +140,24 @@ void Play(std::span<const uint8_t> File)
     const int W = std::clamp(P->StageWidth(), 1, 48), H = std::clamp(P->StageHeight(), 1, 48);
     render::Canvas Small(32, 8), Own(W, H);
     const double Step = P->FrameRate() > 0 ? std::min(1000.0 / P->FrameRate(), 60000.0) : 1000.0;
-    for (int F = 0; F < MaxFrames; ++F) {
+    for (int F = 0; F < Frames; ++F) {
+        Ticks->Moving = F % 2 == 0;
         P->Advance();
         Clock->Advance(Step);
         if (F == 0) {
             P->SetVariable("osdstr", "ovix工作室 subtitle");
             (void)P->GetVariable("w");
             (void)P->GetVariable("_root.h");
+            P->Render(Own);
         }
         if (F == 1) {
             P->MouseMove(10, 10);
             P->MouseDown(10, 10);
             P->MouseUp(12, 10);
+            P->Render(Small);
         }
-        P->Render(Small);
-        if (F == 0 || F == MaxFrames - 1)
-            P->Render(Own);
+        if (F == Frames - 1)
+            P->Render(Small);
     }
     (void)P->CurrentFrame();
 }

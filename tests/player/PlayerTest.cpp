@@ -225,6 +225,8 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
                                   .Push("kid").GetVariable().Push("_x").GetMember().Trace()
                                   .Push("kid", 6).GetProperty().Trace()
                                   .Push("kid", 13).GetProperty().Trace().Push("kid", 11).GetProperty().Trace()
+                                  // An index past every int names no property.
+                                  .Push("kid", 1e21, 99).SetProperty().Push("kid", 1e21).GetProperty().Trace()
                                   // duplicateMovieClip to depth 7 (the action adds 16384), then
                                   // removeMovieClip of the copy.
                                   .Push("kid", "copy", 16391).CloneSprite()
@@ -240,7 +242,7 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
                        ShowFrame{}});
     Session R(Swf);
     // _alpha keeps 8.8 fixed point, as Flash does: 40 reads back as 39.84375.
-    EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "copy", "7", "undefined", "kid", "3"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"15", "39.84375", "kid", "/kid", "undefined", "copy", "7", "undefined", "kid", "3"}));
     Clip& Root = R.P->Internals().RootClip();
     EXPECT_EQ(Root.ChildAt(16391), nullptr) << "the copy is gone from the display list";
     ASSERT_TRUE(Root.ChildAt(3));
@@ -449,6 +451,20 @@ TEST(Player, EnterFrameEventsAndIntervals)
     EXPECT_EQ(R.P->GetVariable("frames"), "12") << "from the second frame on";
     EXPECT_EQ(R.P->GetVariable("ticks"), "4");
     EXPECT_EQ(R.P->GetVariable("id"), "1");
+}
+
+TEST(Player, RandomNumbersComeFromTheOptionsSource)
+{
+    // random(10) and Math.random() draw from the host's source, in order.
+    auto Swf = Encode({Script(Asm()
+                                  .Push(10).RandomNumber().Trace()
+                                  .Push(0, "Math").GetVariable().Push("random").CallMethod().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    std::vector<double> Seq{0.75, 0.125};
+    size_t Next = 0;
+    Session R(Swf, {}, 1796976309000.0, [&](PlayerOptions& O) { O.Random = [&] { return Seq[Next++ % Seq.size()]; }; });
+    EXPECT_EQ(R.Frames(1), (Lines{"7", "0.125"}));
 }
 
 TEST(Player, ClipEventsLoadOnceThenEnterFrame)

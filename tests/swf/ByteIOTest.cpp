@@ -111,6 +111,9 @@ TEST(ByteIO, TruncatedReadsRaiseAtTheirOffset)
         EXPECT_NE(E.Reason().find(Name), std::string::npos) << E.what();
         EXPECT_NE(E.Reason().find("tag Test"), std::string::npos) << E.what();
     }
+    const Bytes None;  // no bytes at all, at no address
+    Reader Empty(None, 100, "tag Test");
+    EXPECT_EQ(Raised([&] { Empty.String(); }).Offset(), 100u);
 }
 
 TEST(ByteIO, BitFieldsReadMostSignificantFirstAndSignExtend)

@@ -517,14 +517,14 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::GetProperty: {
             double Index = Num(Pop());
             Object* O = PropertyTarget(A, Pop());
-            Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1));
+            Push(GetPropertyByIndex(O, std::isfinite(Index) ? int(std::clamp(Index, -1.0, 1e6)) : -1));
             break;
         }
         case ActionCode::SetProperty: {
             Value V = Pop();
             double Index = Num(Pop());
             Object* O = PropertyTarget(A, Pop());
-            SetPropertyByIndex(O, std::isfinite(Index) ? int(Index) : -1, V);
+            SetPropertyByIndex(O, std::isfinite(Index) ? int(std::clamp(Index, -1.0, 1e6)) : -1, V);
             break;
         }
         case ActionCode::CloneSprite: {

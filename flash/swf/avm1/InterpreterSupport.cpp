@@ -151,7 +151,7 @@ std::vector<Value> Interpreter::PopArgs()
     double N = Num(Pop());
     size_t Base = FActive.empty() ? 0 : FActive.back()->StackBase;
     size_t Have = FStack.size() - Base;
-    size_t Count = std::isfinite(N) && N > 0 ? std::min<size_t>(size_t(N), Have) : 0;
+    size_t Count = std::isfinite(N) && N > 0 ? size_t(std::min(N, double(Have))) : 0;
     std::vector<Value> Args;
     Args.reserve(Count);
     for (size_t I = 0; I < Count; ++I)

@@ -1,6 +1,7 @@
 #include "Realm.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <unordered_set>
 
@@ -38,10 +39,15 @@ std::string FoldKey(const Realm& R, std::string_view Name)
     return K;
 }
 
+// Seeded from the system on the first number: a realm whose scripts never ask reads no entropy.
 std::function<double()> SystemRandom()
 {
-    auto Gen = std::make_shared<std::mt19937_64>(std::random_device{}());
-    return [Gen] { return double((*Gen)() >> 11) * 0x1.0p-53; };
+    auto Gen = std::make_shared<std::optional<std::mt19937_64>>();
+    return [Gen] {
+        if (!*Gen)
+            Gen->emplace(std::random_device{}());
+        return double((**Gen)() >> 11) * 0x1.0p-53;
+    };
 }
 
 }  // namespace

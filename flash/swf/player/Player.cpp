@@ -70,6 +70,8 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     FEmptyTimeline.Frames.resize(1);
     if (FOptions.Clock)
         FRealm.SetClock(FOptions.Clock);
+    if (FOptions.Random)
+        FRealm.SetRandom(FOptions.Random);
     FStartMs = FRealm.GetClock().NowMs();
     InstallMovieClip(*this);
     InstallTextField(*this);

@@ -53,6 +53,7 @@ struct ClipState {
 struct PlayerOptions {
     text::FontSource* Fonts = nullptr;          // device fonts; without them device text is not drawn
     std::shared_ptr<const avm1::Clock> Clock;   // Date and getTimer; the system clock when null
+    std::function<double()> Random;             // Math.random and random(), in [0, 1); seeded from the system when empty
     avm1::ScriptLimits Scripts;                 // the movie's ScriptLimits tag may change MaxCallDepth
     avm1::Limits Heap;
     size_t MaxDisplayObjects = 100000;          // in the whole display tree
