@@ -55,10 +55,35 @@ std::string Object::Key(std::string_view Name) const
     return K;
 }
 
+bool Object::SameKey(std::string_view A, std::string_view B) const
+{
+    if (A.size() != B.size())
+        return false;
+    if (FCaseSensitive)
+        return A == B;
+    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+    for (size_t I = 0; I < A.size(); ++I)
+        if (Lower(A[I]) != Lower(B[I]))
+            return false;
+    return true;
+}
+
+size_t Object::Locate(std::string_view Name) const
+{
+    if (FIndex.empty()) {
+        for (size_t I = 0; I < FProps.size(); ++I)
+            if (SameKey(FProps[I].Name, Name))
+                return I;
+        return NotFound;
+    }
+    auto It = FIndex.find(Key(Name));
+    return It == FIndex.end() ? NotFound : It->second;
+}
+
 const Property* Object::FindOwn(std::string_view Name) const
 {
-    auto It = FIndex.find(Key(Name));
-    return It == FIndex.end() ? nullptr : &FProps[It->second];
+    const size_t I = Locate(Name);
+    return I == NotFound ? nullptr : &FProps[I];
 }
 
 Property* Object::FindOwn(std::string_view Name)
@@ -68,13 +93,16 @@ Property* Object::FindOwn(std::string_view Name)
 
 Property& Object::Slot(std::string_view Name)
 {
-    auto [It, Added] = FIndex.try_emplace(Key(Name), FProps.size());
-    if (Added) {
-        FProps.emplace_back();
-        FProps.back().Name = std::string(Name);
-        FHeap->PropertiesAdded(1);
-    }
-    return FProps[It->second];
+    if (const size_t I = Locate(Name); I != NotFound)
+        return FProps[I];
+    FProps.emplace_back();
+    FProps.back().Name = std::string(Name);
+    FHeap->PropertiesAdded(1);
+    if (!FIndex.empty())
+        FIndex.emplace(Key(Name), FProps.size() - 1);
+    else if (FProps.size() > IndexedFrom)
+        Reindex();
+    return FProps.back();
 }
 
 void Object::Define(std::string_view Name, Value V, uint16_t Flags)
@@ -110,11 +138,11 @@ void Object::DefineNative(std::string_view Name, const NativeAccessor* A, uint16
 
 bool Object::Delete(std::string_view Name)
 {
-    auto It = FIndex.find(Key(Name));
-    if (It == FIndex.end() || (FProps[It->second].Flags & PropFlag::DontDelete))
+    const size_t I = Locate(Name);
+    if (I == NotFound || (FProps[I].Flags & PropFlag::DontDelete))
         return false;
-    size_t I = It->second;
-    FIndex.erase(It);
+    if (!FIndex.empty())
+        FIndex.erase(Key(Name));
     FProps.erase(FProps.begin() + std::ptrdiff_t(I));
     FHeap->PropertiesRemoved(1);
     for (auto& [K, Index] : FIndex)
@@ -126,6 +154,8 @@ bool Object::Delete(std::string_view Name)
 void Object::Reindex()
 {
     FIndex.clear();
+    if (FProps.size() <= IndexedFrom)
+        return;
     for (size_t I = 0; I < FProps.size(); ++I)
         FIndex.emplace(Key(FProps[I].Name), I);
 }

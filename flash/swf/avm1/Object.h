@@ -176,7 +176,13 @@ private:
     void Reindex();
 
     std::vector<Property> FProps;
-    std::unordered_map<std::string, size_t> FIndex;  // Key(name) -> index in FProps
+    // Key(name) -> index in FProps, kept once an object has more than IndexedFrom properties;
+    // smaller objects are searched in order, which costs less than hashing.
+    static constexpr size_t IndexedFrom = 8;
+    static constexpr size_t NotFound = size_t(-1);
+    size_t Locate(std::string_view Name) const;  // NotFound when it has no such own property
+    bool SameKey(std::string_view A, std::string_view B) const;
+    std::unordered_map<std::string, size_t> FIndex;
     Object* FProto = nullptr;
     std::unique_ptr<std::vector<Watch>> FWatches;
     void GiveBack(size_t N);
