@@ -298,3 +298,84 @@ TEST(Avm1Globals, WatchAndUnwatch)
     R.Put(*O.AsObject(), "p", Value(3.0));
     EXPECT_EQ(Prop(R, O, "p"), Value(3.0));
 }
+
+// ASnative(category, index) gives the built-in of that number (the original, even after a script
+// replaced the named one); both read as 32-bit integers; exactly two arguments.
+TEST(Avm1Globals, AsNative)
+{
+    Realm R(7);
+    const Value Escape = GlobalValue(R, "escape");
+    const Value HasOwn = R.Get(*R.ObjectPrototype(), "hasOwnProperty");
+    R.Put(*R.Global(), "escape", Value(1));
+    Object* ValueOf4 = R.NewObject();
+    R.Put(*ValueOf4, "valueOf", Value(R.NewNative([](CallArgs&) { return Value(4); })));
+    struct Case {
+        Values Args;
+        bool Function;
+    } Cases[] = {
+        {{Value(100)}, false},
+        {{Value(100), Value(0), Value(0)}, false},
+        {{Value("onehundred"), Value(0)}, false},
+        {{Value(100), Value(0x10000 + 4)}, false},
+        {{Value(100), Value(0)}, true},
+        {{Value("100"), Value("0")}, true},
+        {{Value(100), Value("string")}, true},
+        {{Value(100), Value(4.5)}, true},
+        {{Value(100), Value(4294967296.0 + 4)}, true},
+        {{Value(100), Value(ValueOf4)}, true},
+        {{Value(101), Value(5)}, true},
+    };
+    for (const Case& C : Cases) {
+        const Value F = CallGlobal(R, "ASnative", C.Args);
+        EXPECT_EQ(dynamic_cast<FunctionObject*>(F.ObjectOrNull()) != nullptr, C.Function) << ToString(R, C.Args[0]) << ", " << ToString(R, C.Args.size() > 1 ? C.Args[1] : Value());
+    }
+    EXPECT_EQ(CallGlobal(R, "ASnative", {Value(100), Value(0)}), Escape);
+    EXPECT_EQ(R.Call(CallGlobal(R, "ASnative", {Value(100), Value(1)}), Value(), Values{Value("%26")}), Value("&"));
+    EXPECT_EQ(CallGlobal(R, "ASnative", {Value(101), Value(5)}), HasOwn);
+    Object* O = R.NewObject();
+    R.Put(*O, "p", Value(1));
+    EXPECT_EQ(R.Call(HasOwn, Value(O), Values{Value("p")}), Value(true));
+}
+
+// A watch that assigns its own property runs nested MaxWatchDepth deep; the innermost assignment
+// is stored as it is, and at that depth an accessor property reads and writes its value slot
+// instead of calling its getter and setter.
+TEST(Avm1Globals, WatchNestsToItsLimit)
+{
+    for (bool Accessor : {false, true}) {
+        Realm R(7);
+        static int Calls, AccessorCalls;
+        static std::vector<Value> SeenAtLimit;
+        Calls = AccessorCalls = 0;
+        SeenAtLimit.clear();
+        Object* O = R.NewObject();
+        if (Accessor) {
+            auto* Getter = R.NewNative([](CallArgs&) { ++AccessorCalls; return Value("e"); });
+            auto* Setter = R.NewNative([](CallArgs&) { ++AccessorCalls; return Value(); });
+            O->DefineAccessor("p", Getter, Setter);
+        } else {
+            R.Put(*O, "p", Value("a"));
+        }
+        Value Watcher = Value(R.NewNative([](CallArgs& A) {
+            Object& Self = *A.This.AsObject();
+            if (++Calls == Object::MaxWatchDepth) {
+                const int Before = AccessorCalls;
+                SeenAtLimit.push_back(A.R.Get(Self, "p"));
+                A.R.Put(Self, "p", Value("c"));
+                SeenAtLimit.push_back(A.R.Get(Self, "p"));
+                SeenAtLimit.push_back(Value(AccessorCalls - Before));
+            } else {
+                A.R.Put(Self, "p", Value("c"));
+            }
+            return Value("d");
+        }));
+        R.CallMethod(*O, "watch", std::vector<Value>{Value("p"), Watcher});
+        R.Put(*O, "p", Value("b"));
+        EXPECT_EQ(Calls, Object::MaxWatchDepth) << Accessor;
+        const Value Unset = Accessor ? Value() : Value("a");
+        EXPECT_EQ(SeenAtLimit, (std::vector<Value>{Unset, Value("c"), Value(0)})) << Accessor;
+        EXPECT_EQ(R.Get(*O, "p"), Value(Accessor ? "e" : "d")) << Accessor;
+        R.Put(*O, "p", Value("b"));
+        EXPECT_EQ(Calls, 2 * Object::MaxWatchDepth) << "the depth is back to 0";
+    }
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,47 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
     EXPECT_EQ(Root.ChildAt(16391), nullptr) << "the copy is gone from the display list";
     ASSERT_TRUE(Root.ChildAt(3));
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 300);
+}
+
+// A display property assigned by SetProperty: undefined, null and what converts to NaN leave it
+// as it was, in every version; _visible takes a number; a position out of the 32-bit twips range
+// becomes the lowest one.
+TEST(Player, SetPropertyConvertsTheValue)
+{
+    struct Case {
+        int Property;  // SetProperty's index: 0 _x, 7 _visible, 2 _xscale
+        PushValue Given;
+        const char* Want;
+    } Cases[] = {
+        {0, PushValue::Undefined(), "50"},
+        {0, PushValue::Null(), "50"},
+        {0, PushValue::String("10x"), "50"},
+        {0, PushValue::String("10"), "10"},
+        {0, PushValue::Boolean(true), "1"},
+        {0, PushValue::Double(std::numeric_limits<double>::infinity()), "-107374182.4"},
+        {0, PushValue::Double(-1e300), "-107374182.4"},
+        {2, PushValue::Undefined(), "50"},
+        {7, PushValue::Undefined(), "true"},
+        {7, PushValue::String("true"), "true"},
+        {7, PushValue::Double(0), "false"},
+        {7, PushValue::Double(-5), "true"},
+    };
+    for (int Version : {5, 6, 7}) {
+        for (const Case& C : Cases) {
+            const bool Visible = C.Property == 7;
+            auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                               Script(Asm()
+                                          .Push("kid", C.Property).Push(Visible ? PushValue::Boolean(true) : PushValue::Double(50))
+                                          .SetProperty()
+                                          .Push("kid", C.Property).Push(std::vector<PushValue>{C.Given}).SetProperty()
+                                          .Push("kid", C.Property).GetProperty().Trace()
+                                          .Take()),
+                               ShowFrame{}},
+                              Version);
+            Session R(Swf);
+            EXPECT_EQ(R.Frames(1), (Lines{C.Want})) << "version " << Version << ", property " << C.Property << ", want " << C.Want;
+        }
+    }
 }
 
 TEST(Player, BoundTextFieldsFollowTheirVariable)

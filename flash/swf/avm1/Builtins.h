@@ -18,7 +18,7 @@ void InstallDate(Realm& R);      // Date.cpp
 void InstallError(Realm& R);     // Error.cpp
 void InstallMath(Realm& R);      // Math.cpp
 void InstallTimers(Realm& R);    // Timers.cpp: setInterval, clearInterval, getTimer
-void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags
+void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags, ASnative
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);

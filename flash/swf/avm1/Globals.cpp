@@ -1,4 +1,5 @@
-// The global functions escape, unescape, parseInt, parseFloat, isNaN and isFinite.
+// The global functions escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags and
+// ASnative.
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -155,6 +156,48 @@ double NumberArg(CallArgs& A) { return A.Count() > 0 ? ToNumber(A.R, A[0]) : NaN
 Value IsNaN(CallArgs& A) { return Value(std::isnan(NumberArg(A))); }
 Value IsFinite(CallArgs& A) { return Value(std::isfinite(NumberArg(A))); }
 
+// trace as a function: one line, undefined spelled out.
+Value TraceFunction(CallArgs& A)
+{
+    if (ScriptHost* H = A.R.GetScriptHost())
+        H->TraceLine(A[0].IsUndefined() ? "undefined" : ToString(A.R, A[0]));
+    return Value();
+}
+
+// ASnative(category, index): the built-in function of that number, both read as 32-bit integers;
+// undefined unless given exactly two arguments naming a known entry.
+Value AsNative(CallArgs& A)
+{
+    if (A.Count() != 2)
+        return Value();
+    const int32_t Category = ToInt32(A.R, A[0]);
+    const int32_t Index = ToInt32(A.R, A[1]);
+    if (FunctionObject* F = A.R.NativeEntry(Category, Index))
+        return Value(F);
+    return Value();
+}
+
+// The numbered built-ins, as installed before any script could replace them.
+void RegisterNativeEntries(Realm& R)
+{
+    struct Entry {
+        int32_t Category, Index;
+        Object* Holder;
+        const char* Name;
+    };
+    const Entry Entries[] = {
+        {100, 0, R.Global(), "escape"},
+        {100, 1, R.Global(), "unescape"},
+        {100, 2, R.Global(), "parseInt"},
+        {100, 3, R.Global(), "parseFloat"},
+        {101, 5, R.ObjectPrototype(), "hasOwnProperty"},
+    };
+    for (const Entry& E : Entries)
+        if (auto* F = dynamic_cast<FunctionObject*>(R.Get(*E.Holder, E.Name).ObjectOrNull()))
+            R.SetNativeEntry(E.Category, E.Index, F);
+    R.SetNativeEntry(100, 4, R.NewNative(TraceFunction));
+}
+
 }  // namespace
 
 // ASSetPropFlags(object, names, set, clear): names as an array, a comma-separated string, or null
@@ -200,6 +243,8 @@ void InstallGlobals(Realm& R)
     R.DefineMethod(G, "isNaN", IsNaN);
     R.DefineMethod(G, "isFinite", IsFinite);
     R.DefineMethod(G, "ASSetPropFlags", SetPropFlags);
+    R.DefineMethod(G, "ASnative", AsNative);
+    RegisterNativeEntries(R);
 }
 
 }  // namespace swf::avm1

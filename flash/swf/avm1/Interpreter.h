@@ -114,6 +114,7 @@ public:
     Value CallScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
     Value ConstructScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
     void TraceRoots(Tracer& T) override;
+    void TraceLine(const std::string& Line) override { FHost.Trace(Line); }
 
     // setInterval's timers (Timers.cpp), run by the player once a frame; ids count from 1.
     int AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args);

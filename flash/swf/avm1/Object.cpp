@@ -118,8 +118,7 @@ void Object::Define(std::string_view Name, Value V, uint16_t Flags)
 void Object::DefineAccessor(std::string_view Name, Object* Getter, Object* Setter, uint16_t Flags)
 {
     Property& P = Slot(Name);
-    P.PropKind = Property::Kind::Accessor;
-    P.Data = Value();
+    P.PropKind = Property::Kind::Accessor;  // Data stays: the value slot a watch sees
     P.Getter = Getter;
     P.Setter = Setter;
     P.Native = nullptr;
@@ -189,7 +188,7 @@ void Object::SetWatch(std::string_view Name, Object* Callback, Value UserData)
     }
     if (!FWatches)
         FWatches = std::make_unique<std::vector<Watch>>();
-    FWatches->push_back({Key(Name), Callback, std::move(UserData), false});
+    FWatches->push_back({Key(Name), Callback, std::move(UserData), 0});
 }
 
 bool Object::RemoveWatch(std::string_view Name)

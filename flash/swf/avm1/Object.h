@@ -143,12 +143,16 @@ public:
 
     // Object.watch: a function called with (name, old value, new value, user data) before a
     // property of this name is assigned, whose result is stored instead. Watches outlive the
-    // property; a watch does not run again while it runs.
+    // property; the old value of an accessor property is its value slot (the value it had before
+    // it became one), not its getter's. A watch runs nested in itself at most MaxWatchDepth deep; an assignment beyond
+    // that is stored as it is, and there an accessor property of the name is a plain value slot
+    // (its getter and setter are not called).
+    static constexpr int MaxWatchDepth = 65;
     struct Watch {
         std::string Key;  // the name as properties compare it
         Object* Callback = nullptr;
         Value UserData;
-        bool Running = false;
+        int Depth = 0;  // runs of the callback under way
     };
     Watch* FindWatch(std::string_view Name);
     void SetWatch(std::string_view Name, Object* Callback, Value UserData);

@@ -177,6 +177,17 @@ const Property* Realm::Lookup(Object& O, std::string_view Name, Object** Holder)
     return nullptr;
 }
 
+namespace {
+
+// Whether the watch on O's Name runs as deep as it may (Object::MaxWatchDepth).
+bool WatchAtLimit(Object& O, std::string_view Name)
+{
+    const Object::Watch* W = O.FindWatch(Name);
+    return W && W->Depth >= Object::MaxWatchDepth;
+}
+
+}  // namespace
+
 Value Realm::Get(Object& O, std::string_view Name)
 {
     if (IsProtoName(*this, Name))
@@ -191,6 +202,8 @@ Value Realm::Get(Object& O, std::string_view Name)
     case Property::Kind::Data:
         return P->Data;
     case Property::Kind::Accessor:
+        if (WatchAtLimit(O, Name))
+            return P->Data;
         return P->Getter ? Call(Value(P->Getter), Value(&O)) : Value();
     case Property::Kind::Native:
         return P->Native && P->Native->Get ? P->Native->Get(*this, O) : Value();
@@ -207,13 +220,15 @@ void Realm::Put(Object& O, std::string_view Name, const Value& V)
             O.SetProto(nullptr);
         return;
     }
-    if (Object::Watch* W = O.FindWatch(Name); W && !W->Running) {
+    if (Object::Watch* W = O.FindWatch(Name); W && W->Depth < Object::MaxWatchDepth) {
         Object* Callback = W->Callback;
-        Value Args[] = {Value(std::string(Name)), Get(O, Name), V, W->UserData};
-        W->Running = true;
+        const Property* P = Lookup(O, Name);
+        const Value Old = P && P->PropKind == Property::Kind::Accessor ? P->Data : Get(O, Name);
+        Value Args[] = {Value(std::string(Name)), Old, V, W->UserData};
+        ++W->Depth;
         const Value Stored = Call(Value(Callback), Value(&O), Args);
-        if (Object::Watch* After = O.FindWatch(Name))
-            After->Running = false;
+        if (Object::Watch* After = O.FindWatch(Name); After && After->Depth > 0)
+            --After->Depth;
         return Store(O, Name, Stored);
     }
     Store(O, Name, V);
@@ -224,6 +239,10 @@ void Realm::Store(Object& O, std::string_view Name, const Value& V)
     Object* Holder = nullptr;
     const Property* P = Lookup(O, Name, &Holder);
     if (P && P->PropKind == Property::Kind::Accessor) {
+        if (WatchAtLimit(O, Name)) {
+            Holder->FindOwn(Name)->Data = V;
+            return;
+        }
         if (P->Setter) {
             Value Arg[] = {V};
             Call(Value(P->Setter), Value(&O), Arg);
@@ -283,6 +302,12 @@ bool Realm::CheckStringLength(size_t Length)
     return false;
 }
 
+FunctionObject* Realm::NativeEntry(int32_t Category, int32_t Index) const
+{
+    auto It = FNativeEntries.find({Category, Index});
+    return It == FNativeEntries.end() ? nullptr : It->second;
+}
+
 size_t Realm::Collect(const std::function<void(Tracer&)>& Extra)
 {
     return FHeap.Collect([&](Tracer& T) {
@@ -293,6 +318,8 @@ size_t Realm::Collect(const std::function<void(Tracer&)>& Extra)
         T.Mark(FBooleanProto);
         T.Mark(FNumberProto);
         T.Mark(FStringProto);
+        for (const auto& [Key, F] : FNativeEntries)
+            T.Mark(F);
         if (FHost)
             FHost->TraceRoots(T);
         for (TemporaryRoot* Root : FTemporaryRoots)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,6 +31,8 @@ public:
         return CallScript(R, F, This, Args);
     }
     virtual void TraceRoots(Tracer& T) {}
+    // A line for the trace output (the trace function ASnative gives out).
+    virtual void TraceLine(const std::string& Line) {}
 };
 
 class Realm {
@@ -68,6 +71,10 @@ public:
 
     // A native method On.Name (DontEnum unless told); nullptr when the heap is full.
     FunctionObject* DefineMethod(Object& On, std::string_view Name, NativeFn F, uint16_t Flags = PropFlag::DontEnum);
+
+    // The built-in functions ASnative(Category, Index) gives out; nullptr for an unknown pair.
+    void SetNativeEntry(int32_t Category, int32_t Index, FunctionObject* F) { FNativeEntries[{Category, Index}] = F; }
+    FunctionObject* NativeEntry(int32_t Category, int32_t Index) const;
 
     void SetScriptHost(ScriptHost* H) { FHost = H; }
     ScriptHost* GetScriptHost() const { return FHost; }
@@ -151,6 +158,7 @@ private:
     std::shared_ptr<const Clock> FClock;
     int FCallNesting = 0;
     std::vector<TemporaryRoot*> FTemporaryRoots;
+    std::map<std::pair<int32_t, int32_t>, FunctionObject*> FNativeEntries;
 };
 
 }  // namespace swf::avm1

@@ -2,6 +2,7 @@
 // share, and MovieClip.prototype's methods.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "Operators.h"
@@ -74,13 +75,34 @@ DisplayObject* HolderOf(Object& O)
     return P ? P->Holder() : nullptr;
 }
 
-// A finite number from a script value, or nothing (assignments of NaN are ignored).
+// The number a display property is assigned, or nothing when the assignment is ignored: NaN,
+// and undefined and null whatever the version makes of them.
+std::optional<double> PropertyNumber(Realm& R, const Value& V)
+{
+    if (V.IsUndefined() || V.IsNull())
+        return std::nullopt;
+    const double N = avm1::ToNumber(R, V);
+    if (std::isnan(N))
+        return std::nullopt;
+    return N;
+}
+
+// A finite number from a script value, or nothing (assignments of NaN and infinities are ignored).
 std::optional<double> FiniteNumber(Realm& R, const Value& V)
 {
-    double N = avm1::ToNumber(R, V);
-    if (!std::isfinite(N))
+    auto N = PropertyNumber(R, V);
+    if (!N || !std::isfinite(*N))
         return std::nullopt;
-    return std::clamp(N, -1e9, 1e9);
+    return std::clamp(*N, -1e9, 1e9);
+}
+
+// A position in twips as a 32-bit integer; out of that range (infinities too) it is the lowest one.
+int32_t PositionTwips(double N)
+{
+    const double T = N * Twips;
+    if (!(T > -2147483648.0 && T < 2147483648.0))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(std::lround(T));
 }
 
 // ---- the shared display properties
@@ -93,8 +115,8 @@ Value GetX(Realm&, Object& O)
 void SetX(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
-    if (auto N = FiniteNumber(R, V); H && N) {
-        H->Place.Transform.TranslateX = int32_t(std::lround(*N * Twips));
+    if (auto N = PropertyNumber(R, V); H && N) {
+        H->Place.Transform.TranslateX = PositionTwips(*N);
         H->ScriptControlled = true;
     }
 }
@@ -106,8 +128,8 @@ Value GetY(Realm&, Object& O)
 void SetY(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
-    if (auto N = FiniteNumber(R, V); H && N) {
-        H->Place.Transform.TranslateY = int32_t(std::lround(*N * Twips));
+    if (auto N = PropertyNumber(R, V); H && N) {
+        H->Place.Transform.TranslateY = PositionTwips(*N);
         H->ScriptControlled = true;
     }
 }
@@ -177,7 +199,8 @@ Value GetVisible(Realm&, Object& O)
 void SetVisible(Realm& R, Object& O, const Value& V)
 {
     if (DisplayObject* H = HolderOf(O))
-        H->Visible = avm1::ToBoolean(R, V);
+        if (auto N = PropertyNumber(R, V))
+            H->Visible = *N != 0;
 }
 
 // _width and _height: the bounds in the parent; setting one scales to it.
