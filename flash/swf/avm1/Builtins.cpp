@@ -17,7 +17,12 @@ constexpr Installer All[] = {
     InstallError,
     InstallMath,
     InstallTimers,
+    InstallBroadcaster,
+    InstallMouse,
+    InstallKey,
+    InstallMovieClipLoader,
     InstallGlobals,
+    InstallSystem,
 };
 
 }  // namespace
