@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
 #include "Calls.h"
 #include "Operators.h"
 #include "Realm.h"
@@ -69,7 +70,7 @@ TEST(Avm1Broadcaster, ListenersInOrderOnceEach)
     EXPECT_EQ(ToString(R, Prop(R, Prop(R, Source, "_listeners"), "length")), "0");
 }
 
-TEST(Avm1Broadcaster, MouseAndKey)
+TEST(Avm1Broadcaster, InputObjects)
 {
     Realm R(6);
     struct Case {
@@ -83,13 +84,45 @@ TEST(Avm1Broadcaster, MouseAndKey)
         {"Key", "broadcastMessage", "function"}, {"Key", "_listeners", "object"},
         {"Key", "SPACE", "32"},               {"Key", "LEFT", "37"},
         {"Key", "DELETEKEY", "46"},           {"Key", "CAPSLOCK", "20"},
+        {"Selection", "getFocus", "function"}, {"Selection", "addListener", "function"},
+        {"Accessibility", "isActive", "function"},
     };
     for (const Case& C : Cases) {
         Value V = Prop(R, GlobalValue(R, C.Object), C.Name);
         std::string Got = V.IsObject() ? TypeOf(V) : ToString(R, V);
         EXPECT_EQ(Got, C.Want) << C.Object << "." << C.Name;
     }
+    // Without input: no key down, no focus, no selection, no screen reader.
     EXPECT_EQ(ToString(R, Method(R, GlobalValue(R, "Key"), "isDown", {Value(32.0)})), "false");
+    EXPECT_TRUE(Method(R, GlobalValue(R, "Selection"), "getFocus").IsNull());
+    EXPECT_EQ(ToString(R, Method(R, GlobalValue(R, "Selection"), "getBeginIndex")), "-1");
+    EXPECT_EQ(ToString(R, Method(R, GlobalValue(R, "Accessibility"), "isActive")), "false");
+
+    Realm R5(5);  // Accessibility's methods come with SWF 6
+    EXPECT_TRUE(Prop(R5, GlobalValue(R5, "Accessibility"), "isActive").IsUndefined());
+}
+
+// System.capabilities: the types Flash gives each property, and $version's text.
+TEST(Avm1System, Capabilities)
+{
+    Realm R(8);
+    Value Caps = Prop(R, GlobalValue(R, "System"), "capabilities");
+    struct Case {
+        const char* Name;
+        const char* Type;
+    } Cases[] = {{"version", "string"},         {"os", "string"},          {"screenResolutionX", "number"},
+                 {"pixelAspectRatio", "number"}, {"hasAudio", "boolean"},   {"isDebugger", "boolean"},
+                 {"serverString", "string"},     {"language", "string"},    {"hasIME", "boolean"}};
+    for (const Case& C : Cases)
+        EXPECT_EQ(TypeOf(Prop(R, Caps, C.Name)), C.Type) << C.Name;
+    EXPECT_EQ(ToString(R, Prop(R, Caps, "version")), PlayerVersion);
+    EXPECT_NE(ToString(R, Prop(R, Caps, "serverString")).find("V=WIN%208%2C0%2C0%2C0"), std::string::npos);
+    Value Security = Prop(R, GlobalValue(R, "System"), "security");
+    EXPECT_EQ(ToString(R, Method(R, Security, "allowDomain")), "false");
+    EXPECT_EQ(ToString(R, Method(R, Security, "allowDomain", {Value("example.org")})), "true");
+    EXPECT_EQ(ToString(R, Prop(R, GlobalValue(R, "System"), "exactSettings")), "true");
+    Realm R5(5);  // exactSettings comes with SWF 6
+    EXPECT_TRUE(Prop(R5, GlobalValue(R5, "System"), "exactSettings").IsUndefined());
 }
 
 }  // namespace

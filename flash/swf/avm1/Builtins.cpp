@@ -23,6 +23,8 @@ constexpr Installer All[] = {
     InstallMovieClipLoader,
     InstallGlobals,
     InstallSystem,
+    InstallAccessibility,
+    InstallSelection,
 };
 
 }  // namespace

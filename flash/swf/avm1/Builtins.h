@@ -24,6 +24,8 @@ void InstallMouse(Realm& R);        // Broadcaster.cpp: Mouse
 void InstallKey(Realm& R);          // Broadcaster.cpp: Key
 void InstallMovieClipLoader(Realm& R);  // Broadcaster.cpp: MovieClipLoader, its listeners only
 void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags
+void InstallAccessibility(Realm& R);  // Accessibility.cpp
+void InstallSelection(Realm& R);      // Selection.cpp
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 
 // The player version as $version and System.capabilities.version give it.
