@@ -25,6 +25,7 @@ constexpr Installer All[] = {
     InstallSystem,
     InstallAccessibility,
     InstallSelection,
+    InstallContextMenu,
 };
 
 }  // namespace

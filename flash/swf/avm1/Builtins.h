@@ -26,6 +26,7 @@ void InstallMovieClipLoader(Realm& R);  // Broadcaster.cpp: MovieClipLoader, its
 void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags
 void InstallAccessibility(Realm& R);  // Accessibility.cpp
 void InstallSelection(Realm& R);      // Selection.cpp
+void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMenuItem
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 
 // The player version as $version and System.capabilities.version give it.
