@@ -26,6 +26,7 @@ constexpr Installer All[] = {
     InstallAccessibility,
     InstallSelection,
     InstallContextMenu,
+    InstallLoadVars,
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, par
 void InstallAccessibility(Realm& R);  // Accessibility.cpp
 void InstallSelection(Realm& R);      // Selection.cpp
 void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMenuItem
+void InstallLoadVars(Realm& R);       // LoadVars.cpp: decode and toString (no loading yet)
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 
 // The player version as $version and System.capabilities.version give it.
