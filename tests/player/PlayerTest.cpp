@@ -213,6 +213,42 @@ TEST(Player, ClipPropertiesAndMethods)
     EXPECT_EQ(Kid->Sprite->CurrentFrame(), 3) << "gotoAndStop stopped it";
 }
 
+// Color works on its target's colour transform: setRGB, setTransform (only the fields given),
+// getRGB and getTransform; a target that names no clip gives undefined.
+TEST(Player, ColorObject)
+{
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(Asm()
+                                  .Push("c", "kid", 1, "Color").NewObject().SetVariable()
+                                  .Push(0x336699, 1, "c").GetVariable().Push("setRGB").CallMethod().Pop()
+                                  .Push(0, "c").GetVariable().Push("getRGB").CallMethod().Trace()
+                                  .Push("ra", 50, "bb", -20, 2).InitObject()
+                                  .Push(1, "c").GetVariable().Push("setTransform").CallMethod().Pop()
+                                  .Push("t", 0, "c").GetVariable().Push("getTransform").CallMethod().SetVariable()
+                                  .Push("t").GetVariable().Push("ra").GetMember().Trace()
+                                  .Push("t").GetVariable().Push("ga").GetMember().Trace()
+                                  .Push("t").GetVariable().Push("aa").GetMember().Trace()
+                                  .Push("t").GetVariable().Push("rb").GetMember().Trace()
+                                  .Push("t").GetVariable().Push("bb").GetMember().Trace()
+                                  .Push(0, "nobody", 1, "Color").NewObject().Push("getRGB").CallMethod().TypeOf().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"3368601", "50", "0", "100", "51", "-20", "undefined"}));
+    DisplayObject* Kid = R.P->Internals().RootClip().ChildAt(3);
+    ASSERT_TRUE(Kid);
+    const CxForm& X = Kid->Place.ColorTransform;
+    struct Case {
+        const char* Name;
+        int Got, Want;
+    } Cases[] = {{"RedMult", X.RedMult, 128}, {"GreenMult", X.GreenMult, 0},  {"BlueMult", X.BlueMult, 0},
+                 {"AlphaMult", X.AlphaMult, 256}, {"RedAdd", X.RedAdd, 0x33}, {"GreenAdd", X.GreenAdd, 0x66},
+                 {"BlueAdd", X.BlueAdd, -20},     {"AlphaAdd", X.AlphaAdd, 0}};
+    for (const Case& C : Cases)
+        EXPECT_EQ(C.Got, C.Want) << C.Name;
+    EXPECT_TRUE(Kid->ScriptControlled);
+}
+
 TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 {
     // "kid": 3 frames, the last labelled "end"; it stops in each.

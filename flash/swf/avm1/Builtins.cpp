@@ -17,7 +17,16 @@ constexpr Installer All[] = {
     InstallError,
     InstallMath,
     InstallTimers,
+    InstallBroadcaster,
+    InstallMouse,
+    InstallKey,
+    InstallMovieClipLoader,
     InstallGlobals,
+    InstallSystem,
+    InstallAccessibility,
+    InstallSelection,
+    InstallContextMenu,
+    InstallLoadVars,
 };
 
 }  // namespace

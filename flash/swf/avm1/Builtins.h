@@ -7,6 +7,7 @@
 namespace swf::avm1 {
 
 class Realm;
+class Object;
 
 void InstallObject(Realm& R);    // ObjectBuiltins.cpp: Object, Object.prototype
 void InstallFunction(Realm& R);  // ObjectBuiltins.cpp: Function.prototype
@@ -18,7 +19,22 @@ void InstallDate(Realm& R);      // Date.cpp
 void InstallError(Realm& R);     // Error.cpp
 void InstallMath(Realm& R);      // Math.cpp
 void InstallTimers(Realm& R);    // Timers.cpp: setInterval, clearInterval, getTimer
+void InstallBroadcaster(Realm& R);  // Broadcaster.cpp: AsBroadcaster
+void InstallMouse(Realm& R);        // Broadcaster.cpp: Mouse
+void InstallKey(Realm& R);          // Broadcaster.cpp: Key
+void InstallMovieClipLoader(Realm& R);  // Broadcaster.cpp: MovieClipLoader, its listeners only
 void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, parseFloat, isNaN, isFinite, ASSetPropFlags, ASnative
+void InstallAccessibility(Realm& R);  // Accessibility.cpp
+void InstallSelection(Realm& R);      // Selection.cpp
+void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMenuItem
+void InstallLoadVars(Realm& R);       // LoadVars.cpp: decode and toString (no loading yet)
+void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
+
+// The player version as $version and System.capabilities.version give it.
+extern const char* const PlayerVersion;
+
+// AsBroadcaster.initialize(Target): Target gets the listener methods and an empty _listeners.
+void InitializeBroadcaster(Realm& R, Object& Target);
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);

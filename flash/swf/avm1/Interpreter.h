@@ -95,6 +95,7 @@ public:
     Interpreter& operator=(const Interpreter&) = delete;
 
     Realm& GetRealm() { return FRealm; }
+    MovieHost& Host() { return FHost; }
     const ScriptLimits& Limits() const { return FLimits; }
 
     // A new frame: the action budget is full again.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Builtins.h"
 #include "Canvas.h"
 #include "Operators.h"
 #include "Runtime.h"
@@ -75,13 +76,17 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     FStartMs = FRealm.GetClock().NowMs();
     InstallMovieClip(*this);
     InstallTextField(*this);
+    InstallColor(*this);
+    InstallStage(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
     FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
     FRootHolder.Sprite->SetMemoryBudget(Budget());
     WatchUnloads(*FRootHolder.Sprite);
-    ObjectFor(RootClip());
+    // The root timeline's $version: the player version, a variable of _level0 only.
+    if (ClipObject* Root = ObjectFor(RootClip()))
+        Root->Define("$version", avm1::Value(avm1::PlayerVersion), avm1::PropFlag::DontEnum);
     FScene.SetFieldContent([this](const Clip& Parent, const DisplayObject& O, const DefineEditText&) {
         // The scene paints from const views of the tree this runtime owns.
         FieldObject* F = FieldFor(const_cast<Clip&>(Parent), const_cast<DisplayObject&>(O));

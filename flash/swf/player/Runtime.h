@@ -135,6 +135,10 @@ private:
 // defined on a prototype by DefinePlacementProperties.
 void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
+void InstallColor(Runtime& R);  // ScriptColor.cpp
+void InstallStage(Runtime& R);  // ScriptStage.cpp
+// A colour transform field from a script number: truncated and wrapped to 16 bits, as Flash keeps it.
+int16_t Fixed8(double V);
 void DefinePlacementProperties(avm1::Object& Proto);
 // Whether some text field of Lib is bound to a variable and has text of its own.
 bool HasBoundInitialText(const Library& Lib);

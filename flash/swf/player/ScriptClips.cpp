@@ -185,7 +185,7 @@ void SetAlpha(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
     if (auto N = FiniteNumber(R, V); H && N) {
-        H->Place.ColorTransform.AlphaMult = int16_t(std::clamp(std::lround(*N * 256 / Percent::Factor), -32768L, 32767L));
+        H->Place.ColorTransform.AlphaMult = Fixed8(*N * 256 / Percent::Factor);
         H->Place.ColorTransform.HasMult = true;
         H->ScriptControlled = true;
     }
@@ -549,6 +549,13 @@ Value UnloadMovieMethod(CallArgs& A)
 }
 
 }  // namespace
+
+int16_t Fixed8(double V)
+{
+    if (!std::isfinite(V))
+        return 0;
+    return int16_t(uint16_t(int64_t(std::fmod(std::trunc(V), 65536.0)) & 0xFFFF));
+}
 
 void DefinePlacementProperties(Object& Proto)
 {
