@@ -53,6 +53,8 @@ TEST(ConformanceTrace, LinesAreJudgedExactlyOrWithinTheApproximations)
         {"ours ends early", "a\nb\n", "a\n", {}, 2, "b", std::nullopt},
         {"ours goes on", "a\n", "a\nmore\n", {}, 2, std::nullopt, "more"},
         {"an empty line counts", "a\n\nb\n", "a\nb\n", {}, 2, "", "b"},
+        {"an expectation with CRLF line ends", "a\r\nb\r\n", "a\nb\n", {}, 0, {}, {}},
+        {"a CR inside a line of an LF file stays", "a\r\nb\n", "a\nb\n", {}, 1, "a\r", "a"},
         {"numbers without approximations", "0.1\n", "0.10000001\n", {}, 1, "0.1", "0.10000001"},
         {"bare number within epsilon", "0.1\n", "0.105\n", Bare, 0, {}, {}},
         {"bare number beyond epsilon", "0.1\n", "0.2\n", Bare, 1, "0.1", "0.2"},

@@ -115,6 +115,20 @@ TraceVerdict CompareTrace(std::string_view Expected, std::string_view Actual, co
     if (A)
         for (const std::string& P : A->NumberPatterns)
             Patterns.emplace_back(P);
+    // An expectation written with CRLF line ends throughout holds the same lines as with LF.
+    std::string Unix;
+    const size_t Breaks = size_t(std::count(Expected.begin(), Expected.end(), '\n'));
+    if (Breaks > 0 && Expected.find("\r\n") != std::string_view::npos) {
+        size_t Crlf = 0;
+        for (size_t At = Expected.find("\r\n"); At != std::string_view::npos; At = Expected.find("\r\n", At + 2))
+            ++Crlf;
+        if (Crlf == Breaks) {
+            for (size_t I = 0; I < Expected.size(); ++I)
+                if (!(Expected[I] == '\r' && I + 1 < Expected.size() && Expected[I + 1] == '\n'))
+                    Unix += Expected[I];
+            Expected = Unix;
+        }
+    }
     const std::vector<std::string_view> E = SplitLines(Expected), G = SplitLines(Actual);
     TraceVerdict V;
     for (size_t I = 0; I < std::max(E.size(), G.size()); ++I) {
