@@ -1123,23 +1123,31 @@ TEST(Player, HostileScriptsAreStoppedAndReported)
     EXPECT_EQ(S.P->Internals().RootClip().ObjectCountInTree(), size_t(Clip::MaxNesting - 1));
 }
 
+namespace {
+
+// A movie whose frame 1 holds Hostile (after Defs), and whose frame 2 traces "next" and stops.
+std::vector<uint8_t> Then(TagValue Hostile, std::vector<TagValue> Defs = {})
+{
+    Defs.push_back(std::move(Hostile));
+    for (TagValue V : std::vector<TagValue>{ShowFrame{}, Script(Asm().Push("next").Trace().Stop().Take()), ShowFrame{}})
+        Defs.push_back(std::move(V));
+    return Encode(std::move(Defs));
+}
+
+// A sprite of ten copies of sprite Inner.
+DefineSprite Tens(uint16_t Id, uint16_t Inner)
+{
+    std::vector<TagValue> Tags;
+    for (uint16_t D = 1; D <= 10; ++D)
+        Tags.push_back(Place(D, Inner));
+    Tags.push_back(ShowFrame{});
+    return Sprite(Id, std::move(Tags));
+}
+
+}  // namespace
+
 TEST(Player, EachCapStopsWhatPassesItWithAWarningAndTheMovieGoesOn)
 {
-    // Frame 1 does something without end; frame 2 traces "next" and stops.
-    auto Then = [](TagValue Hostile, std::vector<TagValue> Defs = {}) {
-        Defs.push_back(std::move(Hostile));
-        for (TagValue V : std::vector<TagValue>{ShowFrame{}, Script(Asm().Push("next").Trace().Stop().Take()), ShowFrame{}})
-            Defs.push_back(std::move(V));
-        return Encode(std::move(Defs));
-    };
-    // A sprite of ten copies of sprite Inner.
-    auto Tens = [](uint16_t Id, uint16_t Inner) {
-        std::vector<TagValue> Tags;
-        for (uint16_t D = 1; D <= 10; ++D)
-            Tags.push_back(Place(D, Inner));
-        Tags.push_back(ShowFrame{});
-        return Sprite(Id, std::move(Tags));
-    };
     struct Case {
         const char* Name;
         std::vector<uint8_t> Swf;
@@ -1174,19 +1182,6 @@ TEST(Player, EachCapStopsWhatPassesItWithAWarningAndTheMovieGoesOn)
 
 TEST(Player, OneMemoryBudgetBoundsWhatTheMovieHoldsAndGoesWithIt)
 {
-    auto Then = [](TagValue Hostile, std::vector<TagValue> Defs = {}) {
-        Defs.push_back(std::move(Hostile));
-        for (TagValue V : std::vector<TagValue>{ShowFrame{}, Script(Asm().Push("next").Trace().Stop().Take()), ShowFrame{}})
-            Defs.push_back(std::move(V));
-        return Encode(std::move(Defs));
-    };
-    auto Tens = [](uint16_t Id, uint16_t Inner) {
-        std::vector<TagValue> Tags;
-        for (uint16_t D = 1; D <= 10; ++D)
-            Tags.push_back(Place(D, Inner));
-        Tags.push_back(ShowFrame{});
-        return Sprite(Id, std::move(Tags));
-    };
     // function f() { var a = []; var i = 0; top: a.push(MAKE); i++; goto top } f();
     // Once the script is stopped, what it kept is garbage: the next frame has room again.
     auto Keep = [](const std::function<void(Asm&)>& Make) {
