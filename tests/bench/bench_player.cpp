@@ -23,6 +23,7 @@
 #include "AllocCounter.h"
 #include "Canvas.h"
 #include "Clock.h"
+#include "Encoder.h"
 #include "FontSource.h"
 #include "Player.h"
 #include "RatioReporter.h"
@@ -105,8 +106,27 @@ void Memset(benchmark::State& State, int W, int H)
     }
 }
 
+// A player made for a movie of one empty frame: the cost of loading any movie (the script
+// machine, its built-in classes, the display list), without fonts.
+void Load(benchmark::State& State, uint8_t Version)
+{
+    swf::Movie M;
+    M.Header.Version = Version;
+    M.Header.FrameSize = swf::Rect{0, 4000, 0, 2000};
+    M.Header.FrameRate = 12 << 8;
+    M.Header.FrameCount = 1;
+    M.Tags = {swf::TypedTag{swf::ShowFrame{}}, swf::TypedTag{swf::EndTag{}}};
+    const Bytes Movie = swf::EncodeMovie(M);
+    for (auto _ : State) {
+        swf::player::Player P(Movie, {});
+        benchmark::DoNotOptimize(&P);
+    }
+}
+
 void BM_Frame_640x62(benchmark::State& S) { Frames(S, 640, 62); }
 void BM_Frame_1024x100(benchmark::State& S) { Frames(S, 1024, 100); }
+void BM_Load_Swf6(benchmark::State& S) { Load(S, 6); }
+void BM_Load_Swf8(benchmark::State& S) { Load(S, 8); }
 void BM_Clear_640x62(benchmark::State& S) { Clear(S, 640, 62); }
 void BM_Clear_1024x100(benchmark::State& S) { Clear(S, 1024, 100); }
 void BM_Memset_640x62(benchmark::State& S) { Memset(S, 640, 62); }
@@ -114,6 +134,8 @@ void BM_Memset_1024x100(benchmark::State& S) { Memset(S, 1024, 100); }
 
 BENCHMARK(BM_Frame_640x62);
 BENCHMARK(BM_Frame_1024x100);
+BENCHMARK(BM_Load_Swf6);
+BENCHMARK(BM_Load_Swf8);
 BENCHMARK(BM_Clear_640x62);
 BENCHMARK(BM_Clear_1024x100);
 BENCHMARK(BM_Memset_640x62);
