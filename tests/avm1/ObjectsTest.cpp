@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,4 +392,70 @@ TEST(Avm1Objects, ObjectPrototypeMethods)
     };
     for (const Case& K : Cases)
         EXPECT_EQ(K.Got, K.Want) << K.What;
+}
+
+namespace {
+
+// An object's own properties, in order, as "name flags kind", and those of the objects they hold
+// to Depth levels.
+void Describe(const Object& O, int Depth, const std::string& Prefix, Names& Out)
+{
+    for (const Property& P : O.OwnProperties()) {
+        Out.push_back(Prefix + P.Name + " " + std::to_string(P.Flags) + " " + std::to_string(int(P.PropKind)) + " " +
+                      (P.Data.IsObject() ? P.Data.AsObject()->TypeOf() : "-"));
+        if (Depth > 0 && P.Data.IsObject())
+            Describe(*P.Data.AsObject(), Depth - 1, Prefix + P.Name + ".", Out);
+    }
+}
+
+Names Describe(const Realm& R, int Depth)
+{
+    Names Out;
+    Describe(*R.Global(), Depth, "", Out);
+    return Out;
+}
+
+}  // namespace
+
+TEST(Avm1Objects, BuiltInsMadeOnFirstUseMatchThoseMadeAtOnce)
+{
+    for (int Version : {5, 6, 7, 8, 10}) {
+        SCOPED_TRACE("SWF " + std::to_string(Version));
+        Realm AtOnce(Version, {}, false);
+        Realm OnUse(Version);
+        Names Placeholders, Made = Describe(AtOnce, 0);
+        for (const Property& P : OnUse.Global()->OwnProperties())
+            Placeholders.push_back(P.Name + " " + std::to_string(P.Flags));
+        for (std::string& Line : Made)
+            Line.erase(Line.find(' ', Line.find(' ') + 1));
+        EXPECT_EQ(Placeholders, Made) << "the globals and their flags, before any is made";
+        EXPECT_LT(OnUse.GetHeap().Count(), AtOnce.GetHeap().Count());
+
+        OnUse.MaterializeAll();
+        EXPECT_EQ(Describe(OnUse, 2), Describe(AtOnce, 2));
+    }
+}
+
+TEST(Avm1Objects, BuiltInMadeOnFirstUseKeepsWhatTheMovieDid)
+{
+    Limits L;
+    L.MaxObjects = 2;
+    Realm R(8, L);
+    Object& G = *R.Global();
+    ASSERT_TRUE(G.ChangeFlags("Math", 0, PropFlag::DontEnum));
+    ASSERT_TRUE(R.Delete(G, "ContextMenuItem"));
+    R.Put(G, "Date", Value(5.0));
+
+    EXPECT_EQ(R.Get(G, "Date"), Value(5.0));
+    ASSERT_TRUE(GlobalValue(R, "Math").IsObject());
+    EXPECT_EQ(Method(R, GlobalValue(R, "Math"), "max", {Value(2.0), Value(3.0)}), Value(3.0));
+    const Names ForIn = R.ForInNames(G);
+    EXPECT_NE(std::find(ForIn.begin(), ForIn.end(), "Math"), ForIn.end()) << "made enumerable before it was made";
+    EXPECT_EQ(std::string(GlobalValue(R, "ContextMenu").AsObject()->TypeOf()), "function");
+    EXPECT_EQ(G.FindOwn("ContextMenuItem"), nullptr) << "deleted before its sibling was made";
+
+    // What the built-ins made does not count against the movie's objects.
+    EXPECT_NE(R.NewObject(), nullptr);
+    EXPECT_NE(R.NewObject(), nullptr);
+    EXPECT_FALSE(R.GetHeap().LastFault());
 }

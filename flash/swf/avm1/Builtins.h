@@ -36,7 +36,8 @@ extern const char* const PlayerVersion;
 // AsBroadcaster.initialize(Target): Target gets the listener methods and an empty _listeners.
 void InitializeBroadcaster(Realm& R, Object& Target);
 
-// Every built-in, in order; the Realm constructor runs it.
-void InstallBuiltins(Realm& R);
+// Every built-in, in order; the Realm constructor runs it. With Lazy, those a movie seldom uses
+// get placeholders in their place (Realm::DefineLater).
+void InstallBuiltins(Realm& R, bool Lazy = true);
 
 }  // namespace swf::avm1

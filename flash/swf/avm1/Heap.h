@@ -97,6 +97,7 @@ public:
     size_t Count() const { return FObjects.size(); }
     // N objects do not count against MaxObjects (the realm's built-ins).
     void Exempt(size_t N) { FBuiltIn = N; }
+    size_t Exempted() const { return FBuiltIn; }
     bool CaseSensitive() const { return FCaseSensitive; }
     // The property flag bits that hide a property from the movie (PropFlag::HiddenIn).
     uint16_t HiddenFlags() const { return FHiddenFlags; }

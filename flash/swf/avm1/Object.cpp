@@ -68,6 +68,17 @@ bool Object::SameKey(std::string_view A, std::string_view B) const
     return true;
 }
 
+size_t Object::Hash(std::string_view Name) const
+{
+    uint32_t H = 2166136261u;  // FNV-1a
+    for (char C : Name) {
+        if (!FCaseSensitive && C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+        H = (H ^ uint8_t(C)) * 16777619u;
+    }
+    return H;
+}
+
 size_t Object::Locate(std::string_view Name) const
 {
     if (FIndex.empty()) {
@@ -76,8 +87,23 @@ size_t Object::Locate(std::string_view Name) const
                 return I;
         return NotFound;
     }
-    auto It = FIndex.find(Key(Name));
-    return It == FIndex.end() ? NotFound : It->second;
+    const size_t Mask = FIndex.size() - 1;
+    for (size_t H = Hash(Name) & Mask;; H = (H + 1) & Mask) {
+        const uint32_t E = FIndex[H];
+        if (E == 0)
+            return NotFound;
+        if (SameKey(FProps[E - 1].Name, Name))
+            return E - 1;
+    }
+}
+
+void Object::Enter(size_t Index)
+{
+    const size_t Mask = FIndex.size() - 1;
+    size_t H = Hash(FProps[Index].Name) & Mask;
+    while (FIndex[H] != 0)
+        H = (H + 1) & Mask;
+    FIndex[H] = uint32_t(Index + 1);
 }
 
 const Property* Object::FindOwn(std::string_view Name) const
@@ -98,10 +124,12 @@ Property& Object::Slot(std::string_view Name)
     FProps.emplace_back();
     FProps.back().Name = std::string(Name);
     FHeap->PropertiesAdded(1);
-    if (!FIndex.empty())
-        FIndex.emplace(Key(Name), FProps.size() - 1);
-    else if (FProps.size() > IndexedFrom)
-        Reindex();
+    if (FProps.size() > IndexedFrom) {
+        if (FIndex.size() < 2 * FProps.size())
+            Reindex();
+        else
+            Enter(FProps.size() - 1);
+    }
     return FProps.back();
 }
 
@@ -140,23 +168,24 @@ bool Object::Delete(std::string_view Name)
     const size_t I = Locate(Name);
     if (I == NotFound || (FProps[I].Flags & PropFlag::DontDelete))
         return false;
-    if (!FIndex.empty())
-        FIndex.erase(Key(Name));
     FProps.erase(FProps.begin() + std::ptrdiff_t(I));
     FHeap->PropertiesRemoved(1);
-    for (auto& [K, Index] : FIndex)
-        if (Index > I)
-            --Index;
+    Reindex();
     return true;
 }
 
 void Object::Reindex()
 {
-    FIndex.clear();
-    if (FProps.size() <= IndexedFrom)
+    if (FProps.size() <= IndexedFrom) {
+        FIndex = {};
         return;
+    }
+    size_t Size = 32;
+    while (Size < 4 * FProps.size())
+        Size *= 2;
+    FIndex.assign(Size, 0);
     for (size_t I = 0; I < FProps.size(); ++I)
-        FIndex.emplace(Key(FProps[I].Name), I);
+        Enter(I);
 }
 
 bool Object::ChangeFlags(std::string_view Name, uint16_t Set, uint16_t Clear)

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,9 +58,11 @@ private:
 // A property computed by C++ (a clip's _x, a text field's hscroll). Get and Set receive the object
 // the script accessed, which may inherit the property from its prototype. Without Set an
 // assignment is ignored.
+// With Make set, the property stands for a built-in made on first use (Realm::Materialize).
 struct NativeAccessor {
     Value (*Get)(Realm& R, Object& Receiver) = nullptr;
     void (*Set)(Realm& R, Object& Receiver, const Value& V) = nullptr;
+    void (*Make)(Realm& R) = nullptr;
 };
 
 struct Property {
@@ -180,13 +181,16 @@ private:
     void Reindex();
 
     std::vector<Property> FProps;
-    // Key(name) -> index in FProps, kept once an object has more than IndexedFrom properties;
+    // An open-addressed hash table of FProps indexes (plus one; 0 is an empty slot), probed
+    // linearly, at most half full, kept once an object has more than IndexedFrom properties;
     // smaller objects are searched in order, which costs less than hashing.
     static constexpr size_t IndexedFrom = 8;
     static constexpr size_t NotFound = size_t(-1);
     size_t Locate(std::string_view Name) const;  // NotFound when it has no such own property
     bool SameKey(std::string_view A, std::string_view B) const;
-    std::unordered_map<std::string, size_t> FIndex;
+    size_t Hash(std::string_view Name) const;  // of the name as properties compare it
+    void Enter(size_t Index);                  // into FIndex, which has room
+    std::vector<uint32_t> FIndex;
     Object* FProto = nullptr;
     std::unique_ptr<std::vector<Watch>> FWatches;
     void GiveBack(size_t N);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <unordered_set>
+#include <utility>
 
 #include "Builtins.h"
 
@@ -52,7 +53,7 @@ std::function<double()> SystemRandom()
 
 }  // namespace
 
-Realm::Realm(int SwfVersion, const Limits& L)
+Realm::Realm(int SwfVersion, const Limits& L, bool LazyBuiltIns)
     : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7, PropFlag::HiddenIn(SwfVersion)), FRandom(SystemRandom()), FClock(SystemClock())
 {
     FHeap.Exempt(size_t(-1) / 2);  // the built-ins are made whatever the limit
@@ -62,8 +63,51 @@ Realm::Realm(int SwfVersion, const Limits& L)
     FGlobal = FHeap.New<Object>();  // no prototype: _global has no toString or valueOf
     FArrayProto = FHeap.New<Object>();
     FArrayProto->SetProto(FObjectProto);
-    InstallBuiltins(*this);
+    InstallBuiltins(*this, LazyBuiltIns);
     FHeap.Exempt(FHeap.Count());
+}
+
+void Realm::DefineLater(std::string_view Name, const NativeAccessor* Maker, uint16_t Flags)
+{
+    FGlobal->DefineNative(Name, Maker, Flags);
+}
+
+void Realm::Materialize(const NativeAccessor& Maker)
+{
+    // Built-ins are made whatever the object limit, and do not count against it.
+    const size_t Exempted = FHeap.Exempted();
+    const size_t Before = FHeap.Count();
+    FHeap.Exempt(size_t(-1) / 2);
+    Object* Made = FHeap.NewAlways<Object>();
+    Made->SetProto(FGlobal);  // what the maker reads from the global, it finds
+    Object* Outer = std::exchange(FMaking, Made);
+    Maker.Make(*this);
+    FMaking = Outer;
+    FHeap.Exempt(Exempted + (FHeap.Count() - Before));
+    for (Property& P : FGlobal->FProps) {
+        if (P.PropKind != Property::Kind::Native || P.Native != &Maker)
+            continue;
+        Property Kept;
+        Kept.Name = std::move(P.Name);
+        Kept.Flags = P.Flags;
+        if (const Property* Def = Made->FindOwn(Kept.Name)) {  // else undefined from now on
+            Kept.Data = Def->Data;
+            Kept.Getter = Def->Getter;
+            Kept.Setter = Def->Setter;
+            Kept.Native = Def->Native;
+            Kept.PropKind = Def->PropKind;
+        }
+        P = std::move(Kept);
+    }
+}
+
+void Realm::MaterializeAll()
+{
+    for (size_t I = 0; I < FGlobal->FProps.size(); ++I) {
+        const Property& P = FGlobal->FProps[I];
+        if (P.PropKind == Property::Kind::Native && P.Native && P.Native->Make)
+            Materialize(*P.Native);
+    }
 }
 
 Object* Realm::NewObject()
@@ -206,6 +250,10 @@ Value Realm::Get(Object& O, std::string_view Name)
             return P->Data;
         return P->Getter ? Call(Value(P->Getter), Value(&O)) : Value();
     case Property::Kind::Native:
+        if (P->Native && P->Native->Make) {
+            Materialize(*P->Native);
+            return Get(O, Name);
+        }
         return P->Native && P->Native->Get ? P->Native->Get(*this, O) : Value();
     }
     return Value();
@@ -250,6 +298,10 @@ void Realm::Store(Object& O, std::string_view Name, const Value& V)
         return;
     }
     if (P && P->PropKind == Property::Kind::Native) {
+        if (P->Native && P->Native->Make) {
+            Materialize(*P->Native);
+            return Store(O, Name, V);
+        }
         if (P->Native && P->Native->Set)
             P->Native->Set(*this, O, V);
         return;
@@ -302,9 +354,13 @@ bool Realm::CheckStringLength(size_t Length)
     return false;
 }
 
-FunctionObject* Realm::NativeEntry(int32_t Category, int32_t Index) const
+FunctionObject* Realm::NativeEntry(int32_t Category, int32_t Index)
 {
     auto It = FNativeEntries.find({Category, Index});
+    if (It == FNativeEntries.end()) {
+        MaterializeAll();  // a built-in not made yet may number its functions
+        It = FNativeEntries.find({Category, Index});
+    }
     return It == FNativeEntries.end() ? nullptr : It->second;
 }
 

@@ -37,8 +37,10 @@ public:
 
 class Realm {
 public:
-    // SwfVersion decides the conversions and, with 7 and later, case-sensitive names.
-    explicit Realm(int SwfVersion, const Limits& L = {});
+    // SwfVersion decides the conversions and, with 7 and later, case-sensitive names. The less
+    // used built-ins are made when a script first reads or assigns them, unless LazyBuiltIns is
+    // false.
+    explicit Realm(int SwfVersion, const Limits& L = {}, bool LazyBuiltIns = true);
     Realm(const Realm&) = delete;
     Realm& operator=(const Realm&) = delete;
 
@@ -49,7 +51,8 @@ public:
     Heap& GetHeap() { return FHeap; }
     const Heap& GetHeap() const { return FHeap; }
 
-    Object* Global() const { return FGlobal; }
+    // The global object; while a built-in is being made on first use, the object it is made on.
+    Object* Global() const { return FMaking ? FMaking : FGlobal; }
     Object* ObjectPrototype() const { return FObjectProto; }
     Object* FunctionPrototype() const { return FFunctionProto; }
     Object* ArrayPrototype() const { return FArrayProto; }
@@ -74,7 +77,15 @@ public:
 
     // The built-in functions ASnative(Category, Index) gives out; nullptr for an unknown pair.
     void SetNativeEntry(int32_t Category, int32_t Index, FunctionObject* F) { FNativeEntries[{Category, Index}] = F; }
-    FunctionObject* NativeEntry(int32_t Category, int32_t Index) const;
+    FunctionObject* NativeEntry(int32_t Category, int32_t Index);
+
+    // A global that stands for the built-in Maker.Make makes, made when a script first reads or
+    // assigns it. Materialize runs Make on a fresh object and moves what it defined into the
+    // placeholders of Maker that are still there, keeping their flags (a global the movie deleted
+    // or replaced stays so); MaterializeAll makes every built-in still waiting.
+    void DefineLater(std::string_view Name, const NativeAccessor* Maker, uint16_t Flags);
+    void Materialize(const NativeAccessor& Maker);
+    void MaterializeAll();
 
     void SetScriptHost(ScriptHost* H) { FHost = H; }
     ScriptHost* GetScriptHost() const { return FHost; }
@@ -147,6 +158,7 @@ private:
     int FVersion;
     Heap FHeap;
     Object* FGlobal = nullptr;
+    Object* FMaking = nullptr;  // where Materialize has a built-in made
     Object* FObjectProto = nullptr;
     Object* FFunctionProto = nullptr;
     Object* FArrayProto = nullptr;
