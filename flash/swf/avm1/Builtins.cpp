@@ -27,6 +27,7 @@ constexpr Installer All[] = {
     InstallSelection,
     InstallContextMenu,
     InstallLoadVars,
+    InstallXml,
 };
 
 }  // namespace

@@ -28,6 +28,7 @@ void InstallAccessibility(Realm& R);  // Accessibility.cpp
 void InstallSelection(Realm& R);      // Selection.cpp
 void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMenuItem
 void InstallLoadVars(Realm& R);       // LoadVars.cpp: decode and toString (no loading yet)
+void InstallXml(Realm& R);            // Xml.cpp: XML, XMLNode
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 
 // The player version as $version and System.capabilities.version give it.

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Calls.h"
+#include "Operators.h"
+#include "Realm.h"
+
+using namespace swf::avm1;
+
+namespace {
+
+Value Parsed(Realm& R, const std::string& Text, bool IgnoreWhite = false)
+{
+    Value X = New(R, "XML");
+    if (IgnoreWhite)
+        R.Put(*X.AsObject(), "ignoreWhite", Value(true));
+    Method(R, X, "parseXML", {Value(Text)});
+    return X;
+}
+
+std::string Text(Realm& R, const Value& V) { return ToString(R, Method(R, V, "toString")); }
+
+// parseXML reads elements, attributes, text with its entities, CDATA, comments and declarations;
+// toString writes the tree back in Flash's form (empty elements as <a />, the five entities
+// escaped in text and attribute values); status tells the first fault.
+TEST(Avm1Xml, ParseToStringAndStatus)
+{
+    Realm R(8);
+    struct Case {
+        const char* In;
+        const char* Out;
+        int Status;
+    } Cases[] = {
+        {"<a><b>x</b><c></c></a>", "<a><b>x</b><c /></a>", 0},
+        {"<a x=\"1\" y='2'/>", "<a x=\"1\" y=\"2\" />", 0},
+        {"<t>I'm &amp; &lt;&#65;&#x42;</t>", "<t>I&apos;m &amp; &lt;AB</t>", 0},
+        {"<t>A & &thing; B</t>", "<t>A &amp; &amp;thing; B</t>", 0},
+        {"<a><![CDATA[<x>]]>y</a>", "<a>&lt;x&gt;y</a>", 0},
+        {"<a><!-- c --></a>", "<a />", 0},
+        {"<?xml version=\"1.0\"?><!DOCTYPE d><a/>", "<?xml version=\"1.0\"?><!DOCTYPE d><a />", 0},
+        {"<a><b></a>", "<a><b /></a>", -10},
+        {"<a><b>", "<a><b /></a>", -9},
+        {"</a>", "", -10},
+        {"<a><!-- x", "<a />", -5},
+        {"<a><![CDATA[x", "<a />", -2},
+        {"<?xml version", "", -3},
+        {"<!DOCTYPE [ > ", "", -4},
+        {"<a x=\"1></a>", "", -8},
+        {"<a x></a>", "", -6},
+    };
+    for (const Case& C : Cases) {
+        Value X = Parsed(R, C.In);
+        EXPECT_EQ(Text(R, X), C.Out) << C.In;
+        EXPECT_EQ(ToNumber(R, Prop(R, X, "status")), C.Status) << C.In;
+    }
+}
+
+// ignoreWhite drops the text nodes that are only white space, and keeps the others whole.
+TEST(Avm1Xml, IgnoreWhite)
+{
+    Realm R(8);
+    const char* In = "<r>  <f> t </f>\n</r>";
+    EXPECT_EQ(Text(R, Parsed(R, In, true)), "<r><f> t </f></r>");
+    Value Kept = Parsed(R, In, false);
+    EXPECT_EQ(Text(R, Kept), "<r>  <f> t </f>\n</r>");
+    EXPECT_EQ(ToNumber(R, Prop(R, Prop(R, Prop(R, Kept, "firstChild"), "childNodes"), "length")), 3);
+}
+
+// Editing: appendChild and insertBefore move a node from its old parent, refuse to make a node its
+// own ancestor, and keep childNodes (the same array) and the links in step; removeNode detaches;
+// cloneNode copies the subtree only when deep.
+TEST(Avm1Xml, NodeEditing)
+{
+    Realm R(8);
+    Value X = Parsed(R, "<a><b /></a><c />");
+    Value A = Prop(R, X, "firstChild");
+    Value B = Prop(R, A, "firstChild");
+    Value C = Prop(R, X, "lastChild");
+    Value Kids = Prop(R, X, "childNodes");
+    Method(R, X, "appendChild", {B});
+    EXPECT_EQ(Text(R, X), "<a /><c /><b />");
+    EXPECT_EQ(Strings(R, Kids), (std::vector<std::string>{"<a />", "<c />", "<b />"}));
+    EXPECT_TRUE(StrictEquals(Prop(R, B, "previousSibling"), C));
+    EXPECT_TRUE(Prop(R, B, "nextSibling").IsNull());
+
+    Method(R, A, "appendChild", {C});
+    EXPECT_EQ(Text(R, X), "<a><c /></a><b />");
+    Method(R, X, "insertBefore", {C, A});
+    EXPECT_EQ(Text(R, X), "<c /><a /><b />");
+    Method(R, X, "insertBefore", {B, C});  // a child already: stays
+    Method(R, X, "appendChild", {C});
+    Method(R, B, "appendChild", {X});  // an ancestor: refused
+    Method(R, B, "appendChild", {B});
+    EXPECT_EQ(Text(R, X), "<c /><a /><b />");
+
+    Method(R, A, "removeNode");
+    EXPECT_TRUE(Prop(R, A, "parentNode").IsNull());
+    EXPECT_EQ(Strings(R, Kids), (std::vector<std::string>{"<c />", "<b />"}));
+
+    Value Tree = Parsed(R, "<p q=\"1\"><r>t</r></p>");
+    Value P = Prop(R, Tree, "firstChild");
+    EXPECT_EQ(Text(R, Method(R, P, "cloneNode", {Value(false)})), "<p q=\"1\" />");
+    Value Deep = Method(R, P, "cloneNode", {Value(true)});
+    EXPECT_EQ(Text(R, Deep), "<p q=\"1\"><r>t</r></p>");
+    EXPECT_FALSE(StrictEquals(Prop(R, Deep, "firstChild"), Prop(R, P, "firstChild")));
+    EXPECT_TRUE(Prop(R, Deep, "parentNode").IsNull());
+
+    Value T = Method(R, X, "createTextNode", {Value("<&>")});
+    Value E = Method(R, X, "createElement", {Value("e")});
+    Method(R, E, "appendChild", {T});
+    EXPECT_EQ(Text(R, E), "<e>&lt;&amp;&gt;</e>");
+    EXPECT_EQ(ToNumber(R, Prop(R, T, "nodeType")), 3);
+    EXPECT_TRUE(Prop(R, T, "nodeName").IsNull());
+}
+
+// Namespaces: prefix and localName split the name; the URI comes from the nearest xmlns attribute.
+TEST(Avm1Xml, Namespaces)
+{
+    Realm R(8);
+    Value X = Parsed(R, "<a xmlns=\"u0\" xmlns:p=\"u1\"><p:b /></a>");
+    Value B = Prop(R, Prop(R, X, "firstChild"), "firstChild");
+    EXPECT_EQ(ToString(R, Prop(R, B, "prefix")), "p");
+    EXPECT_EQ(ToString(R, Prop(R, B, "localName")), "b");
+    EXPECT_EQ(ToString(R, Prop(R, B, "namespaceURI")), "u1");
+    EXPECT_EQ(ToString(R, Method(R, B, "getNamespaceForPrefix", {Value("")})), "u0");
+    EXPECT_EQ(ToString(R, Method(R, B, "getPrefixForNamespace", {Value("u1")})), "p");
+    EXPECT_TRUE(Method(R, B, "getNamespaceForPrefix", {Value("q")}).IsNull());
+}
+
+// Nesting far deeper than the C++ stack allows parses, prints and collects.
+TEST(Avm1Xml, DeepNesting)
+{
+    Realm R(8);
+    constexpr int Depth = 100000;
+    std::string In;
+    for (int I = 0; I < Depth; ++I)
+        In += "<a>";
+    for (int I = 0; I < Depth; ++I)
+        In += "</a>";
+    Value X = Parsed(R, In);
+    EXPECT_EQ(ToNumber(R, Prop(R, X, "status")), 0);
+    EXPECT_EQ(ToString(R, Method(R, X, "toString")).size(), size_t(Depth - 1) * 7 + 5);
+    R.Collect();
+}
+
+}  // namespace
