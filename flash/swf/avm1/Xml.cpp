@@ -569,7 +569,9 @@ Value FindDeclaration(Realm& R, XmlNode& N, std::string_view Wanted, bool ByUri)
     for (XmlNode* P = &N; P; P = P->Parent) {
         if (!P->Attributes || P->Type != ElementNode)
             continue;
-        for (const Property& A : P->Attributes->OwnProperties()) {
+        const std::vector<Property>& Attrs = P->Attributes->OwnProperties();
+        for (auto It = Attrs.rbegin(); It != Attrs.rend(); ++It) {  // newest first, as for..in
+            const Property& A = *It;
             std::string_view Prefix;
             if (P->Attributes->Hidden(A) || !DeclaredPrefix(A.Name, Prefix))
                 continue;
@@ -617,16 +619,17 @@ Value GetNamespaceUri(Realm& R, XmlNode& N)
     return NamespaceFor(R, N, PrefixOf(N.Name.AsString()));
 }
 
+// Assigning undefined leaves the name or value as it is.
 void SetNodeName(Realm& R, Object& O, const Value& V)
 {
-    if (XmlNode* N = AsNode(O))
-        N->Name = V.IsNull() || V.IsUndefined() ? Value(Null{}) : Value(ToString(R, V));
+    if (XmlNode* N = AsNode(O); N && !V.IsUndefined())
+        N->Name = V.IsNull() ? Value(Null{}) : Value(ToString(R, V));
 }
 
 void SetNodeValue(Realm& R, Object& O, const Value& V)
 {
-    if (XmlNode* N = AsNode(O))
-        N->NodeValue = V.IsNull() || V.IsUndefined() ? Value(Null{}) : Value(ToString(R, V));
+    if (XmlNode* N = AsNode(O); N && !V.IsUndefined())
+        N->NodeValue = V.IsNull() ? Value(Null{}) : Value(ToString(R, V));
 }
 
 XmlNode* ThisNode(CallArgs& A) { return AsNode(A.This); }
@@ -828,7 +831,8 @@ FunctionObject* DefineClass(Realm& R, const char* Name, NativeFn Ctor, Object* P
     FunctionObject* C = R.DefineMethod(*R.Global(), Name, Ctor);
     if (!C || !Proto)
         return nullptr;
-    C->Define("prototype", Value(Proto), PropFlag::All);
+    // Assignable: a movie may replace XMLNode.prototype, and the nodes made later take the new one.
+    C->Define("prototype", Value(Proto), PropFlag::DontEnum | PropFlag::DontDelete);
     Proto->Define("constructor", Value(C), PropFlag::DontEnum);
     return C;
 }
