@@ -45,8 +45,10 @@ public:
         Object::Trace(T);
     }
 
+    // A search through the children, charged: walking siblings costs their number.
     size_t IndexOf(const XmlNode* Child) const
     {
+        Work::Charge(Children.size());
         for (size_t I = 0; I < Children.size(); ++I)
             if (Children[I] == Child)
                 return I;
