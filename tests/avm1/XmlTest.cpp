@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Builtins.h"
 #include "Calls.h"
 #include "Operators.h"
 #include "Realm.h"
@@ -126,6 +127,23 @@ TEST(Avm1Xml, Namespaces)
     EXPECT_EQ(ToString(R, Method(R, B, "getNamespaceForPrefix", {Value("")})), "u0");
     EXPECT_EQ(ToString(R, Method(R, B, "getPrefixForNamespace", {Value("u1")})), "p");
     EXPECT_TRUE(Method(R, B, "getNamespaceForPrefix", {Value("q")}).IsNull());
+}
+
+// Loaded text goes through onData: the default one parses it and sets loaded; the byte counts
+// are the text's size, and stay when a script deletes their properties. Nothing loaded: not loaded.
+TEST(Avm1Xml, LoadedText)
+{
+    Realm R(8);
+    Value X = New(R, "XML");
+    EXPECT_TRUE(Method(R, X, "getBytesLoaded").IsUndefined());
+    DeliverLoadedText(R, *X.AsObject(), std::string("<a>\xC3\xA9</a>"));
+    EXPECT_EQ(Text(R, X), "<a>\xC3\xA9</a>");
+    EXPECT_TRUE(ToBoolean(R, Prop(R, X, "loaded")));
+    R.Delete(*X.AsObject(), "_bytesLoaded");
+    EXPECT_EQ(ToNumber(R, Method(R, X, "getBytesLoaded")), 9);
+    EXPECT_EQ(ToNumber(R, Method(R, X, "getBytesTotal")), 9);
+    DeliverLoadedText(R, *X.AsObject(), std::nullopt);
+    EXPECT_FALSE(ToBoolean(R, Prop(R, X, "loaded")));
 }
 
 // Nesting far deeper than the C++ stack allows parses, prints and collects.

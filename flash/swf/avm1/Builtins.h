@@ -4,6 +4,9 @@
 // a static library, unlike self-registering static objects).
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace swf::avm1 {
 
 class Realm;
@@ -36,6 +39,10 @@ extern const char* const PlayerVersion;
 
 // AsBroadcaster.initialize(Target): Target gets the listener methods and an empty _listeners.
 void InitializeBroadcaster(Realm& R, Object& Target);
+
+// The text a load asked for (XML.load) has come, or nothing when it failed: Target's byte counts
+// become its size and Target.onData(text), or onData() for nothing, runs.
+void DeliverLoadedText(Realm& R, Object& Target, const std::optional<std::string>& Text);
 
 // Every built-in, in order; the Realm constructor runs it.
 void InstallBuiltins(Realm& R);

@@ -3,12 +3,15 @@
 // children change, so a script holding it sees the change. An XML object is the document node
 // (an element without a name) with parseXML, the factories and the load state. Parsing and
 // printing walk the tree with explicit stacks, so no depth of nesting reaches the C++ stack.
+// load asks the movie's host for a file, whose text comes back through DeliverLoadedText.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Builtins.h"
+#include "Interpreter.h"
 #include "Operators.h"
 #include "Realm.h"
 #include "Utf8.h"
@@ -32,6 +35,7 @@ public:
     std::vector<XmlNode*> Children;
     Object* Attributes = nullptr;
     ArrayObject* ChildArray = nullptr;
+    Value BytesLoaded, BytesTotal;  // of the last load: undefined before one, then numbers
 
     void Trace(Tracer& T) override
     {
@@ -799,14 +803,37 @@ Value CreateTextNode(CallArgs& A)
 
 Value GetBytesLoaded(CallArgs& A)
 {
-    Object* O = A.This.ObjectOrNull();
-    return O ? A.R.Get(*O, "_bytesLoaded") : Value();
+    XmlNode* N = ThisNode(A);
+    return N ? N->BytesLoaded : Value();
 }
 
 Value GetBytesTotal(CallArgs& A)
 {
-    Object* O = A.This.ObjectOrNull();
-    return O ? A.R.Get(*O, "_bytesTotal") : Value();
+    XmlNode* N = ThisNode(A);
+    return N ? N->BytesTotal : Value();
+}
+
+// _bytesLoaded and _bytesTotal, which scripts cannot delete.
+constexpr uint16_t ByteCountFlags = PropFlag::DontEnum | PropFlag::DontDelete;
+
+// load(url): asks the movie's host for the file; its text comes to onData later
+// (DeliverLoadedText). False when there is no URL or no host to ask.
+Value XmlLoad(CallArgs& A)
+{
+    XmlNode* N = ThisNode(A);
+    auto* I = dynamic_cast<Interpreter*>(A.R.GetScriptHost());
+    if (!N || !I || A.Count() == 0)
+        return Value(false);
+    N->BytesLoaded = Value(0);
+    N->BytesTotal = Value();
+    A.R.Put(*N, "loaded", Value(false));
+    N->Define("_bytesLoaded", Value(0), ByteCountFlags);
+    N->Define("_bytesTotal", Value(), ByteCountFlags);
+    UrlRequest Request;
+    Request.Url = ToString(A.R, A[0]);
+    Request.DataTarget = N;
+    I->Host().GetUrl(Request);
+    return Value(true);
 }
 
 // onData(text): parses it and reports onLoad(true); onLoad(false) when nothing came.
@@ -840,6 +867,21 @@ FunctionObject* DefineClass(Realm& R, const char* Name, NativeFn Ctor, Object* P
 }
 
 }  // namespace
+
+void DeliverLoadedText(Realm& R, Object& Target, const std::optional<std::string>& Text)
+{
+    if (Text) {
+        const Value Size(double(Text->size()));
+        if (XmlNode* N = AsNode(Target)) {
+            N->BytesLoaded = Size;
+            N->BytesTotal = Size;
+        }
+        Target.Define("_bytesLoaded", Size, ByteCountFlags);
+        Target.Define("_bytesTotal", Size, ByteCountFlags);
+    }
+    Value Arg[] = {Text ? Value(*Text) : Value()};
+    R.CallMethod(Target, "onData", Arg);
+}
 
 void InstallXml(Realm& R)
 {
@@ -889,6 +931,7 @@ void InstallXml(Realm& R)
         {"createTextNode", CreateTextNode}, {"getBytesLoaded", GetBytesLoaded},
         {"getBytesTotal", GetBytesTotal}, {"onData", DefaultOnData},
         {"onLoad", Nothing},            {"addRequestHeader", Nothing},
+        {"load", XmlLoad},
     };
     for (const auto& M : XmlMethods)
         R.DefineMethod(*XmlProto, M.Name, M.F);
