@@ -852,6 +852,26 @@ TEST(Player, LoadedVariablesArriveNextFrameAndRunTheDataEvent)
     EXPECT_EQ(R.Warnings, Lines{});
 }
 
+// XML.load: the file's text reaches the object at the end of the frame that asked (files arrive
+// between frames), parsed by the default onData; a file that is missing leaves it not loaded.
+TEST(Player, XmlLoadsArriveAtTheEndOfTheFrame)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("doc.xml", "<a>b</a>");
+    ActionList Ask = Cat(std::move(Asm().Push("x", 0, "XML").NewObject().SetVariable()
+                                       .Push("y", 0, "XML").NewObject().SetVariable()),
+                         Cat(std::move(Call("x", "load", "doc.xml").Pop()), std::move(Call("y", "load", "missing.xml").Pop())));
+    ActionList First = TraceMember("x", "loaded");
+    Ask.insert(Ask.end(), First.begin(), First.end());
+    ActionList Then = Cat(std::move(Asm().Push("x").GetVariable().Trace()),
+                          std::move(Asm().Push("y").GetVariable().Push("loaded").GetMember().Trace().Stop()));
+    auto Swf = Encode({Script(std::move(Ask)), ShowFrame{}, Script(std::move(Then)), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"false"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"<a>b</a>", "false"}));
+    EXPECT_EQ(R.Warnings, (Lines{"missing.xml not loaded: no such file"}));
+}
+
 TEST(Player, LoadsThatFailWarnAndChangeNothing)
 {
     testfiles::ScratchFolder Folder;

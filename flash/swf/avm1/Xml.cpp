@@ -4,6 +4,7 @@
 // (an element without a name) with parseXML, the factories and the load state. Parsing and
 // printing walk the tree with explicit stacks, so no depth of nesting reaches the C++ stack.
 // load asks the movie's host for a file, whose text comes back through DeliverLoadedText.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -109,9 +110,11 @@ XmlNode* NewNode(Realm& R, int Type, Object* Proto)
 // Whether N is A or lies below it.
 bool IsWithin(const XmlNode* N, const XmlNode* A)
 {
-    for (const XmlNode* P = N; P; P = P->Parent)
+    for (const XmlNode* P = N; P; P = P->Parent) {
+        Work::Charge(1);
         if (P == A)
             return true;
+    }
     return false;
 }
 
@@ -168,8 +171,8 @@ std::string Unescape(std::string_view S)
             Out += S[I++];
             continue;
         }
-        const size_t Semi = S.find(';', I + 1);
-        if (Semi != std::string_view::npos && Semi - I <= 12) {
+        const size_t Semi = S.substr(0, std::min(S.size(), I + 13)).find(';', I + 1);  // entities are short
+        if (Semi != std::string_view::npos) {
             std::string_view E = S.substr(I + 1, Semi - I - 1);
             static constexpr struct {
                 std::string_view Name;
@@ -268,7 +271,6 @@ std::string NodeText(Realm& R, XmlNode& Root)
                 if (!N.NodeValue.IsNull() && !N.NodeValue.IsUndefined())
                     AppendEscaped(Out, ToString(R, N.NodeValue));
                 Stack.pop_back();
-                Opened = true;
                 continue;
             }
             if (Named) {
