@@ -858,13 +858,12 @@ TEST(Player, XmlLoadsArriveAtTheEndOfTheFrame)
 {
     testfiles::ScratchFolder Folder;
     Folder.Write("doc.xml", "<a>b</a>");
-    ActionList Ask = Cat(std::move(Asm().Push("x", 0, "XML").NewObject().SetVariable()
-                                       .Push("y", 0, "XML").NewObject().SetVariable()),
-                         Cat(std::move(Call("x", "load", "doc.xml").Pop()), std::move(Call("y", "load", "missing.xml").Pop())));
-    ActionList First = TraceMember("x", "loaded");
-    Ask.insert(Ask.end(), First.begin(), First.end());
-    ActionList Then = Cat(std::move(Asm().Push("x").GetVariable().Trace()),
-                          std::move(Asm().Push("y").GetVariable().Push("loaded").GetMember().Trace().Stop()));
+    ActionList Ask = Asm().Push("x", 0, "XML").NewObject().SetVariable().Push("y", 0, "XML").NewObject().SetVariable().Take();
+    for (ActionList More : {Call("x", "load", "doc.xml").Pop().Take(), Call("y", "load", "missing.xml").Pop().Take(),
+                            TraceMember("x", "loaded")})
+        Ask.insert(Ask.end(), More.begin(), More.end());
+    ActionList Then = Asm().Push("x").GetVariable().Trace().Push("y").GetVariable().Push("loaded").GetMember().Trace()
+                          .Stop().Take();
     auto Swf = Encode({Script(std::move(Ask)), ShowFrame{}, Script(std::move(Then)), ShowFrame{}});
     LoadingSession R(Swf, Folder);
     EXPECT_EQ(R.Frames(1), (Lines{"false"}));
