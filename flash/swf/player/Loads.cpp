@@ -2,6 +2,7 @@
 // frame does it before the timelines advance, as Flash does a load once the file has arrived.
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "Builtins.h"
 #include "Runtime.h"
@@ -127,12 +128,9 @@ void Runtime::RunLoads()
 
 void Runtime::RunDataLoads()
 {
-    std::vector<PendingLoad> Loads;
-    std::erase_if(FLoads, [&](PendingLoad& L) {
-        if (L.Data)
-            Loads.push_back(std::move(L));
-        return L.Data;
-    });
+    const auto Data = std::stable_partition(FLoads.begin(), FLoads.end(), [](const PendingLoad& L) { return !L.Data; });
+    const std::vector<PendingLoad> Loads(std::make_move_iterator(Data), std::make_move_iterator(FLoads.end()));
+    FLoads.erase(Data, FLoads.end());
     for (const PendingLoad& L : Loads)
         LoadData(L);
 }
