@@ -325,6 +325,7 @@ int Parse(Realm& R, XmlNode& Doc, std::string_view Text, bool IgnoreWhite)
     std::vector<XmlNode*> Open{&Doc};
     std::vector<XmlNode*> Touched{&Doc};  // nodes whose childNodes need writing
     int Result = Ok;
+    std::string XmlDecl;  // the declarations met, one after the other
     auto Add = [&](XmlNode* N) {
         XmlNode* P = Open.back();
         P->Children.push_back(N);
@@ -385,12 +386,8 @@ int Parse(Realm& R, XmlNode& Doc, std::string_view Text, bool IgnoreWhite)
                 break;
             }
             std::string_view Decl = Text.substr(I, Close + 2 - I);
-            if (Decl.substr(0, 5) == "<?xml") {
-                Value Old = R.Get(Doc, "xmlDecl");
-                std::string S = Old.IsString() ? Old.AsString() : std::string();
-                S += Decl;
-                R.Put(Doc, "xmlDecl", Value(S));
-            }
+            if (Decl.substr(0, 5) == "<?xml")
+                XmlDecl.append(Decl);
             I = Close + 2;
             continue;
         }
@@ -512,6 +509,8 @@ int Parse(Realm& R, XmlNode& Doc, std::string_view Text, bool IgnoreWhite)
     }
     if (Result == Ok && Open.size() > 1)
         Result = StartTagUnmatched;
+    if (!XmlDecl.empty())
+        R.Put(Doc, "xmlDecl", Value(std::move(XmlDecl)));
     for (XmlNode* N : Touched)
         SyncChildArray(R, *N);
     return Result;
