@@ -57,6 +57,20 @@ TEST(Avm1Xml, ParseToStringAndStatus)
     }
 }
 
+// Every cut of a document parses to a status of the documented range and prints.
+TEST(Avm1Xml, EveryPrefixParses)
+{
+    Realm R(8);
+    const std::string Doc = "<?xml version='1.0'?><!DOCTYPE d [<!ENTITY e 'x'>]><!-- c --><a k='&amp;' l=\"2\">"
+                            "t&#x41;<![CDATA[<c>]]><b/></a>";
+    for (size_t N = 0; N <= Doc.size(); ++N) {
+        Value X = Parsed(R, Doc.substr(0, N));
+        const double Status = ToNumber(R, Prop(R, X, "status"));
+        EXPECT_TRUE(Status == 0 || (Status <= -2 && Status >= -10)) << N;
+        Text(R, X);
+    }
+}
+
 // ignoreWhite drops the text nodes that are only white space, and keeps the others whole.
 TEST(Avm1Xml, IgnoreWhite)
 {
@@ -113,6 +127,21 @@ TEST(Avm1Xml, NodeEditing)
     EXPECT_EQ(Text(R, E), "<e>&lt;&amp;&gt;</e>");
     EXPECT_EQ(ToNumber(R, Prop(R, T, "nodeType")), 3);
     EXPECT_TRUE(Prop(R, T, "nodeName").IsNull());
+}
+
+// Parsed attributes enumerate in source order; elements with an id go into the document's idMap,
+// which later parses add to.
+TEST(Avm1Xml, AttributesAndIdMap)
+{
+    Realm R(8);
+    Value X = Parsed(R, "<a x=\"1\" y=\"2\" id=\"one\"/>");
+    Object* Attrs = Prop(R, Prop(R, X, "firstChild"), "attributes").ObjectOrNull();
+    ASSERT_TRUE(Attrs);
+    EXPECT_EQ(R.ForInNames(*Attrs), (std::vector<std::string>{"x", "y", "id"}));
+    Method(R, X, "parseXML", {Value("<b id=\"two\"/>")});
+    Value Ids = Prop(R, X, "idMap");
+    EXPECT_EQ(ToString(R, Prop(R, Ids, "one")), "<a x=\"1\" y=\"2\" id=\"one\" />");
+    EXPECT_EQ(ToString(R, Prop(R, Ids, "two")), "<b id=\"two\" />");
 }
 
 // Namespaces: prefix and localName split the name; the URI comes from the nearest xmlns attribute.
