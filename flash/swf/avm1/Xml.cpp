@@ -3,7 +3,7 @@
 // children change, so a script holding it sees the change. An XML object is the document node
 // (an element without a name) with parseXML, the factories and the load state. Parsing and
 // printing walk the tree with explicit stacks, so no depth of nesting reaches the C++ stack.
-// load asks the movie's host for a file, whose text comes back through DeliverLoadedText.
+// load and sendAndLoad ask the movie's host for a file, whose text comes back through DeliverLoadedText.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -817,24 +817,42 @@ Value GetBytesTotal(CallArgs& A)
 // _bytesLoaded and _bytesTotal, which scripts cannot delete.
 constexpr uint16_t ByteCountFlags = PropFlag::DontEnum | PropFlag::DontDelete;
 
-// load(url): asks the movie's host for the file; its text comes to onData later
-// (DeliverLoadedText). False when there is no URL or no host to ask.
+// Asks the movie's host for Url's file for Target, whose text comes to Target.onData later
+// (DeliverLoadedText); false when there is no host to ask.
+bool RequestLoad(Realm& R, XmlNode& Target, const std::string& Url)
+{
+    auto* I = dynamic_cast<Interpreter*>(R.GetScriptHost());
+    if (!I)
+        return false;
+    Target.BytesLoaded = Value(0);
+    Target.BytesTotal = Value();
+    R.Put(Target, "loaded", Value(false));
+    Target.Define("_bytesLoaded", Value(0), ByteCountFlags);
+    Target.Define("_bytesTotal", Value(), ByteCountFlags);
+    UrlRequest Request;
+    Request.Url = Url;
+    Request.DataTarget = &Target;
+    I->Host().GetUrl(Request);
+    return true;
+}
+
+// load(url); false without a URL.
 Value XmlLoad(CallArgs& A)
 {
     XmlNode* N = ThisNode(A);
-    auto* I = dynamic_cast<Interpreter*>(A.R.GetScriptHost());
-    if (!N || !I || A.Count() == 0)
+    if (!N || A.Count() == 0)
         return Value(false);
-    N->BytesLoaded = Value(0);
-    N->BytesTotal = Value();
-    A.R.Put(*N, "loaded", Value(false));
-    N->Define("_bytesLoaded", Value(0), ByteCountFlags);
-    N->Define("_bytesTotal", Value(), ByteCountFlags);
-    UrlRequest Request;
-    Request.Url = ToString(A.R, A[0]);
-    Request.DataTarget = N;
-    I->Host().GetUrl(Request);
-    return Value(true);
+    return Value(RequestLoad(A.R, *N, ToString(A.R, A[0])));
+}
+
+// sendAndLoad(url, target): the reply goes to target. Nothing is sent: a file has no server to
+// read the document, so the reply is the file itself.
+Value XmlSendAndLoad(CallArgs& A)
+{
+    XmlNode* Target = AsNode(A[1]);
+    if (!ThisNode(A) || !Target || A[0].IsUndefined())
+        return Value(false);
+    return Value(RequestLoad(A.R, *Target, ToString(A.R, A[0])));
 }
 
 // onData(text): parses it and reports onLoad(true); onLoad(false) when nothing came.
@@ -932,7 +950,7 @@ void InstallXml(Realm& R)
         {"createTextNode", CreateTextNode}, {"getBytesLoaded", GetBytesLoaded},
         {"getBytesTotal", GetBytesTotal}, {"onData", DefaultOnData},
         {"onLoad", Nothing},            {"addRequestHeader", Nothing},
-        {"load", XmlLoad},
+        {"load", XmlLoad},              {"sendAndLoad", XmlSendAndLoad},
     };
     for (const auto& M : XmlMethods)
         R.DefineMethod(*XmlProto, M.Name, M.F);
