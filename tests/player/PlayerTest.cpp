@@ -852,6 +852,29 @@ TEST(Player, LoadedVariablesArriveNextFrameAndRunTheDataEvent)
     EXPECT_EQ(R.Warnings, Lines{});
 }
 
+// XML.load: the file's text reaches the object at the end of the frame that asked (files arrive
+// between frames), parsed by the default onData; a file that is missing leaves it not loaded.
+// sendAndLoad's reply (the file) goes to its target.
+TEST(Player, XmlLoadsArriveAtTheEndOfTheFrame)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("doc.xml", "<a>b</a>");
+    ActionList Ask = Asm().Push("x", 0, "XML").NewObject().SetVariable().Push("y", 0, "XML").NewObject().SetVariable()
+                         .Push("z", 0, "XML").NewObject().SetVariable().Take();
+    ActionList Reply = Asm().Push("z").GetVariable().Push("doc.xml", 2, "y").GetVariable().Push("sendAndLoad")
+                           .CallMethod().Pop().Take();
+    for (ActionList More : {Call("x", "load", "doc.xml").Pop().Take(), Call("y", "load", "missing.xml").Pop().Take(),
+                            std::move(Reply), TraceMember("x", "loaded")})
+        Ask.insert(Ask.end(), More.begin(), More.end());
+    ActionList Then = Asm().Push("x").GetVariable().Trace().Push("y").GetVariable().Push("loaded").GetMember().Trace()
+                          .Push("z").GetVariable().Trace().Stop().Take();
+    auto Swf = Encode({Script(std::move(Ask)), ShowFrame{}, Script(std::move(Then)), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"false"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"<a>b</a>", "false", "<a>b</a>"}));
+    EXPECT_EQ(R.Warnings, (Lines{"missing.xml not loaded: no such file"}));
+}
+
 TEST(Player, LoadsThatFailWarnAndChangeNothing)
 {
     testfiles::ScratchFolder Folder;

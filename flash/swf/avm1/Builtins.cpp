@@ -43,6 +43,7 @@ constexpr Entry All[] = {
     {InstallSelection, {"Selection"}},
     {InstallContextMenu, {"ContextMenu", "ContextMenuItem"}},
     {InstallLoadVars, {"LoadVars"}},
+    {InstallXml, {"XMLNode", "XML"}},
 };
 
 // The placeholder accessor of each entry, by position in All.

@@ -4,6 +4,9 @@
 // a static library, unlike self-registering static objects).
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace swf::avm1 {
 
 class Realm;
@@ -28,6 +31,7 @@ void InstallAccessibility(Realm& R);  // Accessibility.cpp
 void InstallSelection(Realm& R);      // Selection.cpp
 void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMenuItem
 void InstallLoadVars(Realm& R);       // LoadVars.cpp: decode and toString (no loading yet)
+void InstallXml(Realm& R);            // Xml.cpp: XML, XMLNode
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 
 // The player version as $version and System.capabilities.version give it.
@@ -35,6 +39,10 @@ extern const char* const PlayerVersion;
 
 // AsBroadcaster.initialize(Target): Target gets the listener methods and an empty _listeners.
 void InitializeBroadcaster(Realm& R, Object& Target);
+
+// The text a load asked for (XML.load) has come, or nothing when it failed: Target's byte counts
+// become its size and Target.onData(text), or onData() for nothing, runs.
+void DeliverLoadedText(Realm& R, Object& Target, const std::optional<std::string>& Text);
 
 // Every built-in, in order; the Realm constructor runs it. With Lazy, those a movie seldom uses
 // get placeholders in their place (Realm::DefineLater).

@@ -64,6 +64,7 @@ struct UrlRequest {
     bool LoadTarget = false;         // Target names a clip, not a window
     bool LoadVariables = false;      // the file holds variables, not a movie
     TimelineObject* Caller = nullptr;  // the clip the script acts on: relative targets start there
+    Object* DataTarget = nullptr;      // the file's text goes to this object (DeliverLoadedText), not to a clip
 };
 
 class MovieHost {

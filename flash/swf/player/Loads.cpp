@@ -2,7 +2,9 @@
 // frame does it before the timelines advance, as Flash does a load once the file has arrived.
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
+#include "Builtins.h"
 #include "Runtime.h"
 
 namespace swf::player {
@@ -54,6 +56,13 @@ void Runtime::GetUrl(const avm1::UrlRequest& R)
             FOptions.FSCommand(R.Url.substr(Scheme.size()), R.Target);
         return;
     }
+    if (R.DataTarget) {
+        if (FLoads.size() < MaxPendingLoads)
+            FLoads.push_back(PendingLoad{R.Url, R.DataTarget, false, true});
+        else
+            avm1::DeliverLoadedText(FRealm, *R.DataTarget, std::nullopt);
+        return;
+    }
     const std::optional<int> Level = LevelOf(R.Target);
     if (!Level && !R.LoadTarget && !R.LoadVariables)
         return;  // a page for a browser window: nothing to show it in
@@ -90,6 +99,10 @@ void Runtime::RunLoads()
     std::vector<PendingLoad> Loads = std::exchange(FLoads, {});
     FLoadsFullReported = false;
     for (PendingLoad& L : Loads) {
+        if (L.Data) {
+            LoadData(L);
+            continue;
+        }
         if (auto* P = dynamic_cast<PlacedObject*>(L.Target); P && !P->Holder())
             continue;  // the target is gone
         auto* Clip = dynamic_cast<ClipObject*>(L.Target);
@@ -111,6 +124,42 @@ void Runtime::RunLoads()
         else
             LoadMovie(L.Url, Clip, std::move(*Bytes));
     }
+}
+
+void Runtime::RunDataLoads()
+{
+    const auto Data = std::stable_partition(FLoads.begin(), FLoads.end(), [](const PendingLoad& L) { return !L.Data; });
+    const std::vector<PendingLoad> Loads(std::make_move_iterator(Data), std::make_move_iterator(FLoads.end()));
+    FLoads.erase(Data, FLoads.end());
+    for (const PendingLoad& L : Loads)
+        LoadData(L);
+}
+
+// The file's text (a UTF-8 byte order mark dropped) to the target's onData; nothing when it cannot
+// be read or held.
+void Runtime::LoadData(const PendingLoad& L)
+{
+    std::string Error = "the player has no loader";
+    std::optional<std::vector<uint8_t>> Bytes;
+    if (FOptions.Loader)
+        Bytes = FOptions.Loader(L.Url, Error);
+    if (Bytes && !FRealm.CheckStringLength(Bytes->size())) {
+        Error = "it is longer than a string may be";
+        Bytes.reset();
+    }
+    if (Bytes && !Budget()->Admits(Bytes->size())) {
+        Error = "it would fill the movie's memory budget of " + Budget()->CapText();
+        Bytes.reset();
+    }
+    std::optional<std::string> Text;
+    if (Bytes) {
+        size_t Skip = Bytes->size() >= 3 && (*Bytes)[0] == 0xEF && (*Bytes)[1] == 0xBB && (*Bytes)[2] == 0xBF ? 3 : 0;
+        Text.emplace(reinterpret_cast<const char*>(Bytes->data()) + Skip, Bytes->size() - Skip);
+    } else {
+        Warn(L.Url + " not loaded: " + Error);
+    }
+    avm1::DeliverLoadedText(FRealm, *L.Target, Text);
+    ReportTreeWarnings();
 }
 
 void Runtime::LoadVariables(avm1::Object* Target, std::string_view Text)

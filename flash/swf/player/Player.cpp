@@ -233,6 +233,8 @@ void Runtime::Advance()
     RunScripts();
     FMachine.RunIntervals(TimerMs());
     RunScripts();
+    RunDataLoads();
+    RunScripts();
     Collect();
 }
 

@@ -205,9 +205,13 @@ private:
         std::string Url;
         avm1::Object* Target = nullptr;
         bool Variables = false;
+        bool Data = false;  // the text goes to Target's onData (XML.load)
     };
     static constexpr size_t MaxPendingLoads = 256;
     void RunLoads();
+    // The data loads asked for so far (at the end of a frame, as files arrive between frames).
+    void RunDataLoads();
+    void LoadData(const PendingLoad& L);
     void LoadVariables(avm1::Object* Target, std::string_view Text);
     void LoadMovie(const std::string& Url, ClipObject* Target, std::vector<uint8_t> Bytes);
     void Unload(ClipObject* Target);
