@@ -1546,3 +1546,33 @@ TEST(TestMovie, ShowsItsFixedTextAndReportsNoSize)
 }
 
 }  // namespace
+
+// Object.registerClass: clips of the sprite exported under the name (any case) become instances of
+// the class (here one extending MovieClip). A clip placed by the timeline is constructed before the frame's scripts run; one made
+// by attachMovie at once, after its init object is applied.
+TEST(Player, ClipsOfARegisteredSymbolAreConstructedAsTheirClass)
+{
+    ActionList Body = Asm().Push("made ").Push("this").GetVariable().Push("_name").GetMember().Add2()
+                          .Push(" ").Add2().Push("this").GetVariable().Push("x").GetMember().Add2().Trace().Take();
+    DoInitAction Init;
+    Init.SpriteId = 5;
+    Init.Actions.Actions = Asm().Push("_global").GetVariable().Push("Thing").DefineFunction("", {}, Body).SetMember()
+                               .Push("Thing").GetVariable().Push("MovieClip").GetVariable().Extends()
+                               .Push("Thing").GetVariable().Push("prototype").GetMember().Push("kind", "thing").SetMember()
+                               .Push("Thing").GetVariable().Push("THING", 2).Push("Object").GetVariable()
+                               .Push("registerClass").CallMethod().Trace()
+                               .Take();
+    Init.Actions.Actions.push_back(Action{});
+    ActionList Frame = Asm().Push("frame").Trace()
+                           .Push("x", 7, 1).InitObject().Push(2, "attached", "thing", 4).Push("this").GetVariable()
+                           .Push("attachMovie").CallMethod().Pop()
+                           .Take();
+    for (const char* Clip : {"attached", "placed"}) {
+        ActionList Kind = TraceMember(Clip, "kind");
+        Frame.insert(Frame.end(), Kind.begin(), Kind.end());
+    }
+    auto Swf = Encode({Sprite(5, {ShowFrame{}}), ExportAssets{{{5, "thing"}}}, Place(1, 5, "placed"), Script(Frame),
+                       Init, Script(Asm().Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"true", "made placed undefined", "frame", "made attached 7", "thing", "thing"}));
+}

@@ -573,6 +573,10 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             std::string Name = Str(Pop());
             std::vector<Value> Args = PopArgs();
             Value F = GetVariable(A, Name);
+            if (auto* Super = dynamic_cast<SuperObject*>(F.ObjectOrNull())) {
+                Push(CallSuper(*Super, Args));  // super(...) called by name
+                break;
+            }
             Value This;
             if (Object* S = FindScope(A, Name); S && S != A.Locals)
                 This = Value(S);
@@ -588,8 +592,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             if (Name.empty()) {
                 // The object is the function; super() calls the base constructor on this.
                 if (Super) {
-                    Value Ctor = Super->HomeProto ? FRealm.Get(*Super->HomeProto, "__constructor__") : Value();
-                    Push(FRealm.Call(Ctor, Super->This, Args));
+                    Push(CallSuper(*Super, Args));
                 } else {
                     Push(FRealm.Call(ObjV, Value(), Args));
                 }

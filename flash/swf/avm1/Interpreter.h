@@ -28,6 +28,8 @@
 namespace swf::avm1 {
 
 // A movie clip as scripts drive it. Frames are 0-based here; scripts see them 1-based.
+class SuperObject;  // super in a method (InterpreterPrivate.h)
+
 class TimelineObject : public Object {
 public:
     using Object::Object;
@@ -111,6 +113,9 @@ public:
     // Calls a function from outside any script (events, intervals); undefined when it throws or
     // is stopped (an uncaught exception is reported as a warning).
     Value Invoke(const Value& F, const Value& This, std::span<const Value> Args = {});
+    // Runs the constructor F on an object made outside scripts (a clip of a registered class),
+    // as new would on a fresh one; reported as Invoke reports.
+    void Construct(const Value& F, Object& This);
 
     // ScriptHost
     Value CallScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
@@ -157,6 +162,8 @@ private:
     Value CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct);
     Value MakeFunction(Activation& A, const Function& F, bool Two);
     Object* SuperOf(Activation& A);
+    // super(Args): the base constructor (__constructor__ of the home prototype) on this.
+    Value CallSuper(SuperObject& Super, std::span<const Value> Args);
 
     // Variables and paths (InterpreterPaths.cpp).
     Value GetVariable(Activation& A, std::string_view Name);

@@ -48,6 +48,12 @@ Object* Interpreter::SuperOf(Activation& A)
     return A.Super;
 }
 
+Value Interpreter::CallSuper(SuperObject& Super, std::span<const Value> Args)
+{
+    Value Ctor = Super.HomeProto ? FRealm.Get(*Super.HomeProto, "__constructor__") : Value();
+    return FRealm.Call(Ctor, Super.This, Args);
+}
+
 Value Interpreter::MakeFunction(Activation& A, const Function& F, bool Two)
 {
     auto Code = std::make_unique<ScriptFunction>();
@@ -191,6 +197,26 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     default:
         return Value();
     }
+}
+
+void Interpreter::Construct(const Value& F, Object& This)
+{
+    auto* Fn = dynamic_cast<FunctionObject*>(F.ObjectOrNull());
+    if (!Fn || !Fn->Script()) {
+        Invoke(F, Value(&This));
+        return;
+    }
+    if (FScriptsOff)
+        return;
+    FRanScripts = true;
+    FStopping = false;
+    FThrowing = false;
+    CallFunction(*Fn, Value(&This), {}, true);
+    if (FThrowing && !FStopping)
+        FHost.Warn("uncaught exception: " + Str(FException));
+    FStopping = false;
+    FThrowing = false;
+    FException = Value();
 }
 
 Value Interpreter::Invoke(const Value& F, const Value& This, std::span<const Value> Args)

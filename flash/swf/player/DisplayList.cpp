@@ -293,7 +293,8 @@ void Clip::Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite)
             S.Events = ClipEvent::Initialize;
             K.Queue(0, S);
         }
-        if (Events & ClipEvent::Construct) {
+        if ((Events & ClipEvent::Construct) || FLib.IsExported(P.CharacterId)) {
+            // A sprite exported for scripts may have a class registered for it.
             S.Events = ClipEvent::Construct;
             K.Queue(1, S);
         }

@@ -337,7 +337,37 @@ void Runtime::RunScripts()
     RootClip().DropRemoved();
 }
 
-// The clip events of Kind of a clip's placement, then its method for them.
+void Runtime::RegisterClass(const std::string& Name, avm1::Object* Ctor)
+{
+    std::string Key = Name;
+    for (char& K : Key)
+        if (K >= 'A' && K <= 'Z')
+            K = char(K - 'A' + 'a');
+    if (Ctor)
+        FClasses[Key] = Ctor;
+    else
+        FClasses.erase(Key);
+}
+
+void Runtime::Construct(ClipObject& O)
+{
+    if (std::exchange(O.Constructed, true) || FClasses.empty())
+        return;
+    Clip* C = O.GetClip();
+    DisplayObject* Holder = O.Holder();
+    if (!C || !C->Parent() || !Holder)
+        return;
+    const Library& Lib = C->Parent()->Lib();
+    for (const auto& [Name, Ctor] : FClasses)
+        if (Lib.Exported(Name) == Holder->Place.CharacterId) {
+            O.SetProto(FRealm.Get(*Ctor, "prototype").ObjectOrNull());
+            FMachine.Construct(avm1::Value(Ctor), O);
+            return;
+        }
+}
+
+// The clip events of Kind of a clip's placement, then its method for them; on construct, then
+// the constructor of its class.
 void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
 {
     const ClipActions* Events = Holder ? Holder->Place.Events : nullptr;
@@ -350,7 +380,7 @@ void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
                          : Kind == ClipEvent::EnterFrame ? "onEnterFrame"
                                                          : nullptr;
     ClipObject* O = dynamic_cast<ClipObject*>(C.Binding.Get());
-    if (!O && !Has) {
+    if (!O && !Has && !((Kind & ClipEvent::Construct) && !FClasses.empty())) {
         // Without an object of its own, only a method MovieClip.prototype has would run.
         if (!Method || !FMovieClipProto || !FRealm.Lookup(*FMovieClipProto, Method))
             return;
@@ -365,6 +395,8 @@ void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
                 FMachine.Run(E.Actions.Actions, *O);
     if (Method && O->Alive())
         RunHandler(*O, Method);
+    if ((Kind & ClipEvent::Construct) && O->Alive())
+        Construct(*O);
 }
 
 // The clips of the tree, parents before children and children in depth order, each with its
@@ -473,6 +505,8 @@ void Runtime::Collect()
     FRealm.Collect([this](avm1::Tracer& T) {
         T.Mark(FMovieClipProto);
         T.Mark(FTextFieldProto);
+        for (const auto& [Name, Ctor] : FClasses)
+            T.Mark(Ctor);
         for (const PendingLoad& L : FLoads)
             T.Mark(L.Target);
         MarkTree(T, RootClip());

@@ -68,6 +68,7 @@ public:
     Object* NamedChild(std::string_view Name) override;
 
     bool LoadDone = false;  // its load clip event has run
+    bool Constructed = false;  // the class registered for its sprite has had its turn
 
 private:
     Runtime& FRuntime;
@@ -192,6 +193,13 @@ public:
     void SetMovieClipPrototype(avm1::Object* P) { FMovieClipProto = P; }
     void SetTextFieldPrototype(avm1::Object* P) { FTextFieldProto = P; }
 
+    // Object.registerClass: clips of the sprite exported as Name (compared ignoring case) are made
+    // instances of the class Ctor; a null Ctor removes the registration.
+    void RegisterClass(const std::string& Name, avm1::Object* Ctor);
+    // Once per clip: when a class is registered for its sprite, its __proto__ becomes the class's
+    // prototype and the constructor runs on it.
+    void Construct(ClipObject& O);
+
     uint64_t FramesRun() const { return FFrames; }
     // The scripts of frames entered outside Advance (a host's goto).
     void RunPendingScripts() { RunScripts(); }
@@ -245,6 +253,7 @@ private:
     Scene FScene;
     avm1::Object* FMovieClipProto = nullptr;
     avm1::Object* FTextFieldProto = nullptr;
+    std::map<std::string, avm1::Object*> FClasses;  // registered, by name in lower case
     double FStartMs = 0;
     uint64_t FFrames = 0;
     size_t FLiveAfterCollect = 0;

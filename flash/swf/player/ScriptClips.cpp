@@ -487,6 +487,8 @@ Value DuplicateMovieClipMethod(CallArgs& A)
     if (!Made)
         return Value();
     ApplyInit(A.R, *Made, A[2]);
+    if (auto* Copy = dynamic_cast<ClipObject*>(Made))
+        C->Owner().Construct(*Copy);
     return Value(Made);
 }
 
@@ -508,8 +510,24 @@ Value AttachMovie(CallArgs& A)
         return Value();
     ClipObject* O = C->Owner().ObjectFor(*Made);
     ApplyInit(A.R, *O, A[3]);
+    C->Owner().Construct(*O);
     return Value(static_cast<Object*>(O));
 }
+// Object.registerClass(name, class): true when the class (a function, or null to remove the
+// registration) was taken.
+Value RegisterClass(CallArgs& A)
+{
+    auto* I = dynamic_cast<avm1::Interpreter*>(A.R.GetScriptHost());
+    auto* Rt = I ? dynamic_cast<Runtime*>(&I->Host()) : nullptr;
+    if (!Rt || A.Count() < 2)
+        return Value(false);
+    auto* Ctor = dynamic_cast<avm1::FunctionObject*>(A[1].ObjectOrNull());
+    if (!Ctor && !A[1].IsNull())
+        return Value(false);
+    Rt->RegisterClass(avm1::ToString(A.R, A[0]), Ctor);
+    return Value(true);
+}
+
 // createEmptyMovieClip(name, depth): the new clip, or undefined when refused.
 Value CreateEmptyMovieClip(CallArgs& A)
 {
@@ -608,6 +626,8 @@ void InstallMovieClip(Runtime& Rt)
     Proto->Define("constructor", Value(Ctor), avm1::PropFlag::DontEnum);
     R.Global()->Define("MovieClip", Value(Ctor), avm1::PropFlag::DontEnum);
     Rt.SetMovieClipPrototype(Proto);
+    if (Object* ObjectCtor = R.Get(*R.Global(), "Object").ObjectOrNull())
+        R.DefineMethod(*ObjectCtor, "registerClass", RegisterClass);
 }
 
 // ---- ClipObject

@@ -5,6 +5,18 @@
 
 namespace swf::player {
 
+namespace {
+
+std::string LowerAscii(std::string S)
+{
+    for (char& C : S)
+        if (C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+    return S;
+}
+
+}  // namespace
+
 bool SameNameIgnoringCase(const std::string& A, const std::string& B)
 {
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
@@ -80,6 +92,11 @@ Library::Library(Movie M) : FMovie(std::move(M))
         }
     }
     FRoot = Build(0, FMovie.Tags, FMovie.Header.FrameCount);
+    for (const TypedTag& T : FMovie.Tags)
+        if (auto* E = std::get_if<ExportAssets>(&T.Value))
+            for (const ExportAssets::Asset& A : E->Assets)
+                if (FExports.emplace(LowerAscii(A.Name), A.Id).second)
+                    FExportedIds.insert(A.Id);
 }
 
 TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_t FrameCount)
@@ -227,12 +244,13 @@ std::pair<const Library*, uint16_t> Library::Home(uint16_t Id) const
 
 std::optional<uint16_t> Library::Exported(const std::string& Name) const
 {
-    for (const TypedTag& T : FMovie.Tags)
-        if (auto* E = std::get_if<ExportAssets>(&T.Value))
-            for (const ExportAssets::Asset& A : E->Assets)
-                if (SameNameIgnoringCase(A.Name, Name))
-                    return A.Id;
-    return std::nullopt;
+    auto It = FExports.find(LowerAscii(Name));
+    return It == FExports.end() ? std::nullopt : std::optional<uint16_t>(It->second);
+}
+
+bool Library::IsExported(uint16_t Id) const
+{
+    return FExportedIds.count(Id) != 0;
 }
 
 }  // namespace swf::player

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +59,10 @@ public:
     const TimelineDef& Root() const { return FRoot; }
     const TimelineDef* Sprite(uint16_t Id) const;  // a sprite's or a button's
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
-    // The character ExportAssets gives Name (compared ignoring case), or nothing.
+    // The character ExportAssets gives Name (compared ignoring case; the first export of a name
+    // counts), or nothing; whether Id is exported under some name.
     std::optional<uint16_t> Exported(const std::string& Name) const;
+    bool IsExported(uint16_t Id) const;
 
     // ImportAssets: the movies to load (URLs) and, per movie, the local ids and exported names.
     struct Import {
@@ -83,6 +86,8 @@ private:
     std::map<uint16_t, TimelineDef> FSprites;
     std::map<uint16_t, const TagValue*> FCharacters;
     std::map<uint16_t, std::pair<const Library*, uint16_t>> FImported;
+    std::map<std::string, uint16_t> FExports;  // by name in lower case
+    std::set<uint16_t> FExportedIds;
     std::vector<std::string> FWarnings;
 };
 
