@@ -78,6 +78,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallTextField(*this);
     InstallColor(*this);
     InstallStage(*this);
+    InstallTextFormat(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
@@ -471,6 +472,7 @@ void Runtime::Collect()
     FRealm.Collect([this](avm1::Tracer& T) {
         T.Mark(FMovieClipProto);
         T.Mark(FTextFieldProto);
+        T.Mark(FTextFormatProto);
         for (const PendingLoad& L : FLoads)
             T.Mark(L.Target);
         MarkTree(T, RootClip());

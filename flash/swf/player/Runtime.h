@@ -15,6 +15,7 @@
 #include "Player.h"
 #include "Realm.h"
 #include "Scene.h"
+#include "TextFormat.h"
 #include "Timeline.h"
 
 namespace swf::player {
@@ -137,6 +138,11 @@ void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void InstallColor(Runtime& R);  // ScriptColor.cpp
 void InstallStage(Runtime& R);  // ScriptStage.cpp
+void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
+// A TextFormat object holding F's values (null where unset).
+avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
+// The values a TextFormat (or any object with its properties) sets.
+text::TextFormat ReadTextFormat(avm1::Realm& R, avm1::Object& O);
 // A colour transform field from a script number: truncated and wrapped to 16 bits, as Flash keeps it.
 int16_t Fixed8(double V);
 void DefinePlacementProperties(avm1::Object& Proto);
@@ -191,6 +197,8 @@ public:
     avm1::Object* TextFieldPrototype() const { return FTextFieldProto; }
     void SetMovieClipPrototype(avm1::Object* P) { FMovieClipProto = P; }
     void SetTextFieldPrototype(avm1::Object* P) { FTextFieldProto = P; }
+    avm1::Object* TextFormatPrototype() const { return FTextFormatProto; }
+    void SetTextFormatPrototype(avm1::Object* P) { FTextFormatProto = P; }
 
     uint64_t FramesRun() const { return FFrames; }
     // The scripts of frames entered outside Advance (a host's goto).
@@ -241,6 +249,7 @@ private:
     Scene FScene;
     avm1::Object* FMovieClipProto = nullptr;
     avm1::Object* FTextFieldProto = nullptr;
+    avm1::Object* FTextFormatProto = nullptr;
     double FStartMs = 0;
     uint64_t FFrames = 0;
     size_t FLiveAfterCollect = 0;

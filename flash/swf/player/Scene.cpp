@@ -632,6 +632,13 @@ text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text, 
     return LayoutOf(Def, Text, Style);
 }
 
+text::Layout Scene::MeasureText(std::string_view Text, const text::TextStyle& Style)
+{
+    if (!FFonts && !Style.Embedded)
+        return {};
+    return text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style);
+}
+
 void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
                        const Transform2D& M, const ColorXform& Cx)
 {

@@ -1,0 +1,194 @@
+#include "TextFormat.h"
+
+#include <algorithm>
+
+namespace swf::text {
+
+namespace {
+
+// Calls F(member) for every optional value of a TextFormat pair.
+template <class Fn>
+void EachValue(TextFormat& A, const TextFormat& B, Fn F)
+{
+    F(A.Font, B.Font);
+    F(A.Size, B.Size);
+    F(A.Color, B.Color);
+    F(A.Bold, B.Bold);
+    F(A.Italic, B.Italic);
+    F(A.Underline, B.Underline);
+    F(A.Bullet, B.Bullet);
+    F(A.Kerning, B.Kerning);
+    F(A.Url, B.Url);
+    F(A.Target, B.Target);
+    F(A.Align, B.Align);
+    F(A.LeftMargin, B.LeftMargin);
+    F(A.RightMargin, B.RightMargin);
+    F(A.Indent, B.Indent);
+    F(A.BlockIndent, B.BlockIndent);
+    F(A.Leading, B.Leading);
+    F(A.LetterSpacing, B.LetterSpacing);
+    F(A.TabStops, B.TabStops);
+}
+
+}  // namespace
+
+void TextFormat::Apply(const TextFormat& Other)
+{
+    EachValue(*this, Other, [](auto& Mine, const auto& Theirs) {
+        if (Theirs)
+            Mine = Theirs;
+    });
+}
+
+void TextFormat::KeepCommon(const TextFormat& Other)
+{
+    EachValue(*this, Other, [](auto& Mine, const auto& Theirs) {
+        if (Mine != Theirs)
+            Mine.reset();
+    });
+}
+
+bool TextFormat::Complete() const
+{
+    bool All = true;
+    TextFormat Copy = *this;
+    EachValue(Copy, *this, [&](auto& Mine, const auto&) { All = All && Mine.has_value(); });
+    return All;
+}
+
+size_t TextFormat::Bytes() const
+{
+    return sizeof(TextFormat) + (Font ? Font->capacity() : 0) + (Url ? Url->capacity() : 0) +
+           (Target ? Target->capacity() : 0) + (TabStops ? TabStops->capacity() * sizeof(double) : 0);
+}
+
+size_t FormattedText::Length() const
+{
+    size_t N = 0;
+    for (const FormatRun& R : FRuns)
+        N += R.Length;
+    return N;
+}
+
+void FormattedText::Reset(size_t Length, const TextFormat& F)
+{
+    FRuns.clear();
+    if (Length)
+        FRuns.push_back({Length, F});
+}
+
+void FormattedText::Split(size_t At)
+{
+    size_t Start = 0;
+    for (size_t I = 0; I < FRuns.size(); ++I) {
+        const size_t End = Start + FRuns[I].Length;
+        if (At > Start && At < End) {
+            FormatRun Tail{End - At, FRuns[I].Format};
+            FRuns[I].Length = At - Start;
+            FRuns.insert(FRuns.begin() + std::ptrdiff_t(I) + 1, std::move(Tail));
+            return;
+        }
+        Start = End;
+    }
+}
+
+void FormattedText::Join()
+{
+    std::vector<FormatRun> Out;
+    Out.reserve(FRuns.size());
+    for (FormatRun& R : FRuns) {
+        if (!R.Length)
+            continue;
+        if (!Out.empty() && Out.back().Format == R.Format)
+            Out.back().Length += R.Length;
+        else
+            Out.push_back(std::move(R));
+    }
+    FRuns = std::move(Out);
+}
+
+void FormattedText::Apply(size_t Begin, size_t End, const TextFormat& F)
+{
+    End = std::min(End, Length());
+    if (Begin >= End)
+        return;
+    Split(Begin);
+    Split(End);
+    size_t Start = 0;
+    for (FormatRun& R : FRuns) {
+        if (Start >= Begin && Start + R.Length <= End)
+            R.Format.Apply(F);
+        Start += R.Length;
+    }
+    Join();
+}
+
+TextFormat FormattedText::Common(size_t Begin, size_t End) const
+{
+    std::optional<TextFormat> Shared;
+    size_t Start = 0;
+    for (const FormatRun& R : FRuns) {
+        if (Start < End && Start + R.Length > Begin) {
+            if (Shared)
+                Shared->KeepCommon(R.Format);
+            else
+                Shared = R.Format;
+        }
+        Start += R.Length;
+    }
+    if (!Shared) {
+        TextFormat None;
+        return None;
+    }
+    Shared->Shown = Display::Block;
+    return *Shared;
+}
+
+std::optional<TextFormat> FormattedText::At(size_t I) const
+{
+    size_t Start = 0;
+    for (const FormatRun& R : FRuns) {
+        if (I < Start + R.Length)
+            return R.Format;
+        Start += R.Length;
+    }
+    if (FRuns.empty())
+        return std::nullopt;
+    return FRuns.back().Format;
+}
+
+void FormattedText::Replace(size_t Begin, size_t End, size_t Count, const TextFormat& F)
+{
+    const size_t N = Length();
+    End = std::min(End, N);
+    Begin = std::min(Begin, End);
+    Split(Begin);
+    Split(End);
+    std::vector<FormatRun> Out;
+    size_t Start = 0;
+    bool Placed = false;
+    for (FormatRun& R : FRuns) {
+        const size_t L = R.Length;
+        if (!Placed && Start >= Begin) {
+            Out.push_back({Count, F});
+            Placed = true;
+        }
+        if (Start < Begin || Start >= End)
+            Out.push_back(std::move(R));
+        Start += L;
+    }
+    if (!Placed)
+        Out.push_back({Count, F});
+    FRuns = std::move(Out);
+    Join();
+}
+
+size_t FormattedText::Bytes() const
+{
+    size_t N = sizeof(FormattedText) + (FRuns.capacity() - FRuns.size()) * sizeof(FormatRun);
+    for (const FormatRun& R : FRuns)
+        N += R.Format.Bytes() - sizeof(TextFormat) + sizeof(FormatRun);
+    return N;
+}
+
+}  // namespace swf::text
