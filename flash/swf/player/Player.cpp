@@ -150,8 +150,7 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
 {
     if (ScriptBinding* B = O.Binding.Get())
         return dynamic_cast<FieldObject*>(B);
-    const TagValue* V = Parent.Lib().Character(O.Place.CharacterId);
-    const auto* Def = V ? std::get_if<DefineEditText>(V) : nullptr;
+    const DefineEditText* Def = FieldDefinition(O, Parent.Lib());
     if (!Def)
         return nullptr;
     auto* F = FRealm.GetHeap().NewAlways<FieldObject>(*this, Parent, O, *Def);
@@ -196,6 +195,8 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
     std::optional<Rect> Local;
     if (O.Sprite) {
         Local = ContentBounds(*O.Sprite);
+    } else if (O.Field) {
+        Local = O.Field->Bounds;
     } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
         if (auto* S = std::get_if<DefineShape>(V))
             Local = S->Bounds;
@@ -294,6 +295,7 @@ void Runtime::WatchUnloads(Clip& Root)
         auto* O = dynamic_cast<ClipObject*>(C.Binding.Get());
         return O && FRealm.Lookup(*O, "onUnload") != nullptr;
     });
+    Root.SetFieldGone([this](const DefineEditText* Def) { FScene.ForgetField(Def); });
 }
 
 void Runtime::ReportTreeWarnings()

@@ -86,6 +86,8 @@ public:
     Clip* ParentOf() const override { return FParent; }
     Runtime& Owner() const override { return FRuntime; }
     void Detach() override;
+    // Converted to a string: its path, as a clip's (nothing once gone).
+    std::optional<std::string> OwnText() override;
 
     const DefineEditText& Definition() const { return *FDef; }
     // What the field holds: the bound variable's value when it has one, else the field's own;
@@ -105,6 +107,18 @@ public:
     void SetHtmlText(const std::string& Html) { SetContent(Html); }
     const std::string& Variable() const { return FVariable; }
     void SetVariable(std::string Name) { FVariable = std::move(Name); }
+
+    // Character formatting: runs of formats over Text(), counted in characters. Until a script
+    // sets formats the field is in its own (its definition's, with an HTML field's first run);
+    // from then on the runs are kept while the text stays, and new text takes the new-text format.
+    text::TextFormat OwnFormat();
+    text::TextFormat NewFormat();
+    void SetNewFormat(const text::TextFormat& F);
+    const text::FormattedText& Runs();
+    void ApplyFormat(size_t Begin, size_t End, const text::TextFormat& F);
+    // The text of [Begin, End) replaced by With, which takes F.
+    void ReplaceText(size_t Begin, size_t End, const std::string& With, const text::TextFormat& F);
+    bool Formatted() const { return FFormatted; }
 
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();
@@ -129,6 +143,14 @@ private:
     text::HtmlFormat FMeasuredFormat;
     std::optional<text::Layout> FMeasured;
     avm1::MemoryCharge FMeasuredCharge;
+    text::TextFormat DefinedFormat(const text::HtmlFormat& H);  // the definition's, with what H sets
+    void StartFormatting();  // the field's own formatting becomes runs that scripts change
+    void ChargeRuns();
+    bool FFormatted = false;
+    text::FormattedText FRuns;
+    std::string FRunsText;  // the content (text or HTML) FRuns is for
+    std::optional<text::TextFormat> FNewFormat;
+    avm1::MemoryCharge FRunsCharge;
 };
 
 // The script classes of the player, installed by the Runtime: MovieClip (ScriptClips.cpp) and

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace swf::text {
 
@@ -31,6 +33,8 @@ struct HtmlFormat {
 struct HtmlText {
     std::string Text;   // UTF-8, "\r" between paragraphs
     HtmlFormat First;   // in force at the first character (or at the end of a text with none)
+    // The formatting of each stretch of Text in order: its length in characters (code points).
+    std::vector<std::pair<size_t, HtmlFormat>> Runs;
 };
 
 // Tags nested deeper than this do not change the formatting.

@@ -77,6 +77,16 @@ void FormattedText::Reset(size_t Length, const TextFormat& F)
         FRuns.push_back({Length, F});
 }
 
+void FormattedText::Append(size_t Length, const TextFormat& F)
+{
+    if (!Length)
+        return;
+    if (!FRuns.empty() && FRuns.back().Format == F)
+        FRuns.back().Length += Length;
+    else
+        FRuns.push_back({Length, F});
+}
+
 void FormattedText::Split(size_t At)
 {
     size_t Start = 0;

@@ -48,6 +48,8 @@ public:
     const std::vector<FormatRun>& Runs() const { return FRuns; }
     // The whole text of Length characters in F.
     void Reset(size_t Length, const TextFormat& F);
+    // Length more characters in F at the end.
+    void Append(size_t Length, const TextFormat& F);
     // The values F sets, over [Begin, End) (clamped to the text).
     void Apply(size_t Begin, size_t End, const TextFormat& F);
     // The values the characters of [Begin, End) share; all unset for an empty range.
