@@ -156,6 +156,10 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
     auto* F = FRealm.GetHeap().NewAlways<FieldObject>(*this, Parent, O, *Def);
     F->SetProto(FTextFieldProto);
     O.Binding.Set(F);
+    // A field broadcasts its events (onChanged, onScroller, ...) to its listeners, itself first.
+    avm1::InitializeBroadcaster(FRealm, *F);
+    if (avm1::Object* Listeners = FRealm.Get(*F, "_listeners").ObjectOrNull())
+        FRealm.Put(*Listeners, "0", avm1::Value(static_cast<avm1::Object*>(F)));
     // A bound field with text of its own gives it to an unset variable.
     if (!Def->VariableName.empty() && Def->InitialText &&
         FMachine.GetPath(*ObjectFor(Parent), Def->VariableName).IsUndefined())

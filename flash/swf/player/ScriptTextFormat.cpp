@@ -8,6 +8,7 @@
 
 #include "Operators.h"
 #include "Runtime.h"
+#include "Work.h"
 
 namespace swf::player {
 
@@ -238,6 +239,7 @@ Value GetTextExtent(CallArgs& A)
     S.Leading = F.Leading.value_or(0);
     S.Multiline = true;
     const std::string Text = avm1::ToString(A.R, A[0]);
+    avm1::Work::Charge(Text.size() * avm1::Work::PropertyCost);  // laying out costs by the character
     std::optional<double> Width;
     if (A.Count() > 1 && !A[1].IsUndefined()) {
         const double W = avm1::ToNumber(A.R, A[1]);
