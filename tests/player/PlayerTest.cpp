@@ -799,6 +799,9 @@ TEST(Player, TextFieldFormatsRunOverTheText)
         {Then(Asm().Push("t").GetVariable().Push("text", "new").SetMember().Take(),
               Member(Call("t", "getTextFormat").Take(), "bold")),
          "true"},
+        // replaceSel: at the caret, at the start until something moves it, then after the text put.
+        {Cat(std::move(Call("t", "replaceSel", "|").Pop()), std::move(Call("t", "replaceSel", "-").Pop())), nullptr},
+        {TraceOf("t", "text").Take(), "|-new"},
         {Call("t", "getDepth").Trace().Take(), "1"},
         {Cat(std::move(Call("t", "removeTextField").Pop()), std::move(Asm().Push("t").GetVariable().TypeOf().Trace())),
          "undefined"},

@@ -119,6 +119,8 @@ public:
     // The text of [Begin, End) replaced by With, which takes F.
     void ReplaceText(size_t Begin, size_t End, const std::string& With, const text::TextFormat& F);
     bool Formatted() const { return FFormatted; }
+    // The selection [Begin, End) replaceSel replaces: the caret at the start until something moves it.
+    size_t SelectionBegin = 0, SelectionEnd = 0;
 
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();

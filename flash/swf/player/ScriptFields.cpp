@@ -293,6 +293,20 @@ Value ReplaceTextMethod(CallArgs& A)
     return Value();
 }
 
+// replaceSel(text): the selection replaced by text in the new-text format; the caret after it.
+Value ReplaceSel(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    if (!F || A.Count() == 0)
+        return Value();
+    const size_t Length = F->Runs().Length();
+    const size_t End = std::min(F->SelectionEnd, Length), Begin = std::min(F->SelectionBegin, End);
+    const std::string With = avm1::ToString(A.R, A[0]);
+    F->ReplaceText(Begin, End, With, F->NewFormat());
+    F->SelectionBegin = F->SelectionEnd = Begin + text::DecodeUtf8(With).size();
+    return Value();
+}
+
 Value GetDepthMethod(CallArgs& A)
 {
     FieldObject* F = FieldOf(A.This);
@@ -348,6 +362,7 @@ void InstallTextField(Runtime& Rt)
     R.DefineMethod(*Proto, "getNewTextFormat", GetNewTextFormat);
     R.DefineMethod(*Proto, "setNewTextFormat", SetNewTextFormat);
     R.DefineMethod(*Proto, "replaceText", ReplaceTextMethod);
+    R.DefineMethod(*Proto, "replaceSel", ReplaceSel);
     R.DefineMethod(*Proto, "getDepth", GetDepthMethod);
     R.DefineMethod(*Proto, "removeTextField", RemoveTextField);
     avm1::FunctionObject* Ctor = R.NewNative([](avm1::CallArgs&) { return Value(); });
@@ -535,8 +550,12 @@ const text::FormattedText& FieldObject::Runs()
         const text::TextFormat Base = FFormatted ? NewFormat() : DefinedFormat(FHtml ? text::HtmlFormat() : FKeptFormat);
         FRuns.Reset(0, Base);
         if (FHtml) {
+            // HTML text is bold or italic by its tags alone, whatever the field's font.
+            text::TextFormat Plain = Base;
+            if (!FFormatted)
+                Plain.Bold = Plain.Italic = false;
             for (const auto& [Length, H] : Parsed(Content()).Runs)
-                FRuns.Append(Length, Over(Base, H));
+                FRuns.Append(Length, Over(Plain, H));
         } else {
             FRuns.Reset(text::DecodeUtf8(Text()).size(), Base);
         }
