@@ -802,6 +802,13 @@ TEST(Player, TextFieldFormatsRunOverTheText)
         // replaceSel: at the caret, at the start until something moves it, then after the text put.
         {Cat(std::move(Call("t", "replaceSel", "|").Pop()), std::move(Call("t", "replaceSel", "-").Pop())), nullptr},
         {TraceOf("t", "text").Take(), "|-new"},
+        // Paragraph values go to the whole paragraphs a range touches.
+        {Then(Asm().Push("t").GetVariable().Push("text", "ab\rcd").SetMember().Take(),
+              NewFormat().Push("tf").GetVariable().Push("align", "center").SetMember().Take()),
+         nullptr},
+        {Dropped(CallOn("t", "setTextFormat", Asm().Push("tf").GetVariable().Push(1, 0).Take(), 3)), nullptr},
+        {Member(Call("t", "getTextFormat", 1).Take(), "align"), "center"},
+        {Member(Call("t", "getTextFormat", 3).Take(), "align"), "left"},
         {Call("t", "getDepth").Trace().Take(), "1"},
         {Cat(std::move(Call("t", "removeTextField").Pop()), std::move(Asm().Push("t").GetVariable().TypeOf().Trace())),
          "undefined"},

@@ -578,7 +578,22 @@ void FieldObject::ApplyFormat(size_t Begin, size_t End, const text::TextFormat& 
     StartFormatting();
     Runs();
     avm1::Work::Charge(FRuns.Runs().size() * avm1::Work::PropertyCost);
-    FRuns.Apply(Begin, End, F);
+    FRuns.Apply(Begin, End, F.CharacterPart());
+    // Paragraph values go to every paragraph the range touches, up to its line break.
+    const text::TextFormat Paragraph = F.ParagraphPart();
+    if (!(Paragraph == text::TextFormat()) && Begin < End) {
+        const std::u32string Chars = text::DecodeUtf8(Text());
+        avm1::Work::Charge(Chars.size());
+        auto Break = [](char32_t C) { return C == U'\r' || C == U'\n'; };
+        size_t First = std::min(Begin, Chars.size()), Last = std::min(End, Chars.size());
+        while (First > 0 && !Break(Chars[First - 1]))
+            --First;
+        if (Last > First && Break(Chars[Last - 1]))
+            --Last;  // a range ending on a break stays in its paragraph
+        while (Last < Chars.size() && !Break(Chars[Last]))
+            ++Last;
+        FRuns.Apply(First, std::min(Last + 1, Chars.size()), Paragraph);
+    }
     ChargeRuns();
 }
 

@@ -56,6 +56,34 @@ bool TextFormat::Complete() const
     return All;
 }
 
+TextFormat TextFormat::ParagraphPart() const
+{
+    TextFormat P;
+    P.Align = Align;
+    P.LeftMargin = LeftMargin;
+    P.RightMargin = RightMargin;
+    P.Indent = Indent;
+    P.BlockIndent = BlockIndent;
+    P.Leading = Leading;
+    P.Bullet = Bullet;
+    P.TabStops = TabStops;
+    return P;
+}
+
+TextFormat TextFormat::CharacterPart() const
+{
+    TextFormat C = *this;
+    C.Align.reset();
+    C.LeftMargin.reset();
+    C.RightMargin.reset();
+    C.Indent.reset();
+    C.BlockIndent.reset();
+    C.Leading.reset();
+    C.Bullet.reset();
+    C.TabStops.reset();
+    return C;
+}
+
 size_t TextFormat::Bytes() const
 {
     return sizeof(TextFormat) + (Font ? Font->capacity() : 0) + (Url ? Url->capacity() : 0) +

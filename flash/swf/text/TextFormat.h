@@ -32,6 +32,10 @@ struct TextFormat {
     void KeepCommon(const TextFormat& Other);
     // Every value set (a format text can be shown in).
     bool Complete() const;
+    // The values that belong to whole paragraphs (align, margins, indents, leading, bullet, tab
+    // stops), and the others, of the characters.
+    TextFormat ParagraphPart() const;
+    TextFormat CharacterPart() const;
     size_t Bytes() const;
 };
 
