@@ -492,7 +492,11 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
         L.insert(L.end(), Part.begin(), Part.end());
     Session R(Encode({Font, Field, Bound, Place(1, 20, "f"), Place(2, 21, "g"), Script(std::move(L)), ShowFrame{}}));
     EXPECT_EQ(R.Frames(1),
-              (Lines{"true", "a & b\rc", R"(<P ALIGN="RIGHT"><FONT SIZE="14">a &amp; b</FONT></P><P>c</P>)", "7",
+              // An HTML field gives its text as HTML of its own making, every paragraph in full.
+              (Lines{"true", "a & b\rc",
+                     R"(<P ALIGN="RIGHT"><FONT FACE="Arial" SIZE="14" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">a &amp; b</FONT></P>)"
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">c</FONT></P>)",
+                     "7",
                      "x<y",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>p&lt;q</B></FONT></P>)",
                      "p<q",
@@ -507,7 +511,8 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
     // The host's value of a bound HTML field's variable is HTML too.
     R.P->SetVariable("msg", "<b>host</b> &amp; more");
     EXPECT_EQ(R.P->GetVariable("g.text"), "host & more");
-    EXPECT_EQ(R.P->GetVariable("g.htmlText"), "<b>host</b> &amp; more");
+    EXPECT_EQ(R.P->GetVariable("g.htmlText"),
+              R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#FF00FF" LETTERSPACING="0" KERNING="0"><B>host</B> &amp; more</FONT></P>)");
 }
 
 TEST(Player, EnterFrameEventsAndIntervals)

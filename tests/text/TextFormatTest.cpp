@@ -113,3 +113,32 @@ TEST(FormattedText, HtmlGivesTheFormatOfEachStretch)
     EXPECT_EQ(Got, Want);
     EXPECT_EQ(H.Runs[2].second.Bold, true);
 }
+
+TEST(FormattedText, RunsAsHtmlAndParagraphsOfSingleLineFields)
+{
+    TextFormat Base;
+    Base.Font = "Arial";
+    Base.Size = 12;
+    Base.Color = 0x0000FF;
+    Base.Bold = Base.Italic = Base.Underline = Base.Kerning = false;
+    Base.LetterSpacing = 0;
+    Base.Align = 0;
+    FormattedText T;
+    T.Reset(7, Base);
+    TextFormat Red;
+    Red.Color = 0xFF0000;
+    Red.Bold = true;
+    T.Apply(1, 3, Red);
+    TextFormat Centred;
+    Centred.Align = 2;
+    Centred.Leading = 2;
+    T.Apply(4, 7, Centred);
+    const char* Font = R"(<FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">)";
+    EXPECT_EQ(FormatHtmlRuns("a<b\rcd&", T, Base),
+              std::string(R"(<P ALIGN="LEFT">)") + Font + R"(a<FONT COLOR="#FF0000"><B>&lt;b</B></FONT></FONT></P>)" +
+                  R"(<TEXTFORMAT LEADING="2"><P ALIGN="CENTER">)" + Font + "cd&amp;</FONT></P></TEXTFORMAT>");
+    EXPECT_EQ(FormatHtmlRuns("", FormattedText(), Base), std::string(R"(<P ALIGN="LEFT">)") + Font + "</FONT></P>");
+
+    EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", false).Text, "abc\rd");
+    EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", true).Text, "a\rb\rc\rd");
+}

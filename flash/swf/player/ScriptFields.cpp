@@ -62,10 +62,17 @@ void SetHtml(Realm& R, Object& O, const Value& V)
         F->SetHtml(avm1::ToBoolean(R, V));
 }
 
+// An HTML field gives its text and formats as HTML of its own making; another field its text.
 Value GetHtmlText(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(F->HtmlText()) : Value();
+    if (!F)
+        return Value();
+    if (!F->Html())
+        return Value(F->HtmlText());
+    const std::string Made = text::FormatHtmlRuns(F->Text(), F->Runs(), F->NewFormat());
+    avm1::Work::Charge(Made.size());
+    return Value(Made);
 }
 void SetHtmlText(Realm& R, Object& O, const Value& V)
 {
@@ -415,7 +422,7 @@ void FieldObject::SetContent(const std::string& Content)
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
     if (!FParsed || FParsedSource != Html) {
-        FParsed = text::ParseHtml(Html);
+        FParsed = text::ParseHtml(Html, FDef->Has(EditFlag::Multiline));
         FParsedSource = Html;
     }
     return *FParsed;

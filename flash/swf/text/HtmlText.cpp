@@ -239,6 +239,8 @@ bool IsContainer(std::string_view Name)
 
 class Parser {
 public:
+    explicit Parser(bool Paragraphs) : FParagraphs(Paragraphs) {}
+
     HtmlText Run(std::string_view H)
     {
         size_t I = 0;
@@ -337,7 +339,7 @@ private:
             return;
         }
         // A paragraph starts on a line of its own, even one left empty at the end.
-        if ((T.Name == "p" || T.Name == "li") && (FBreak || (!FOut.empty() && FOut.back() != '\r'))) {
+        if (FParagraphs && (T.Name == "p" || T.Name == "li") && (FBreak || (!FOut.empty() && FOut.back() != '\r'))) {
             Add("\r");
             FBreak = false;
         }
@@ -389,7 +391,7 @@ private:
 
     void Close(const std::string& Name)
     {
-        if (Name == "p" || Name == "li")
+        if (FParagraphs && (Name == "p" || Name == "li"))
             FBreak = true;
         for (size_t I = FStack.size(); I-- > 0;)
             if (FStack[I].Name == Name) {
@@ -404,15 +406,16 @@ private:
     HtmlFormat FFormat, FFirst, FLastOpened;
     bool FHaveFirst = false;
     bool FBreak = false;  // a paragraph ended: a line break goes before any more text
+    bool FParagraphs;     // paragraphs end lines
     std::vector<Frame> FStack;
 };
 
 
 }  // namespace
 
-HtmlText ParseHtml(std::string_view Html)
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs)
 {
-    return Parser().Run(Html);
+    return Parser(Paragraphs).Run(Html);
 }
 
 std::string EscapeHtml(std::string_view Text)

@@ -42,7 +42,8 @@ constexpr size_t MaxHtmlDepth = 64;
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-HtmlText ParseHtml(std::string_view Html);
+// Without Paragraphs (a single-line field) paragraphs do not break lines.
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true);
 
 // Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).
 std::string EscapeHtml(std::string_view Text);

@@ -1,6 +1,12 @@
 #include "TextFormat.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "HtmlText.h"
+#include "TextLayout.h"
+#include "Utf8Append.h"
 
 namespace swf::text {
 
@@ -227,6 +233,130 @@ size_t FormattedText::Bytes() const
     for (const FormatRun& R : FRuns)
         N += R.Format.Bytes() - sizeof(TextFormat) + sizeof(FormatRun);
     return N;
+}
+
+namespace {
+
+std::string Number(double V)
+{
+    char B[32];
+    std::snprintf(B, sizeof B, "%g", std::isfinite(V) ? V : 0.0);
+    return B;
+}
+
+std::string Hex(uint32_t C)
+{
+    char B[8];
+    std::snprintf(B, sizeof B, "%06X", unsigned(C & 0xFFFFFF));
+    return B;
+}
+
+// The <FONT> attributes of F that Base does not share (all of them without Base).
+std::string FontAttributes(const TextFormat& F, const TextFormat* Base)
+{
+    std::string A;
+    auto Differs = [&](auto Member) { return !Base || F.*Member != Base->*Member; };
+    if (Differs(&TextFormat::Font))
+        A += " FACE=\"" + EscapeHtml(F.Font.value_or("")) + "\"";
+    if (Differs(&TextFormat::Size))
+        A += " SIZE=\"" + std::to_string(std::lround(F.Size.value_or(12))) + "\"";
+    if (Differs(&TextFormat::Color))
+        A += " COLOR=\"#" + Hex(F.Color.value_or(0)) + "\"";
+    if (Differs(&TextFormat::LetterSpacing))
+        A += " LETTERSPACING=\"" + Number(F.LetterSpacing.value_or(0)) + "\"";
+    if (Differs(&TextFormat::Kerning))
+        A += std::string(" KERNING=\"") + (F.Kerning.value_or(false) ? "1" : "0") + "\"";
+    return A;
+}
+
+void Paragraph(std::string& Out, std::u32string_view Chars, const std::vector<FormatRun>& Pieces)
+{
+    static constexpr const char* AlignNames[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+    const TextFormat& P = Pieces.front().Format;
+    std::string Block;
+    auto Attr = [&](const char* Name, const std::optional<double>& V) {
+        if (V && *V != 0)
+            Block += std::string(" ") + Name + "=\"" + Number(*V) + "\"";
+    };
+    Attr("INDENT", P.Indent);
+    Attr("BLOCKINDENT", P.BlockIndent);
+    Attr("LEFTMARGIN", P.LeftMargin);
+    Attr("RIGHTMARGIN", P.RightMargin);
+    Attr("LEADING", P.Leading);
+    if (P.TabStops && !P.TabStops->empty()) {
+        Block += " TABSTOPS=\"";
+        for (size_t I = 0; I < P.TabStops->size(); ++I)
+            Block += (I ? "," : "") + Number((*P.TabStops)[I]);
+        Block += "\"";
+    }
+    if (!Block.empty())
+        Out += "<TEXTFORMAT" + Block + ">";
+    const bool Bullet = P.Bullet.value_or(false);
+    Out += Bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignNames[P.Align.value_or(0) & 3] + "\">";
+    Out += "<FONT" + FontAttributes(P, nullptr) + ">";
+    size_t At = 0;
+    for (const FormatRun& R : Pieces) {
+        const TextFormat& F = R.Format;
+        std::string Open, Close;
+        const std::string Differs = FontAttributes(F, &P);
+        if (!Differs.empty()) {
+            Open += "<FONT" + Differs + ">";
+            Close.insert(0, "</FONT>");
+        }
+        if (F.Url && !F.Url->empty()) {
+            Open += "<A HREF=\"" + EscapeHtml(*F.Url) + "\" TARGET=\"" + EscapeHtml(F.Target.value_or("")) + "\">";
+            Close.insert(0, "</A>");
+        }
+        for (auto [Flag, Tag] : {std::pair{F.Bold, "B"}, std::pair{F.Italic, "I"}, std::pair{F.Underline, "U"}})
+            if (Flag.value_or(false)) {
+                Open += std::string("<") + Tag + ">";
+                Close.insert(0, std::string("</") + Tag + ">");
+            }
+        std::string Piece;
+        for (char32_t C : Chars.substr(At, R.Length))
+            AppendUtf8(Piece, C);
+        Out += Open + EscapeHtml(Piece) + Close;
+        At += R.Length;
+    }
+    Out += "</FONT>";
+    Out += Bullet ? "</LI>" : "</P>";
+    if (!Block.empty())
+        Out += "</TEXTFORMAT>";
+}
+
+}  // namespace
+
+std::string FormatHtmlRuns(std::string_view Text, const FormattedText& Runs, const TextFormat& Empty)
+{
+    const std::u32string Chars = DecodeUtf8(Text);
+    std::string Out;
+    if (Chars.empty() || Runs.Runs().empty()) {
+        std::vector<FormatRun> None{{0, Empty}};
+        Paragraph(Out, {}, None);
+        return Out;
+    }
+    // Each paragraph's pieces of runs, its line break left out.
+    size_t Start = 0;
+    while (Start <= Chars.size()) {
+        size_t End = Start;
+        while (End < Chars.size() && Chars[End] != U'\r' && Chars[End] != U'\n')
+            ++End;
+        std::vector<FormatRun> Pieces;
+        size_t RunStart = 0;
+        for (const FormatRun& R : Runs.Runs()) {
+            const size_t A = std::max(RunStart, Start), B = std::min(RunStart + R.Length, End);
+            if (A < B)
+                Pieces.push_back({B - A, R.Format});
+            RunStart += R.Length;
+        }
+        if (Pieces.empty())
+            Pieces.push_back({0, Runs.At(Start).value_or(Empty)});
+        Paragraph(Out, std::u32string_view(Chars).substr(Start, End - Start), Pieces);
+        if (End >= Chars.size())
+            break;
+        Start = End + 1;
+    }
+    return Out;
 }
 
 }  // namespace swf::text

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace swf::text {
@@ -69,5 +70,11 @@ private:
     void Join();            // merges like neighbours and drops empty runs
     std::vector<FormatRun> FRuns;
 };
+
+// Text (UTF-8, paragraphs ended by "\r") in its runs as the HTML a field gives: per paragraph
+// <TEXTFORMAT> (for margins, indents, leading and tab stops that are not zero), <P ALIGN> or <LI>,
+// and <FONT> with the paragraph's first face, size, colour, letter spacing and kerning; inside,
+// a run <FONT> with what differs, <A>, <B>, <I> and <U>. Empty text gives one paragraph in Empty.
+std::string FormatHtmlRuns(std::string_view Text, const FormattedText& Runs, const TextFormat& Empty);
 
 }  // namespace swf::text
