@@ -492,7 +492,11 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
         L.insert(L.end(), Part.begin(), Part.end());
     Session R(Encode({Font, Field, Bound, Place(1, 20, "f"), Place(2, 21, "g"), Script(std::move(L)), ShowFrame{}}));
     EXPECT_EQ(R.Frames(1),
-              (Lines{"true", "a & b\rc", R"(<P ALIGN="RIGHT"><FONT SIZE="14">a &amp; b</FONT></P><P>c</P>)", "7",
+              // An HTML field gives its text as HTML of its own making, every paragraph in full.
+              (Lines{"true", "a & b\rc",
+                     R"(<P ALIGN="RIGHT"><FONT FACE="Arial" SIZE="14" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">a &amp; b</FONT></P>)"
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">c</FONT></P>)",
+                     "7",
                      "x<y",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>p&lt;q</B></FONT></P>)",
                      "p<q",
@@ -507,7 +511,8 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
     // The host's value of a bound HTML field's variable is HTML too.
     R.P->SetVariable("msg", "<b>host</b> &amp; more");
     EXPECT_EQ(R.P->GetVariable("g.text"), "host & more");
-    EXPECT_EQ(R.P->GetVariable("g.htmlText"), "<b>host</b> &amp; more");
+    EXPECT_EQ(R.P->GetVariable("g.htmlText"),
+              R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#FF00FF" LETTERSPACING="0" KERNING="0"><B>host</B> &amp; more</FONT></P>)");
 }
 
 TEST(Player, EnterFrameEventsAndIntervals)
@@ -692,6 +697,134 @@ TEST(Player, DepthMethodsAndInstanceNames)
         Want.push_back(C.Want);
     }
     Tags.push_back(Script(Asm().Stop().Take()));
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
+// tf = new TextFormat(args), the arguments given last first.
+template <class... T>
+Asm NewFormat(const T&... LastFirst)
+{
+    Asm A;
+    A.Push("tf");
+    if constexpr (sizeof...(T) > 0)
+        A.Push(LastFirst...);
+    return std::move(A.Push(int(sizeof...(T)), "TextFormat").NewObject().SetVariable());
+}
+// trace(Obj.Prop)
+Asm TraceOf(const char* Obj, const char* Prop)
+{
+    return std::move(Asm().Push(Obj).GetVariable().Push(Prop).GetMember().Trace());
+}
+// Obj.Prop = V; trace(Obj.Prop)
+template <class T>
+ActionList SetAndTrace(const char* Obj, const char* Prop, const T& V)
+{
+    return Cat(std::move(Asm().Push(Obj).GetVariable().Push(Prop, V).SetMember()), TraceOf(Obj, Prop));
+}
+
+TEST(Player, TextFormatValuesAreConvertedAsTheyAreSet)
+{
+    const std::string Font64(64, 'f');
+    struct Case {
+        ActionList Script;
+        const char* Want;
+    } Cases[] = {
+        {Cat(NewFormat(), TraceOf("tf", "size")), "null"},
+        {TraceOf("tf", "display").Take(), "block"},
+        // The constructor truncates; setters round halves to even (SWF 8).
+        {Cat(NewFormat(-10.9, "f"), TraceOf("tf", "size")), "-10"},
+        {SetAndTrace("tf", "size", 2.5), "2"},
+        {SetAndTrace("tf", "size", 3.5), "4"},
+        {SetAndTrace("tf", "size", Null), "null"},
+        {SetAndTrace("tf", "color", -1), "4294967295"},
+        {SetAndTrace("tf", "leftMargin", -3), "0"},
+        {SetAndTrace("tf", "indent", -3), "-3"},
+        {SetAndTrace("tf", "bold", "x"), "true"},
+        {SetAndTrace("tf", "font", std::string(70, 'f')), Font64.c_str()},
+        // align takes its four names; a setter keeps the old value for anything else.
+        {SetAndTrace("tf", "align", "CENTER"), "center"},
+        {SetAndTrace("tf", "align", "middle"), "center"},
+        {SetAndTrace("tf", "align", Null), "center"},
+        {SetAndTrace("tf", "display", "none"), "none"},
+        {SetAndTrace("tf", "display", "x"), "block"},
+    };
+    std::vector<TagValue> Tags;
+    std::vector<std::string> Want;
+    for (Case& C : Cases) {
+        Tags.push_back(Script(std::move(C.Script)));
+        Want.push_back(C.Want);
+    }
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
+TEST(Player, TextFieldFormatsRunOverTheText)
+{
+    auto CallOn = [](const char* Field, const char* Method, ActionList Args, int Count) {
+        ActionList L = std::move(Args);
+        ActionList Tail = Asm().Push(Count, Field).GetVariable().Push(Method).CallMethod().Take();
+        L.insert(L.end(), Tail.begin(), Tail.end());
+        return L;
+    };
+    auto Member = [](ActionList Call, const char* Prop) {
+        ActionList Tail = Asm().Push(Prop).GetMember().Trace().Take();
+        Call.insert(Call.end(), Tail.begin(), Tail.end());
+        return Call;
+    };
+    auto Then = [](ActionList A, ActionList B) {
+        A.insert(A.end(), B.begin(), B.end());
+        return A;
+    };
+    auto Dropped = [](ActionList Call) {
+        Call.push_back(Asm().Pop().Take().front());
+        return Call;
+    };
+    struct Case {
+        ActionList Script;
+        const char* Want;
+    } Cases[] = {
+        {Call("this", "createTextField", 20, 100, 0, 0, 1, "t").Trace().Take(), "_level0.t"},
+        {Member(Call("t", "getTextFormat").Take(), "size"), "null"},  // no text: nothing shared
+        {Member(Call("t", "getNewTextFormat").Take(), "font"), "Times New Roman"},
+        {Cat(std::move(Asm().Push("t").GetVariable().Push("text", "abcdef").SetMember()),
+             std::move(NewFormat().Push("tf").GetVariable().Push("bold", true).SetMember())),
+         nullptr},
+        {Dropped(CallOn("t", "setTextFormat", Asm().Push("tf").GetVariable().Push(4, 2).Take(), 3)), nullptr},
+        {Member(Call("t", "getTextFormat", 6, 0).Take(), "bold"), "null"},
+        {Member(Call("t", "getTextFormat", 3).Take(), "bold"), "true"},
+        {Member(Call("t", "getTextFormat", 2, 0).Take(), "bold"), "false"},
+        {Member(Call("t", "getTextFormat").Take(), "size"), "12"},
+        {Member(Call("t", "getNewTextFormat").Take(), "bold"), "false"},
+        {Cat(std::move(Call("t", "replaceText", "XY", 2, 0).Pop()), TraceOf("t", "text")), "XYcdef"},
+        {Member(Call("t", "getTextFormat", 2, 0).Take(), "bold"), "false"},
+        {Dropped(CallOn("t", "setNewTextFormat", Asm().Push("tf").GetVariable().Take(), 1)), nullptr},
+        {Then(Asm().Push("t").GetVariable().Push("text", "new").SetMember().Take(),
+              Member(Call("t", "getTextFormat").Take(), "bold")),
+         "true"},
+        // replaceSel: at the caret, at the start until something moves it, then after the text put.
+        {Cat(std::move(Call("t", "replaceSel", "|").Pop()), std::move(Call("t", "replaceSel", "-").Pop())), nullptr},
+        {TraceOf("t", "text").Take(), "|-new"},
+        // Paragraph values go to the whole paragraphs a range touches.
+        {Then(Asm().Push("t").GetVariable().Push("text", "ab\rcd").SetMember().Take(),
+              NewFormat().Push("tf").GetVariable().Push("align", "center").SetMember().Take()),
+         nullptr},
+        {Dropped(CallOn("t", "setTextFormat", Asm().Push("tf").GetVariable().Push(1, 0).Take(), 3)), nullptr},
+        {Member(Call("t", "getTextFormat", 1).Take(), "align"), "center"},
+        {Member(Call("t", "getTextFormat", 3).Take(), "align"), "left"},
+        {Call("t", "getDepth").Trace().Take(), "1"},
+        {Cat(std::move(Call("t", "removeTextField").Pop()), std::move(Asm().Push("t").GetVariable().TypeOf().Trace())),
+         "undefined"},
+    };
+    std::vector<TagValue> Tags;
+    std::vector<std::string> Want;
+    for (Case& C : Cases) {
+        Tags.push_back(Script(std::move(C.Script)));
+        if (C.Want)
+            Want.push_back(C.Want);
+    }
     Tags.push_back(ShowFrame{});
     Session R(Encode(Tags));
     EXPECT_EQ(R.Frames(1), Want);

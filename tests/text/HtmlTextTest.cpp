@@ -1,6 +1,7 @@
 // The HTML subset of text fields: plain text and the formatting of the first run.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "HtmlText.h"
@@ -124,4 +125,17 @@ TEST(HtmlText, FormattedTextParsesBack)
     EXPECT_EQ(Back.First.Bold, true);
     for (const char* Text : {"", "\r", "\r\rx\r", "x\r\r"})
         EXPECT_EQ(ParseHtml(FormatHtml(Text, F)).Text, Text) << "empty paragraphs stay";
+}
+
+TEST(HtmlText, ColoursAreHexDigitsAfterTheHashOfWhichTheLastSixCount)
+{
+    const struct {
+        const char* Value;
+        std::optional<uint32_t> Want;
+    } Cases[] = {
+        {"#abc", 0xABCu},      {"#2345678", 0x345678u}, {"#23456789a", 0x56789Au}, {"# \t234567", 0x234567u},
+        {"#abfg", 0xABFu},     {"#g101010", std::nullopt}, {"202020", std::nullopt}, {"#", std::nullopt},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ParseHtml(std::string("<font color='") + C.Value + "'>x</font>").First.Color, C.Want) << C.Value;
 }

@@ -422,6 +422,29 @@ Clip* Clip::CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, 
     return O ? O->Sprite.get() : nullptr;
 }
 
+DisplayObject* Clip::CreateField(int32_t Depth, std::string Name, const DefineEditText& Def, const Matrix& Transform)
+{
+    Placement P;
+    P.Name = std::move(Name);
+    P.Transform = Transform;
+    RemoveChild(Depth);
+    Create(Depth, P);
+    DisplayObject* O = ChildAt(Depth);
+    if (O)
+        O->Field = MadeField(new DefineEditText(Def), MadeFieldDelete{&FTree->FieldGone});
+    return O;
+}
+
+const DefineEditText* FieldDefinition(const DisplayObject& O, const Library& Lib)
+{
+    if (O.Field)
+        return O.Field.get();
+    if (O.Sprite)
+        return nullptr;
+    const TagValue* V = Lib.Character(O.Place.CharacterId);
+    return V ? std::get_if<DefineEditText>(V) : nullptr;
+}
+
 bool Clip::SwapChildren(int32_t A, int32_t B)
 {
     auto First = FChildren.extract(A);

@@ -117,6 +117,18 @@ private:
     avm1::MemoryCharge FCharge;
 };
 
+// Frees the definition of a text field a script made, telling Gone (whoever kept things for it).
+struct MadeFieldDelete {
+    const std::function<void(const DefineEditText*)>* Gone = nullptr;
+    void operator()(DefineEditText* D) const
+    {
+        if (Gone && *Gone)
+            (*Gone)(D);
+        delete D;
+    }
+};
+using MadeField = std::unique_ptr<DefineEditText, MadeFieldDelete>;
+
 struct DisplayObject {
     int32_t Depth = 0;  // the timeline's depths; a script's depth d is d + 16384
     Placement Place;
@@ -124,8 +136,12 @@ struct DisplayObject {
     bool Visible = true;            // scripts' _visible: hidden, it and its subtree neither paint nor mask
     BindingRef Binding;             // a text field's script object
     std::unique_ptr<Clip> Sprite;   // when the character is a sprite
+    MadeField Field;                // a text field a script made: its own definition
     ObjectCount Counted;
 };
+
+// The text field definition O shows (its own or Lib's character), or nullptr.
+const DefineEditText* FieldDefinition(const DisplayObject& O, const Library& Lib);
 
 // A queued piece of work for scripts: a frame's script, or clip events of a clip.
 struct FrameScript {
@@ -180,6 +196,8 @@ public:
     // -1 - depth (-32769 - depth as scripts count), marked removed, with the unload events queued (children first). Others go
     // at once. Check tells whether a clip has an unload handler (by default: the clip event).
     void SetUnloadCheck(std::function<bool(Clip&, DisplayObject&)> Check) { FTree->UnloadCheck = std::move(Check); }
+    // Told when the definition of a field a script made goes.
+    void SetFieldGone(std::function<void(const DefineEditText*)> Gone) { FTree->FieldGone = std::move(Gone); }
     // Removed and waiting for its unload event: only that still runs; its frame scripts end.
     bool Removed() const { return FRemoved; }
     // For the root: the removed clips go for good (their script objects are detached).
@@ -197,6 +215,9 @@ public:
     // CharacterId when it has one) named Name, made by a script at Depth (what was there goes).
     // Nothing when a cap refuses it.
     Clip* CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, uint16_t CharacterId = 0);
+    // createTextField: a field of its own definition Def named Name at Depth, placed by Transform
+    // (what was there goes). Nothing when a cap refuses it.
+    DisplayObject* CreateField(int32_t Depth, std::string Name, const DefineEditText& Def, const Matrix& Transform);
 
     // swapDepths: the children at A and B (either may be empty) trade depths and keep their
     // instances; both belong to scripts from then on. False when A is empty.
@@ -226,6 +247,7 @@ private:
         std::deque<FrameScript> Queue[3];  // init, construct, the rest
         bool Parked = false;               // some removed clip waits for its unload event
         std::function<bool(Clip&, DisplayObject&)> UnloadCheck;
+        std::function<void(const DefineEditText*)> FieldGone;
     };
     bool WantsUnload(DisplayObject& O) const;
     void Queue(int Priority, FrameScript S);

@@ -78,6 +78,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallTextField(*this);
     InstallColor(*this);
     InstallStage(*this);
+    InstallTextFormat(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
@@ -149,13 +150,16 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
 {
     if (ScriptBinding* B = O.Binding.Get())
         return dynamic_cast<FieldObject*>(B);
-    const TagValue* V = Parent.Lib().Character(O.Place.CharacterId);
-    const auto* Def = V ? std::get_if<DefineEditText>(V) : nullptr;
+    const DefineEditText* Def = FieldDefinition(O, Parent.Lib());
     if (!Def)
         return nullptr;
     auto* F = FRealm.GetHeap().NewAlways<FieldObject>(*this, Parent, O, *Def);
     F->SetProto(FTextFieldProto);
     O.Binding.Set(F);
+    // A field broadcasts its events (onChanged, onScroller, ...) to its listeners, itself first.
+    avm1::InitializeBroadcaster(FRealm, *F);
+    if (avm1::Object* Listeners = FRealm.Get(*F, "_listeners").ObjectOrNull())
+        FRealm.Put(*Listeners, "0", avm1::Value(static_cast<avm1::Object*>(F)));
     // A bound field with text of its own gives it to an unset variable.
     if (!Def->VariableName.empty() && Def->InitialText &&
         FMachine.GetPath(*ObjectFor(Parent), Def->VariableName).IsUndefined())
@@ -195,6 +199,8 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
     std::optional<Rect> Local;
     if (O.Sprite) {
         Local = ContentBounds(*O.Sprite);
+    } else if (O.Field) {
+        Local = O.Field->Bounds;
     } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
         if (auto* S = std::get_if<DefineShape>(V))
             Local = S->Bounds;
@@ -295,6 +301,7 @@ void Runtime::WatchUnloads(Clip& Root)
         auto* O = dynamic_cast<ClipObject*>(C.Binding.Get());
         return O && FRealm.Lookup(*O, "onUnload") != nullptr;
     });
+    Root.SetFieldGone([this](const DefineEditText* Def) { FScene.ForgetField(Def); });
 }
 
 void Runtime::ReportTreeWarnings()
@@ -507,6 +514,7 @@ void Runtime::Collect()
         T.Mark(FTextFieldProto);
         for (const auto& [Name, Ctor] : FClasses)
             T.Mark(Ctor);
+        T.Mark(FTextFormatProto);
         for (const PendingLoad& L : FLoads)
             T.Mark(L.Target);
         MarkTree(T, RootClip());

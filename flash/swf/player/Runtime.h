@@ -15,6 +15,7 @@
 #include "Player.h"
 #include "Realm.h"
 #include "Scene.h"
+#include "TextFormat.h"
 #include "Timeline.h"
 
 namespace swf::player {
@@ -86,6 +87,8 @@ public:
     Clip* ParentOf() const override { return FParent; }
     Runtime& Owner() const override { return FRuntime; }
     void Detach() override;
+    // Converted to a string: its path, as a clip's (nothing once gone).
+    std::optional<std::string> OwnText() override;
 
     const DefineEditText& Definition() const { return *FDef; }
     // What the field holds: the bound variable's value when it has one, else the field's own;
@@ -105,6 +108,20 @@ public:
     void SetHtmlText(const std::string& Html) { SetContent(Html); }
     const std::string& Variable() const { return FVariable; }
     void SetVariable(std::string Name) { FVariable = std::move(Name); }
+
+    // Character formatting: runs of formats over Text(), counted in characters. Until a script
+    // sets formats the field is in its own (its definition's, with an HTML field's first run);
+    // from then on the runs are kept while the text stays, and new text takes the new-text format.
+    text::TextFormat OwnFormat();
+    text::TextFormat NewFormat();
+    void SetNewFormat(const text::TextFormat& F);
+    const text::FormattedText& Runs();
+    void ApplyFormat(size_t Begin, size_t End, const text::TextFormat& F);
+    // The text of [Begin, End) replaced by With, which takes F.
+    void ReplaceText(size_t Begin, size_t End, const std::string& With, const text::TextFormat& F);
+    bool Formatted() const { return FFormatted; }
+    // The selection [Begin, End) replaceSel replaces: the caret at the start until something moves it.
+    size_t SelectionBegin = 0, SelectionEnd = 0;
 
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();
@@ -129,6 +146,14 @@ private:
     text::HtmlFormat FMeasuredFormat;
     std::optional<text::Layout> FMeasured;
     avm1::MemoryCharge FMeasuredCharge;
+    text::TextFormat DefinedFormat(const text::HtmlFormat& H);  // the definition's, with what H sets
+    void StartFormatting();  // the field's own formatting becomes runs that scripts change
+    void ChargeRuns();
+    bool FFormatted = false;
+    text::FormattedText FRuns;
+    std::string FRunsText;  // the content (text or HTML) FRuns is for
+    std::optional<text::TextFormat> FNewFormat;
+    avm1::MemoryCharge FRunsCharge;
 };
 
 // The script classes of the player, installed by the Runtime: MovieClip (ScriptClips.cpp) and
@@ -138,6 +163,11 @@ void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void InstallColor(Runtime& R);  // ScriptColor.cpp
 void InstallStage(Runtime& R);  // ScriptStage.cpp
+void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
+// A TextFormat object holding F's values (null where unset).
+avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
+// The values a TextFormat (or any object with its properties) sets.
+text::TextFormat ReadTextFormat(avm1::Realm& R, avm1::Object& O);
 // A colour transform field from a script number: truncated and wrapped to 16 bits, as Flash keeps it.
 int16_t Fixed8(double V);
 void DefinePlacementProperties(avm1::Object& Proto);
@@ -192,6 +222,8 @@ public:
     avm1::Object* TextFieldPrototype() const { return FTextFieldProto; }
     void SetMovieClipPrototype(avm1::Object* P) { FMovieClipProto = P; }
     void SetTextFieldPrototype(avm1::Object* P) { FTextFieldProto = P; }
+    avm1::Object* TextFormatPrototype() const { return FTextFormatProto; }
+    void SetTextFormatPrototype(avm1::Object* P) { FTextFormatProto = P; }
 
     // Object.registerClass: clips of the sprite exported as Name (compared ignoring case) are made
     // instances of the class Ctor; a null Ctor removes the registration.
@@ -254,6 +286,7 @@ private:
     avm1::Object* FMovieClipProto = nullptr;
     avm1::Object* FTextFieldProto = nullptr;
     std::map<std::string, avm1::Object*> FClasses;  // registered, by name in lower case
+    avm1::Object* FTextFormatProto = nullptr;
     double FStartMs = 0;
     uint64_t FFrames = 0;
     size_t FLiveAfterCollect = 0;

@@ -445,6 +445,10 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         Paint(*O.Sprite, Target, M, Cx);
         return;
     }
+    if (O.Field) {
+        PaintField(Parent, O, *O.Field, Target, M, Cx);
+        return;
+    }
     const Library& Lib = Parent.Lib();
     const TagValue* V = Lib.Character(O.Place.CharacterId);
     if (!V)
@@ -630,6 +634,20 @@ text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text, 
     if (!FFonts && !Style.Embedded)
         return {};
     return LayoutOf(Def, Text, Style);
+}
+
+void Scene::ForgetField(const DefineEditText* Def)
+{
+    FLayouts.erase(Def);
+    FLastText.erase(Def);
+    std::erase_if(FTextDrawn, [Def](const auto& E) { return std::get<0>(E.first) == Def; });
+}
+
+text::Layout Scene::MeasureText(std::string_view Text, const text::TextStyle& Style)
+{
+    if (!FFonts && !Style.Embedded)
+        return {};
+    return text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style);
 }
 
 void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,

@@ -72,6 +72,11 @@ public:
     text::TextStyle StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format = {},
                             const Library* From = nullptr);
 
+    // Drops what is kept for a field definition that goes away.
+    void ForgetField(const DefineEditText* Def);
+    // Text laid out in Style with the scene's fonts, kept by no cache.
+    text::Layout MeasureText(std::string_view Text, const text::TextStyle& Style);
+
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
 private:

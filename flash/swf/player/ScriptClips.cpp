@@ -541,6 +541,35 @@ Value CreateEmptyMovieClip(CallArgs& A)
     return Made ? Value(static_cast<Object*>(C->Owner().ObjectFor(*Made))) : Value();
 }
 
+// createTextField(name, depth, x, y, width, height): an empty single-line field of its own, in
+// Times New Roman 12 black, at (x, y). SWF 8 and later return it.
+Value CreateTextField(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || A.Count() < 6)
+        return Value();
+    const std::optional<int32_t> Depth = ScriptDepth(A.R, A[1]);
+    if (!Depth)
+        return Value();
+    double N[4];
+    for (size_t I = 0; I < 4; ++I) {
+        N[I] = avm1::ToNumber(A.R, A[I + 2]);
+        N[I] = std::isfinite(N[I]) ? std::clamp(N[I], -107374182.0, 107374182.0) : 0;
+    }
+    DefineEditText Def;
+    Def.Flags = EditFlag::ReadOnly;
+    Def.FontHeight = 240;
+    Def.Bounds = Rect{0, int32_t(std::abs(N[2]) * 20), 0, int32_t(std::abs(N[3]) * 20)};
+    Matrix M;
+    M.TranslateX = int32_t(N[0] * 20);
+    M.TranslateY = int32_t(N[1] * 20);
+    DisplayObject* Made = C->GetClip()->CreateField(*Depth, avm1::ToString(A.R, A[0]), Def, M);
+    if (!Made)
+        return Value();
+    Object* Field = C->Owner().ObjectOfChild(*C->GetClip(), *Made);
+    return A.R.Version() >= 8 && Field ? Value(Field) : Value();
+}
+
 // loadMovie(url), loadVariables(url), unloadMovie(): requests like those of the GetURL2 action on
 // this clip (the method argument aside: the files loaded get no variables).
 void Load(CallArgs& A, bool Variables, bool Unload)
@@ -617,6 +646,7 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "duplicateMovieClip", DuplicateMovieClipMethod);
     R.DefineMethod(*Proto, "attachMovie", AttachMovie);
     R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
+    R.DefineMethod(*Proto, "createTextField", CreateTextField);
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
     R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);

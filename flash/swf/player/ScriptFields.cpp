@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "Operators.h"
+#include "Utf8Append.h"
+#include "Work.h"
 #include "Runtime.h"
 
 namespace swf::player {
 
+using avm1::CallArgs;
 using avm1::NativeAccessor;
 using avm1::Object;
 using avm1::Realm;
@@ -19,6 +22,11 @@ FieldObject* FieldOf(Object& O)
 {
     auto* F = dynamic_cast<FieldObject*>(&O);
     return F && F->Holder() ? F : nullptr;
+}
+FieldObject* FieldOf(const Value& V)
+{
+    Object* O = V.ObjectOrNull();
+    return O ? FieldOf(*O) : nullptr;
 }
 
 Value ColorValue(const Rgba& C)
@@ -54,10 +62,17 @@ void SetHtml(Realm& R, Object& O, const Value& V)
         F->SetHtml(avm1::ToBoolean(R, V));
 }
 
+// An HTML field gives its text and formats as HTML of its own making; another field its text.
 Value GetHtmlText(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(F->HtmlText()) : Value();
+    if (!F)
+        return Value();
+    if (!F->Html())
+        return Value(F->HtmlText());
+    const std::string Made = text::FormatHtmlRuns(F->Text(), F->Runs(), F->NewFormat());
+    avm1::Work::Charge(Made.size());
+    return Value(Made);
 }
 void SetHtmlText(Realm& R, Object& O, const Value& V)
 {
@@ -143,12 +158,27 @@ Value GetTextColor(Realm&, Object& O)
     FieldObject* F = FieldOf(O);
     if (!F)
         return Value();
+    if (F->Formatted()) {
+        const text::FormattedText& Runs = F->Runs();
+        const text::TextFormat First = Runs.Runs().empty() ? F->NewFormat() : Runs.Runs().front().Format;
+        return Value(double(First.Color.value_or(0)));
+    }
     return ColorValue(F->Stored().TextColor.value_or(F->Definition().TextColor.value_or(Rgba{0, 0, 0, 255})));
 }
+// The colour of all the text and of new text.
 void SetTextColor(Realm& R, Object& O, const Value& V)
 {
-    if (FieldObject* F = FieldOf(O))
-        F->Stored().TextColor = ColorFrom(R, V, F->Definition().TextColor ? F->Definition().TextColor->A : 255);
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const Rgba C = ColorFrom(R, V, F->Definition().TextColor ? F->Definition().TextColor->A : 255);
+    F->Stored().TextColor = C;
+    if (F->Formatted()) {
+        text::TextFormat Only;
+        Only.Color = (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B;
+        F->ApplyFormat(0, F->Runs().Length(), Only);
+        F->SetNewFormat(Only);
+    }
 }
 
 template <bool FieldState::*Flag>
@@ -196,6 +226,110 @@ Value GetLength(Realm&, Object& O)
     return F ? Value(double(text::DecodeUtf8(F->Text()).size())) : Value();
 }
 
+// A character index argument: ToInt32, negative ones as 0.
+size_t IndexArg(Realm& R, const Value& V)
+{
+    return size_t(std::max(avm1::ToInt32(R, V), 0));
+}
+
+// The range the leading arguments of get/setTextFormat name, of Count given: none the whole
+// text, one its character, two [begin, end).
+std::pair<size_t, size_t> RangeArgs(CallArgs& A, size_t Count, size_t Length)
+{
+    if (Count == 0)
+        return {0, Length};
+    const size_t Begin = IndexArg(A.R, A[0]);
+    if (Count == 1)
+        return {Begin, Begin + 1};
+    return {Begin, IndexArg(A.R, A[1])};
+}
+
+Value GetTextFormat(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    if (!F)
+        return Value();
+    const text::FormattedText& Runs = F->Runs();
+    const auto [Begin, End] = RangeArgs(A, std::min<size_t>(A.Count(), 2), Runs.Length());
+    return MakeTextFormat(F->Owner(), Runs.Common(Begin, End));
+}
+
+// setTextFormat([begin, [end,]] format)
+Value SetTextFormat(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    if (!F || A.Count() == 0)
+        return Value();
+    Object* Format = A[std::min<size_t>(A.Count(), 3) - 1].ObjectOrNull();
+    if (!Format)
+        return Value();
+    const text::TextFormat Given = ReadTextFormat(A.R, *Format);
+    const auto [Begin, End] = RangeArgs(A, std::min<size_t>(A.Count(), 3) - 1, F->Runs().Length());
+    F->ApplyFormat(Begin, End, Given);
+    return Value();
+}
+
+Value GetNewTextFormat(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    return F ? MakeTextFormat(F->Owner(), F->NewFormat()) : Value();
+}
+
+Value SetNewTextFormat(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    Object* Format = A[0].ObjectOrNull();
+    if (F && Format)
+        F->SetNewFormat(ReadTextFormat(A.R, *Format));
+    return Value();
+}
+
+// replaceText(begin, end, text): the new text takes the format of the first character replaced
+// (the new-text format when there is none).
+Value ReplaceTextMethod(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    if (!F || A.Count() < 3)
+        return Value();
+    const size_t Begin = IndexArg(A.R, A[0]), End = IndexArg(A.R, A[1]);
+    const text::FormattedText& Runs = F->Runs();
+    if (Begin > End || End > Runs.Length())
+        return Value();
+    std::optional<text::TextFormat> At = Begin < Runs.Length() ? Runs.At(Begin) : std::nullopt;
+    F->ReplaceText(Begin, End, avm1::ToString(A.R, A[2]), At ? *At : F->NewFormat());
+    return Value();
+}
+
+// replaceSel(text): the selection replaced by text in the new-text format; the caret after it.
+Value ReplaceSel(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    if (!F || A.Count() == 0)
+        return Value();
+    const size_t Length = F->Runs().Length();
+    const size_t End = std::min(F->SelectionEnd, Length), Begin = std::min(F->SelectionBegin, End);
+    const std::string With = avm1::ToString(A.R, A[0]);
+    F->ReplaceText(Begin, End, With, F->NewFormat());
+    F->SelectionBegin = F->SelectionEnd = Begin + text::DecodeUtf8(With).size();
+    return Value();
+}
+
+Value GetDepthMethod(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    return F ? Value(double(F->Holder()->Depth) - Clip::ScriptDepths) : Value();
+}
+
+// removeTextField(): only a field at a script's depth goes.
+Value RemoveTextField(CallArgs& A)
+{
+    FieldObject* F = FieldOf(A.This);
+    if (!F || !F->ParentOf() || F->Holder()->Depth < Clip::ScriptDepths)
+        return Value();
+    F->ParentOf()->RemoveChild(F->Holder()->Depth);
+    return Value();
+}
+
 const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, HtmlTextProp{GetHtmlText, SetHtmlText},
     HScrollProp{GetHScroll, SetHScroll},
     MaxHScrollProp{GetMaxHScroll, nullptr}, ScrollProp{GetScroll, SetScroll}, MaxScrollProp{GetMaxScroll, nullptr},
@@ -230,6 +364,14 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("borderColor", &BorderColorProp);
     Proto->DefineNative("variable", &VariableProp);
     Proto->DefineNative("length", &LengthProp);
+    R.DefineMethod(*Proto, "getTextFormat", GetTextFormat);
+    R.DefineMethod(*Proto, "setTextFormat", SetTextFormat);
+    R.DefineMethod(*Proto, "getNewTextFormat", GetNewTextFormat);
+    R.DefineMethod(*Proto, "setNewTextFormat", SetNewTextFormat);
+    R.DefineMethod(*Proto, "replaceText", ReplaceTextMethod);
+    R.DefineMethod(*Proto, "replaceSel", ReplaceSel);
+    R.DefineMethod(*Proto, "getDepth", GetDepthMethod);
+    R.DefineMethod(*Proto, "removeTextField", RemoveTextField);
     avm1::FunctionObject* Ctor = R.NewNative([](avm1::CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);
     Proto->Define("constructor", Value(Ctor), avm1::PropFlag::DontEnum);
@@ -253,6 +395,13 @@ void FieldObject::Detach()
     FHolder = nullptr;
 }
 
+std::optional<std::string> FieldObject::OwnText()
+{
+    if (!FParent || !FHolder)
+        return std::nullopt;
+    return FRuntime.ObjectFor(*FParent)->DotPath() + "." + FHolder->Place.Name;
+}
+
 std::string FieldObject::Content()
 {
     if (!FVariable.empty() && FParent) {
@@ -273,7 +422,7 @@ void FieldObject::SetContent(const std::string& Content)
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
     if (!FParsed || FParsedSource != Html) {
-        FParsed = text::ParseHtml(Html);
+        FParsed = text::ParseHtml(Html, FDef->Has(EditFlag::Multiline));
         FParsedSource = Html;
     }
     return *FParsed;
@@ -285,9 +434,193 @@ std::string FieldObject::Text()
     return FHtml ? Parsed(C).Text : C;
 }
 
+namespace {
+
+// The part of a format the field's one style shows.
+text::HtmlFormat ShownPart(const text::TextFormat& F)
+{
+    text::HtmlFormat H;
+    H.Face = F.Font;
+    H.Size = F.Size;
+    H.Color = F.Color;
+    H.Bold = F.Bold;
+    H.Italic = F.Italic;
+    H.Underline = F.Underline;
+    H.Align = F.Align;
+    H.LeftMargin = F.LeftMargin;
+    H.RightMargin = F.RightMargin;
+    H.Indent = F.Indent;
+    H.Leading = F.Leading;
+    if (F.Url && !F.Url->empty())
+        H.Url = F.Url;
+    return H;
+}
+
+// What an HTML text sets, over Base.
+text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
+{
+    text::TextFormat F;
+    F.Font = H.Face;
+    F.Size = H.Size;
+    F.Color = H.Color;
+    F.Bold = H.Bold;
+    F.Italic = H.Italic;
+    F.Underline = H.Underline;
+    F.Url = H.Url;
+    F.Align = H.Align;
+    F.LeftMargin = H.LeftMargin;
+    F.RightMargin = H.RightMargin;
+    F.Indent = H.Indent;
+    F.Leading = H.Leading;
+    Base.Apply(F);
+    return Base;
+}
+
+uint32_t Packed(const Rgba& C)
+{
+    return (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B;
+}
+
+}  // namespace
+
 text::HtmlFormat FieldObject::Format()
 {
+    if (FFormatted) {
+        const text::FormattedText& R = Runs();
+        return ShownPart(R.Runs().empty() ? NewFormat() : R.Runs().front().Format);
+    }
     return FHtml ? Parsed(Content()).First : FKeptFormat;
+}
+
+text::TextFormat FieldObject::OwnFormat()
+{
+    return DefinedFormat(FHtml ? Parsed(Content()).First : FKeptFormat);
+}
+
+text::TextFormat FieldObject::DefinedFormat(const text::HtmlFormat& H)
+{
+    const text::TextStyle S = FRuntime.GetScene().StyleOf(*FDef, H, FParent ? &FParent->Lib() : nullptr);
+    // A field without a font of its own shows Times New Roman, 12 pixels.
+    const bool HasFont = FDef->FontId || FDef->FontClass;
+    text::TextFormat F;
+    F.Font = HasFont || H.Face ? S.Family : std::string("Times New Roman");
+    F.Size = HasFont || H.Size ? S.Size : 12.0;
+    F.Color = FState.TextColor ? Packed(*FState.TextColor)
+                               : H.Color.value_or(Packed(FDef->TextColor.value_or(Rgba{0, 0, 0, 255})));
+    F.Bold = S.Bold;
+    F.Italic = S.Italic;
+    F.Underline = H.Underline.value_or(false);
+    F.Url = H.Url.value_or("");
+    F.Target = "";
+    F.Align = S.Align;
+    F.LeftMargin = S.LeftMargin;
+    F.RightMargin = S.RightMargin;
+    F.Indent = S.Indent;
+    F.Leading = S.Leading;
+    F.BlockIndent = 0;
+    F.Bullet = false;
+    F.Kerning = false;
+    F.LetterSpacing = 0;
+    F.TabStops = std::vector<double>();
+    return F;
+}
+
+text::TextFormat FieldObject::NewFormat()
+{
+    return FNewFormat ? *FNewFormat : OwnFormat();
+}
+
+void FieldObject::SetNewFormat(const text::TextFormat& F)
+{
+    StartFormatting();
+    text::TextFormat N = NewFormat();
+    N.Apply(F);
+    FNewFormat = std::move(N);
+    ChargeRuns();
+}
+
+void FieldObject::StartFormatting()
+{
+    if (FFormatted)
+        return;
+    Runs();
+    if (!FNewFormat)
+        FNewFormat = OwnFormat();
+    FFormatted = true;
+}
+
+const text::FormattedText& FieldObject::Runs()
+{
+    std::string T = Content();
+    if (!FFormatted || T != FRunsText) {
+        // An HTML text's formatting over the field's (the new-text format once scripts set formats).
+        const text::TextFormat Base = FFormatted ? NewFormat() : DefinedFormat(FHtml ? text::HtmlFormat() : FKeptFormat);
+        FRuns.Reset(0, Base);
+        if (FHtml) {
+            // HTML text is bold or italic by its tags alone, whatever the field's font.
+            text::TextFormat Plain = Base;
+            if (!FFormatted)
+                Plain.Bold = Plain.Italic = false;
+            for (const auto& [Length, H] : Parsed(Content()).Runs)
+                FRuns.Append(Length, Over(Plain, H));
+        } else {
+            FRuns.Reset(text::DecodeUtf8(Text()).size(), Base);
+        }
+        FRunsText = std::move(T);
+        if (FFormatted)
+            ChargeRuns();
+    }
+    return FRuns;
+}
+
+void FieldObject::ChargeRuns()
+{
+    FRunsCharge = {};
+    FRunsCharge = avm1::MemoryCharge(FRuntime.Budget(), avm1::MemoryUse::TextLayouts,
+                                     FRuns.Bytes() + FRunsText.capacity() + (FNewFormat ? FNewFormat->Bytes() : 0));
+}
+
+void FieldObject::ApplyFormat(size_t Begin, size_t End, const text::TextFormat& F)
+{
+    StartFormatting();
+    Runs();
+    avm1::Work::Charge(FRuns.Runs().size() * avm1::Work::PropertyCost);
+    FRuns.Apply(Begin, End, F.CharacterPart());
+    // Paragraph values go to every paragraph the range touches, up to its line break.
+    const text::TextFormat Paragraph = F.ParagraphPart();
+    if (!(Paragraph == text::TextFormat()) && Begin < End) {
+        const std::u32string Chars = text::DecodeUtf8(Text());
+        avm1::Work::Charge(Chars.size());
+        auto Break = [](char32_t C) { return C == U'\r' || C == U'\n'; };
+        size_t First = std::min(Begin, Chars.size()), Last = std::min(End, Chars.size());
+        while (First > 0 && !Break(Chars[First - 1]))
+            --First;
+        if (Last > First && Break(Chars[Last - 1]))
+            --Last;  // a range ending on a break stays in its paragraph
+        while (Last < Chars.size() && !Break(Chars[Last]))
+            ++Last;
+        FRuns.Apply(First, std::min(Last + 1, Chars.size()), Paragraph);
+    }
+    ChargeRuns();
+}
+
+void FieldObject::ReplaceText(size_t Begin, size_t End, const std::string& With, const text::TextFormat& F)
+{
+    StartFormatting();
+    Runs();
+    const std::u32string Old = text::DecodeUtf8(Text());
+    End = std::min(End, Old.size());
+    Begin = std::min(Begin, End);
+    const std::u32string Added = text::DecodeUtf8(With);
+    std::u32string New = Old.substr(0, Begin) + Added + Old.substr(End);
+    avm1::Work::Charge(New.size() + FRuns.Runs().size() * avm1::Work::PropertyCost);
+    FRuns.Replace(Begin, End, Added.size(), F);
+    std::string Utf8;
+    for (char32_t C : New)
+        AppendUtf8(Utf8, C);
+    SetText(Utf8);
+    FRunsText = Content();
+    ChargeRuns();
 }
 
 void FieldObject::SetText(const std::string& Text)
@@ -359,6 +692,11 @@ FieldState FieldObject::State()
     } else {
         S.Text = std::move(C);
         S.Format = FKeptFormat;
+    }
+    if (FFormatted) {
+        // The colour is the formats' from now on.
+        S.Format = Format();
+        S.TextColor.reset();
     }
     if (S.HScroll > 0)
         S.HScroll = std::min(S.HScroll, MaxHScroll());

@@ -126,7 +126,10 @@ std::optional<uint32_t> Color(std::string_view S)
         return std::nullopt;
     uint32_t V = 0;
     size_t N = 0;
-    for (char C : S.substr(1)) {
+    size_t From = 1;  // white space after '#' is passed over
+    while (From < S.size() && IsSpace(S[From]))
+        ++From;
+    for (char C : S.substr(From)) {
         int D;
         if (C >= '0' && C <= '9')
             D = C - '0';
@@ -134,9 +137,8 @@ std::optional<uint32_t> Color(std::string_view S)
             D = Lower(C) - 'a' + 10;
         else
             break;
-        if (++N > 6)
-            break;
-        V = V << 4 | uint32_t(D);
+        ++N;
+        V = (V << 4 | uint32_t(D)) & 0xFFFFFF;  // the last six digits count
     }
     if (N == 0)
         return std::nullopt;
@@ -237,6 +239,8 @@ bool IsContainer(std::string_view Name)
 
 class Parser {
 public:
+    explicit Parser(bool Paragraphs) : FParagraphs(Paragraphs) {}
+
     HtmlText Run(std::string_view H)
     {
         size_t I = 0;
@@ -288,6 +292,7 @@ public:
         }
         HtmlText R;
         R.Text = std::move(FOut);
+        R.Runs = std::move(FRuns);
         R.First = FHaveFirst ? FFirst : FLastOpened;
         return R;
     }
@@ -304,14 +309,27 @@ private:
         if (S.empty())
             return;
         if (FBreak) {
-            FOut += '\r';
+            Add("\r");
             FBreak = false;
         }
         if (!FHaveFirst && !LineBreak) {
             FFirst = FFormat;
             FHaveFirst = true;
         }
+        Add(S);
+    }
+
+    // Text in the formatting in force.
+    void Add(std::string_view S)
+    {
         FOut += S;
+        size_t N = 0;
+        for (char C : S)
+            N += (static_cast<unsigned char>(C) & 0xC0) != 0x80;
+        if (!FRuns.empty() && FRuns.back().second == FFormat)
+            FRuns.back().first += N;
+        else
+            FRuns.emplace_back(N, FFormat);
     }
 
     void Open(const Tag& T)
@@ -321,8 +339,8 @@ private:
             return;
         }
         // A paragraph starts on a line of its own, even one left empty at the end.
-        if ((T.Name == "p" || T.Name == "li") && (FBreak || (!FOut.empty() && FOut.back() != '\r'))) {
-            FOut += '\r';
+        if (FParagraphs && (T.Name == "p" || T.Name == "li") && (FBreak || (!FOut.empty() && FOut.back() != '\r'))) {
+            Add("\r");
             FBreak = false;
         }
         if (!IsContainer(T.Name) || FStack.size() >= MaxHtmlDepth)
@@ -373,7 +391,7 @@ private:
 
     void Close(const std::string& Name)
     {
-        if (Name == "p" || Name == "li")
+        if (FParagraphs && (Name == "p" || Name == "li"))
             FBreak = true;
         for (size_t I = FStack.size(); I-- > 0;)
             if (FStack[I].Name == Name) {
@@ -384,18 +402,20 @@ private:
     }
 
     std::string FOut;
+    std::vector<std::pair<size_t, HtmlFormat>> FRuns;
     HtmlFormat FFormat, FFirst, FLastOpened;
     bool FHaveFirst = false;
     bool FBreak = false;  // a paragraph ended: a line break goes before any more text
+    bool FParagraphs;     // paragraphs end lines
     std::vector<Frame> FStack;
 };
 
 
 }  // namespace
 
-HtmlText ParseHtml(std::string_view Html)
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs)
 {
-    return Parser().Run(Html);
+    return Parser(Paragraphs).Run(Html);
 }
 
 std::string EscapeHtml(std::string_view Text)

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace swf::text {
 
@@ -31,6 +33,8 @@ struct HtmlFormat {
 struct HtmlText {
     std::string Text;   // UTF-8, "\r" between paragraphs
     HtmlFormat First;   // in force at the first character (or at the end of a text with none)
+    // The formatting of each stretch of Text in order: its length in characters (code points).
+    std::vector<std::pair<size_t, HtmlFormat>> Runs;
 };
 
 // Tags nested deeper than this do not change the formatting.
@@ -38,7 +42,8 @@ constexpr size_t MaxHtmlDepth = 64;
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-HtmlText ParseHtml(std::string_view Html);
+// Without Paragraphs (a single-line field) paragraphs do not break lines.
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true);
 
 // Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).
 std::string EscapeHtml(std::string_view Text);
