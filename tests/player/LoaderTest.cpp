@@ -88,7 +88,8 @@ TEST(DecodeVariables, PairsDecodedByVersion)
         {"no value, empty pairs, no name", "flag&&=lost&z=", false, {{"flag", ""}, {"z", ""}}},
         {"a bad escape stays", "a=%zz%4", false, {{"a", "%zz%4"}}},
         {"UTF-8 after a BOM", "\xEF\xBB\xBFu=%C3%A9\xE7\x89\x87", false, {{"u", "\xC3\xA9\xE7\x89\x87"}}},
-        {"Latin-1 before SWF 6", "l=%E9\xFC", true, {{"l", "\xC3\xA9\xC3\xBC"}}},
+        {"Windows-1252 before SWF 6", "l=%E9\xFC\x80%99\x81", true,
+         {{"l", "\xC3\xA9\xC3\xBC\xE2\x82\xAC\xE2\x84\xA2\xC2\x81"}}},
         {"the line end is part of the value", "a=1\n", false, {{"a", "1\n"}}},
     };
     for (const Case& C : Cases)

@@ -1008,6 +1008,30 @@ TEST(Player, XmlLoadsArriveAtTheEndOfTheFrame)
     EXPECT_EQ(R.Warnings, (Lines{"missing.xml not loaded: no such file"}));
 }
 
+// LoadVars.load: the file's variables reach the object at the end of the frame, decoded by the
+// default onData (loaded and the byte counts are not among the variables); a missing file leaves
+// it not loaded; sendAndLoad's reply goes to its target.
+TEST(Player, LoadVarsLoadsArriveAtTheEndOfTheFrame)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("vars.txt", "a=1&b=two%20words");
+    ActionList Ask = Asm().Push("x", 0, "LoadVars").NewObject().SetVariable().Push("y", 0, "LoadVars").NewObject()
+                         .SetVariable().Push("z", 0, "LoadVars").NewObject().SetVariable().Take();
+    ActionList Reply = Asm().Push("POST", "z").GetVariable().Push("vars.txt", 3, "y").GetVariable()
+                           .Push("sendAndLoad").CallMethod().Pop().Take();
+    for (ActionList More : {Call("x", "load", "vars.txt").Pop().Take(), Call("y", "load", "missing.txt").Pop().Take(),
+                            std::move(Reply), TraceMember("x", "loaded"), Call("z", "getBytesLoaded").Trace().Take()})
+        Ask.insert(Ask.end(), More.begin(), More.end());
+    ActionList Then = Cat(Asm().Push("x").GetVariable().Trace(), Call("x", "getBytesTotal").Trace());
+    for (ActionList More : {TraceMember("x", "loaded"), TraceMember("y", "loaded"), TraceMember("z", "b")})
+        Then.insert(Then.end(), More.begin(), More.end());
+    auto Swf = Encode({Script(std::move(Ask)), ShowFrame{}, Script(std::move(Then)), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"false", "0"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"b=two%20words&a=1", "17", "true", "false", "two words"}));
+    EXPECT_EQ(R.Warnings, (Lines{"missing.txt not loaded: no such file"}));
+}
+
 TEST(Player, LoadsThatFailWarnAndChangeNothing)
 {
     testfiles::ScratchFolder Folder;

@@ -30,7 +30,7 @@ void InstallGlobals(Realm& R);   // Globals.cpp: escape, unescape, parseInt, par
 void InstallAccessibility(Realm& R);  // Accessibility.cpp
 void InstallSelection(Realm& R);      // Selection.cpp
 void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMenuItem
-void InstallLoadVars(Realm& R);       // LoadVars.cpp: decode and toString (no loading yet)
+void InstallLoadVars(Realm& R);       // LoadVars.cpp
 void InstallXml(Realm& R);            // Xml.cpp: XML, XMLNode
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 

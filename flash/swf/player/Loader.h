@@ -24,8 +24,8 @@ ResourceLoader FolderLoader(std::filesystem::path Folder, uint64_t MaxBytes = ui
 // http:, https:, rtmp: (and its kinds), ftp: or a "//host" address.
 bool IsNetworkUrl(std::string_view Url);
 
-// The name=value pairs of URL-encoded text ("a=1&b=x+y%21"): + is a space, %XX a byte. Latin1
-// reads the bytes as ISO-8859-1 (movies before SWF 6); else they are UTF-8, a leading BOM dropped.
-std::vector<std::pair<std::string, std::string>> DecodeVariables(std::string_view Text, bool Latin1);
+// The name=value pairs of URL-encoded text ("a=1&b=x+y%21"): + is a space, %XX a byte. Ansi
+// reads the bytes as Windows-1252 (movies before SWF 6); else they are UTF-8, a leading BOM dropped.
+std::vector<std::pair<std::string, std::string>> DecodeVariables(std::string_view Text, bool Ansi);
 
 }  // namespace swf::player
