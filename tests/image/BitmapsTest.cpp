@@ -186,8 +186,9 @@ TEST(Bitmaps, LosslessAndDamagedData)
     const std::vector<uint8_t> Garbage = {0xFF, 0xD8, 0x12, 0x34, 0x56};
     const std::vector<uint8_t> Png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     for (const auto& Bad : {Cut, Garbage, Png, std::vector<uint8_t>{}}) {
-        if (Bad != Cut)  // a cut stream still has its header
+        if (Bad != Cut) {  // a cut stream still has its header
             EXPECT_FALSE(PixelCount(DefineBitsJpeg{2, 9, Bad, {}}));
+        }
         try {
             DecodeBitmap(DefineBitsJpeg{2, 9, Bad, {}});
             ADD_FAILURE() << "decoded " << Bad.size() << " bad bytes";
