@@ -245,6 +245,10 @@ TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
          Asm().DefineFunction("f", {}, Asm().Push("arguments").GetVariable().Push("length").GetMember().Trace().Take())
              .Push("a", "b", 1e55, "f").CallFunction().Pop().Take(),
          {"2"}},
+        {"a pair count past the stack takes the pairs it holds", 6,
+         Asm().Push("o", "a", 1, 3.058e105).InitObject().SetVariable().Push("o").GetVariable().Push("a").GetMember()
+             .Trace().Take(),
+         {"1"}},
         {"what a headless player ignores takes its arguments and nothing else", 6,
          Asm().Push("below").GetURL("http://example.invalid/", "_blank").Push("page", "_self").GetURL2(0)
              .Push(0, 0, 10, 10, 1, 0, "kid").StartDrag().EndDrag().Push(0, 0, "kid").StartDrag().ToggleQuality()

@@ -700,7 +700,8 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::InitObject: {
             double N = Num(Pop());
             size_t Base = A.StackBase;
-            size_t Pairs = std::isfinite(N) && N > 0 ? std::min<size_t>(size_t(N), (FStack.size() - Base) / 2) : 0;
+            const size_t Have = (FStack.size() - Base) / 2;
+            size_t Pairs = std::isfinite(N) && N > 0 ? size_t(std::min(N, double(Have))) : 0;
             Object* O = FRealm.NewObject();
             for (size_t I = 0; I < Pairs; ++I) {
                 Value V = Pop();
