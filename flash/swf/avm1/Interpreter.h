@@ -160,6 +160,9 @@ private:
     // Activations and script functions (InterpreterCalls.cpp).
     Activation TimelineActivation(TimelineObject& Clip);
     Value CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct);
+    // Invoke and Construct: a call from outside any script, a script function run as new would
+    // run it when Construct.
+    Value Outside(const Value& F, const Value& This, std::span<const Value> Args, bool Construct);
     Value MakeFunction(Activation& A, const Function& F, bool Two);
     Object* SuperOf(Activation& A);
     // super(Args): the base constructor (__constructor__ of the home prototype) on this.

@@ -201,32 +201,23 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
 
 void Interpreter::Construct(const Value& F, Object& This)
 {
-    auto* Fn = dynamic_cast<FunctionObject*>(F.ObjectOrNull());
-    if (!Fn || !Fn->Script()) {
-        Invoke(F, Value(&This));
-        return;
-    }
-    if (FScriptsOff)
-        return;
-    FRanScripts = true;
-    FStopping = false;
-    FThrowing = false;
-    CallFunction(*Fn, Value(&This), {}, true);
-    if (FThrowing && !FStopping)
-        FHost.Warn("uncaught exception: " + Str(FException));
-    FStopping = false;
-    FThrowing = false;
-    FException = Value();
+    Outside(F, Value(&This), {}, true);
 }
 
 Value Interpreter::Invoke(const Value& F, const Value& This, std::span<const Value> Args)
+{
+    return Outside(F, This, Args, false);
+}
+
+Value Interpreter::Outside(const Value& F, const Value& This, std::span<const Value> Args, bool Construct)
 {
     if (FScriptsOff)
         return Value();
     FRanScripts = true;
     FStopping = false;
     FThrowing = false;
-    Value V = FRealm.Call(F, This, Args);
+    auto* Script = Construct ? dynamic_cast<FunctionObject*>(F.ObjectOrNull()) : nullptr;
+    Value V = Script && Script->Script() ? CallFunction(*Script, This, Args, true) : FRealm.Call(F, This, Args);
     if (FThrowing && !FStopping)
         FHost.Warn("uncaught exception: " + Str(FException));
     bool Bad = FStopping || FThrowing;
