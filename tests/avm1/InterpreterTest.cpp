@@ -516,13 +516,17 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
     // The next frame has a fresh budget.
     EXPECT_EQ(M.Run(Asm().Push("alive").Trace().Take()), Lines{"alive"});
 
-    // function f() { f(); } f(); trace("after") -- the stop ends the whole script
+    // function f() { n++; f(); } f(); trace("after") -- the stop ends the whole script. The
+    // action list is the first of the 50 levels.
     M.H.Warnings.clear();
-    ActionList Recurse = Asm().DefineFunction("f", {}, Asm().Push(0, "f").CallFunction().Pop().Take())
+    ActionList Recurse = Asm().DefineFunction("f", {}, Asm().Push("n", "n").GetVariable().Increment().SetVariable()
+                                                           .Push(0, "f").CallFunction().Pop().Take())
+                             .Push("n", 0).SetVariable()
                              .Push(0, "f").CallFunction().Pop().Push("after").Trace().Take();
     EXPECT_TRUE(M.Run(std::move(Recurse)).empty());
     ASSERT_EQ(M.H.Warnings.size(), 1u);
     EXPECT_NE(M.H.Warnings[0].find("50 levels of recursion"), std::string::npos) << M.H.Warnings[0];
+    EXPECT_EQ(M.Run(Asm().Push("n").GetVariable().Trace().Take()), Lines{"49"});
 
     // At the default limit of 256 the machine's own stack holds out (a Windows thread has 1 MB).
     Machine Deep(7);

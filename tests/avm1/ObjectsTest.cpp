@@ -199,6 +199,58 @@ TEST(Avm1Objects, GetterSetterProperties)
     EXPECT_EQ(R.CallMethod(*O, "addProperty", NoGetter), Value(false));
 }
 
+// A getter or setter that reaches its own property again nests 65 calls deep; the call beyond
+// reads or writes the value slot, which keeps what the outermost assignment gave. Each property
+// counts for itself.
+TEST(Avm1Objects, AccessorCallsOnOnePropertyNestAtMost65Deep)
+{
+    static int Gets, Sets;
+    Realm R(7);
+    Object* O = R.NewObject();
+    auto Define = [&](Object& On, const char* Name) {
+        Value Args[] = {Value(Name), Value(R.NewNative([](CallArgs& A) {
+                            ++Gets;
+                            return A.R.Get(*A.This.AsObject(), "p");  // itself, or the other one
+                        })),
+                        Value(R.NewNative([](CallArgs& A) {
+                            ++Sets;
+                            A.R.Put(*A.This.AsObject(), "p", Value("inner"));
+                            return Value();
+                        }))};
+        ASSERT_EQ(R.CallMethod(On, "addProperty", Args), Value(true));
+    };
+    Define(*O, "p");
+    Gets = Sets = 0;
+    EXPECT_EQ(R.Get(*O, "p"), Value());  // nothing stored yet
+    EXPECT_EQ(Gets, 65);
+    R.Put(*O, "p", Value("outer"));
+    EXPECT_EQ(Sets, 65);
+    Gets = 0;
+    EXPECT_EQ(R.Get(*O, "p"), Value("outer"));
+    EXPECT_EQ(Gets, 65);
+    // Once the calls have returned the property may nest as deep again.
+    Sets = 0;
+    R.Put(*O, "p", Value("again"));
+    EXPECT_EQ(Sets, 65);
+
+    // Two objects whose getters read each other's property: 65 calls of each.
+    Object* A = R.NewObject();
+    Object* B = R.NewObject();
+    A->Define("other", Value(B));
+    B->Define("other", Value(A));
+    for (Object* X : {A, B}) {
+        Value Args[] = {Value("p"), Value(R.NewNative([](CallArgs& C) {
+                            ++Gets;
+                            return C.R.Get(*C.R.Get(*C.This.AsObject(), "other").AsObject(), "p");
+                        })),
+                        Value(Null{})};
+        ASSERT_EQ(R.CallMethod(*X, "addProperty", Args), Value(true));
+    }
+    Gets = 0;
+    (void)R.Get(*A, "p");
+    EXPECT_EQ(Gets, 130);
+}
+
 TEST(Avm1Objects, Arrays)
 {
     struct Case {

@@ -211,7 +211,6 @@ private:
     ScriptLimits FLimits;
     std::vector<Value> FStack;
     std::vector<Activation*> FActive;
-    int FDepth = 0;
     int FBlocks = 0;  // Execute calls in progress
     uint32_t FBudget = 0;
     bool FBudgetReported = false;

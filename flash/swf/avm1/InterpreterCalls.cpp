@@ -82,7 +82,9 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     if (!Code || FStopping || FThrowing)
         return Value();
     Work::Charge(Work::CallCost);
-    if (FDepth >= FLimits.MaxCallDepth) {
+    // The running action list is the first level of recursion, a function called from outside
+    // scripts is.
+    if (FActive.size() >= size_t(FLimits.MaxCallDepth)) {
         Stop("script stopped: " + std::to_string(FLimits.MaxCallDepth) + " levels of recursion were exceeded");
         return Value();
     }
@@ -177,7 +179,6 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
             This.AsObject()->Define("constructor", Value(&F), PropFlag::DontEnum);
     }
 
-    ++FDepth;
     FActive.push_back(&A);
     // A function body runs by SWF 5 rules at least (booleans print as true/false, x/0 is Infinity).
     const int Version = FRealm.Version();
@@ -185,7 +186,6 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     Completion C = Execute(Def.Body, A);
     FRealm.SetVersion(Version);
     FActive.pop_back();
-    --FDepth;
     FStack.resize(std::min(FStack.size(), A.StackBase));
     switch (C.Type) {
     case Completion::Return:

@@ -78,6 +78,7 @@ struct Property {
     const NativeAccessor* Native = nullptr;
     uint16_t Flags = 0;
     Kind PropKind = Kind::Data;
+    uint8_t Busy = 0;  // calls of its getter or setter now running
 };
 
 // A plain object and the base of every other kind. Own properties keep their creation order.

@@ -230,6 +230,32 @@ bool WatchAtLimit(Object& O, std::string_view Name)
     return W && W->Depth >= Object::MaxWatchDepth;
 }
 
+// Calls of one property's getter and setter nest at most this deep; beyond it the property
+// reads and writes its value slot as a plain one would.
+constexpr uint8_t MaxAccessorDepth = 65;
+
+// Counts a call of the getter or setter of Holder's Name while it runs. The property may be
+// deleted or replaced meanwhile, so it is looked up again at the end.
+class AccessorCall {
+public:
+    AccessorCall(Object& Holder, std::string_view Name) : FHolder(Holder), FName(Name)
+    {
+        if (Property* P = FHolder.FindOwn(FName))
+            ++P->Busy;
+    }
+    ~AccessorCall()
+    {
+        if (Property* P = FHolder.FindOwn(FName); P && P->Busy > 0)
+            --P->Busy;
+    }
+    AccessorCall(const AccessorCall&) = delete;
+    AccessorCall& operator=(const AccessorCall&) = delete;
+
+private:
+    Object& FHolder;
+    std::string FName;
+};
+
 }  // namespace
 
 Value Realm::Get(Object& O, std::string_view Name)
@@ -239,16 +265,22 @@ Value Realm::Get(Object& O, std::string_view Name)
     if (!O.FindOwn(Name))
         if (Object* Child = O.NamedChild(Name))
             return Value(Child);
-    const Property* P = Lookup(O, Name);
+    Object* Holder = nullptr;
+    const Property* P = Lookup(O, Name, &Holder);
     if (!P)
         return Value();
     switch (P->PropKind) {
     case Property::Kind::Data:
         return P->Data;
-    case Property::Kind::Accessor:
-        if (WatchAtLimit(O, Name))
+    case Property::Kind::Accessor: {
+        if (WatchAtLimit(O, Name) || P->Busy >= MaxAccessorDepth)
             return P->Data;
-        return P->Getter ? Call(Value(P->Getter), Value(&O)) : Value();
+        if (!P->Getter)
+            return Value();
+        const Value Getter(P->Getter);
+        AccessorCall Nest(*Holder, Name);
+        return Call(Getter, Value(&O));
+    }
     case Property::Kind::Native:
         if (P->Native && P->Native->Make) {
             Materialize(*P->Native);
@@ -287,13 +319,20 @@ void Realm::Store(Object& O, std::string_view Name, const Value& V)
     Object* Holder = nullptr;
     const Property* P = Lookup(O, Name, &Holder);
     if (P && P->PropKind == Property::Kind::Accessor) {
-        if (WatchAtLimit(O, Name)) {
+        if (WatchAtLimit(O, Name) || P->Busy >= MaxAccessorDepth) {
             Holder->FindOwn(Name)->Data = V;
             return;
         }
         if (P->Setter) {
-            Value Arg[] = {V};
-            Call(Value(P->Setter), Value(&O), Arg);
+            const Value Setter(P->Setter);
+            {
+                AccessorCall Nest(*Holder, Name);
+                Value Arg[] = {V};
+                Call(Setter, Value(&O), Arg);
+            }
+            // The slot keeps what the outermost of nested assignments gave.
+            if (Property* After = Holder->FindOwn(Name); After && After->PropKind == Property::Kind::Accessor)
+                After->Data = V;
         }
         return;
     }
