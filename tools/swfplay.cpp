@@ -29,9 +29,10 @@ const char Usage[] =
     "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR [--png-frames N,N...]] [--set PATH=TEXT]...\n"
     "               [--get PATH]... [--clock YYYY-MM-DDTHH:MM:SS] [--quality low|medium|high|best]\n"
     "               [--script-deadline MS]\n"
-    "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced, then\n"
-    "  PATH=VALUE for each --get. --set applies after the first frame. --png writes frame-NNNN.png\n"
-    "  at the given size (default: the stage size), every frame or only those --png-frames names.\n"
+    "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced (and\n"
+    "  uncaught exceptions, as Flash Player logs them), then PATH=VALUE for each --get. --set\n"
+    "  applies after the first frame. --png writes frame-NNNN.png at the given size (default: the\n"
+    "  stage size), every frame or only those --png-frames names.\n"
     "  --clock fixes the local time Date and getTimer start from; the clock then moves one frame's\n"
     "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
     "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n"
@@ -227,7 +228,7 @@ int main(int argc, char** argv)
             Quit = Quit || Lower == "quit";
         };
         Options.Sink = [](swf::player::MessageKind K, const std::string& Line) {
-            if (K == swf::player::MessageKind::Trace)
+            if (K != swf::player::MessageKind::Warning)  // traces, and the log's other lines
                 std::printf("%s\n", Line.c_str());
             else
                 std::fprintf(stderr, "swfplay: warning: %s\n", Line.c_str());

@@ -18,7 +18,7 @@ namespace {
 const std::string Tool = SWFPLAY_PATH;
 const std::string BuiltIn = std::string(SOURCE_DIR) + "/osd/resources/ovixosd.swf";
 
-// Three frames, each tracing "frame N" and getTimer(); the last stops.
+// Three frames, each tracing "frame N" and getTimer(); the second then throws, the last stops.
 std::vector<uint8_t> TracingMovie()
 {
     Movie M;
@@ -28,6 +28,8 @@ std::vector<uint8_t> TracingMovie()
     for (int F = 1; F <= 3; ++F) {
         Asm A;
         A.Push("frame " + std::to_string(F)).Trace().GetTime().Trace();
+        if (F == 2)
+            A.Push("oops").Throw();
         if (F == 3)
             A.Stop();
         DoAction D;
@@ -45,7 +47,8 @@ TEST(SwfPlay, PrintsTracesThenTheVariablesAskedFor)
     WriteFile(Dir() + "trace.swf", TracingMovie());
     ToolRun R = Exec(Tool + " " + Dir() + "trace.swf --frames 4 --clock 2026-12-11T08:05:09 --get missing");
     EXPECT_EQ(R.Status, 0) << R.Err;
-    EXPECT_EQ(R.Out, "frame 1\n0\nframe 2\n83\nframe 3\n166\nmissing=undefined\n");
+    // An uncaught exception shows among the traces as Flash Player logs it.
+    EXPECT_EQ(R.Out, "frame 1\n0\nframe 2\n83\nWarning: Uncaught exception, oops\nframe 3\n166\nmissing=undefined\n");
     EXPECT_EQ(R.Err, "");
 
     // The built-in movie: its size after the first frame, and a text set from outside.

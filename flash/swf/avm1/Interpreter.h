@@ -74,6 +74,9 @@ public:
     virtual ~MovieHost() = default;
     virtual void Trace(const std::string& Line) = 0;
     virtual void Warn(const std::string& Line) = 0;
+    // A line Flash Player writes to its log beside the traces (an uncaught exception); a host
+    // that keeps no such log takes it as a warning.
+    virtual void Log(const std::string& Line) { Warn(Line); }
     virtual TimelineObject* Root() = 0;  // _root and _level0
     virtual double TimerMs() = 0;        // getTimer: milliseconds since the movie started
     virtual void GetUrl(const UrlRequest& Request) {}
@@ -192,6 +195,7 @@ private:
     void Stop(const std::string& Why);
     bool Stopping() const { return FStopping; }
     bool CheckFault();
+    void ReportUncaught(const Value& Thrown);
     void EndScript(const Completion& C);
 
     // The stack.

@@ -219,7 +219,7 @@ Value Interpreter::Outside(const Value& F, const Value& This, std::span<const Va
     auto* Script = Construct ? dynamic_cast<FunctionObject*>(F.ObjectOrNull()) : nullptr;
     Value V = Script && Script->Script() ? CallFunction(*Script, This, Args, true) : FRealm.Call(F, This, Args);
     if (FThrowing && !FStopping)
-        FHost.Warn("uncaught exception: " + Str(FException));
+        ReportUncaught(FException);
     bool Bad = FStopping || FThrowing;
     FStopping = false;
     FThrowing = false;

@@ -85,10 +85,15 @@ bool Interpreter::CheckFault()
     return true;
 }
 
+void Interpreter::ReportUncaught(const Value& Thrown)
+{
+    FHost.Log("Warning: Uncaught exception, " + Str(Thrown));
+}
+
 void Interpreter::EndScript(const Completion& C)
 {
     if (C.Type == Completion::Throw)
-        FHost.Warn("uncaught exception: " + Str(C.V));
+        ReportUncaught(C.V);
     FStopping = false;
     FThrowing = false;
     FException = Value();

@@ -109,6 +109,12 @@ void Runtime::Trace(const std::string& Line)
         FOptions.Sink(MessageKind::Trace, Line);
 }
 
+void Runtime::Log(const std::string& Line)
+{
+    if (FOptions.Sink)
+        FOptions.Sink(MessageKind::Log, Line);
+}
+
 void Runtime::Warn(const std::string& Line)
 {
     if (FOptions.Sink)

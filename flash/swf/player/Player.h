@@ -33,6 +33,7 @@ class Runtime;
 enum class MessageKind : uint8_t {
     Trace,    // a line a script traced
     Warning,  // a script stopped, a cap reached, something the player could not show
+    Log,      // a line Flash Player writes to its log beside the traces (an uncaught exception)
 };
 using TraceSink = std::function<void(MessageKind, const std::string&)>;
 

@@ -213,6 +213,7 @@ public:
     // MovieHost
     void Trace(const std::string& Line) override;
     void Warn(const std::string& Line) override;
+    void Log(const std::string& Line) override;
     avm1::TimelineObject* Root() override;
     double TimerMs() override;
     // Loads are queued and done at the start of the next Advance.
