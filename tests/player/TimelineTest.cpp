@@ -187,7 +187,19 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     M.Tags.emplace_back(ShowFrame{});
     M.Tags.emplace_back(Script("beyond the declared frames"));  // a frame all the same
     M.Tags.emplace_back(ShowFrame{});
+    // Without its End tag the timeline counts as still loading: it waits on its last frame.
+    {
+        Library Loading(M);
+        EXPECT_FALSE(Loading.Root().Complete);
+        Clip Root(Loading, Loading.Root(), nullptr);
+        for (int I = 0; I < 4; ++I)
+            Tick(Root);
+        EXPECT_EQ(Root.CurrentFrame(), 3);
+        EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 2);
+    }
+    M.Tags.emplace_back(EndTag{});
     Library Lib(std::move(M));
+    EXPECT_TRUE(Lib.Root().Complete);
     EXPECT_TRUE(Lib.Warnings().empty());
     EXPECT_EQ(Lib.Root().Frames.size(), 3u);
     EXPECT_EQ(Lib.Root().FindLabel("two"), 1);

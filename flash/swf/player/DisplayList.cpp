@@ -173,7 +173,7 @@ void Clip::Step()
     } else if (FPlaying && TotalFrames() > 1) {
         if (FCurrent + 1 < TotalFrames())
             Enter(FCurrent + 1, true);
-        else
+        else if (FDef.Complete)
             Rebuild(0);
     }
 }

@@ -107,6 +107,7 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
     // and control tags after the last one make one more.
     (void)FrameCount;
     D.Frames.resize(1);
+    D.Complete = !Tags.empty() && std::holds_alternative<EndTag>(Tags.back().Value);
     size_t F = 0;
     bool Open = false;  // frame F has tags and no ShowFrame yet
     for (const TypedTag& T : Tags) {

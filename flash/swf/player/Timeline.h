@@ -43,6 +43,9 @@ struct FrameDef {
 struct TimelineDef {
     uint16_t Id = 0;  // 0 for the root
     bool Button = false;
+    // Whether its tags end with an End tag. Flash counts a timeline without one as still
+    // loading: it plays to the last frame there is and waits there instead of looping.
+    bool Complete = true;
     std::vector<FrameDef> Frames;
 
     // The frame (0-based) of a label, compared as Flash compares names (case-insensitively).
