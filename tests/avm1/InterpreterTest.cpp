@@ -501,6 +501,23 @@ TEST(Avm1Interpreter, TimelineActions)
     EXPECT_EQ(M.Run(Asm().GetTime().Trace().Take()), Lines{"1234"});
 }
 
+// The action lists of one frame share a stack: what one leaves the next pops, on any clip. A
+// function sees none of it, and the next frame starts empty.
+TEST(Avm1Interpreter, ActionListsOfAFrameShareOneStack)
+{
+    Machine M(7);
+    M.H.Traced.clear();
+    M.I.BeginFrame();
+    M.I.Run(Asm().Push("left by the first").Take(), *M.Root);
+    M.I.Run(Asm().DefineFunction("f", {}, Asm().Trace().Take()).Push(0, "f").CallFunction().Pop().Trace()
+                .Push("left by the second").Take(),
+            *M.Root);
+    M.I.Run(Asm().Trace().Take(), *M.Kid);
+    EXPECT_EQ(M.H.Traced, (Lines{"undefined", "left by the first", "left by the second"}));
+    M.I.Run(Asm().Push("left at the end").Take(), *M.Root);
+    EXPECT_EQ(M.Run(Asm().Trace().Take()), Lines{"undefined"});
+}
+
 TEST(Avm1Interpreter, HostileScriptsAreStopped)
 {
     ScriptLimits L;

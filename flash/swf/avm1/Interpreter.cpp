@@ -56,10 +56,16 @@ Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, Timeli
     Activation A = TimelineActivation(Clip);
     if (FrameScript)
         A.Base = &Clip;
+    // Action lists run from outside scripts share one stack through the frame: what one leaves
+    // there the next one finds.
+    const bool Outermost = FActive.empty();
+    if (Outermost)
+        A.StackBase = 0;
     FActive.push_back(&A);
     Completion C = Execute(L, A);
     FActive.pop_back();
-    FStack.resize(std::min(FStack.size(), A.StackBase));
+    if (!Outermost)
+        FStack.resize(std::min(FStack.size(), A.StackBase));
     return C;
 }
 

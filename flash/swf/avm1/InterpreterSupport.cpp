@@ -40,6 +40,7 @@ void Interpreter::BeginFrame()
         FHost.Warn("scripts switched off: they ran out of work, time or memory in " + std::to_string(FStoppedFrames) +
                    " frames in a row");
     }
+    FStack.clear();
     FBudget = FLimits.ActionsPerFrame;
     FBudgetReported = false;
     FWorkReported = false;
