@@ -516,6 +516,16 @@ TEST(Avm1Interpreter, ActionListsOfAFrameShareOneStack)
     EXPECT_EQ(M.H.Traced, (Lines{"undefined", "left by the first", "left by the second"}));
     M.I.Run(Asm().Push("left at the end").Take(), *M.Root);
     EXPECT_EQ(M.Run(Asm().Trace().Take()), Lines{"undefined"});
+
+    // The constant pool passes on the same way. A function uses the pool it was defined with;
+    // one it sets lasts for the call, and what the call leaves on the stack stays there.
+    M.H.Traced.clear();
+    M.I.BeginFrame();
+    M.I.Run(Asm().ConstantPool({"a"}).DefineFunction("f", {}, Asm().Push(Pool{0}).ConstantPool({"c"}).Push(Pool{0}).Take())
+                .ConstantPool({"b"}).Take(),
+            *M.Root);
+    M.I.Run(Asm().Push(Pool{0}).Push(0, "f").CallFunction().Pop().Push(Pool{0}).Add2().Add2().Add2().Trace().Take(), *M.Root);
+    EXPECT_EQ(M.H.Traced, Lines{"bacb"});
 }
 
 TEST(Avm1Interpreter, HostileScriptsAreStopped)

@@ -56,16 +56,21 @@ Interpreter::Completion Interpreter::ExecuteTimeline(const ActionList& L, Timeli
     Activation A = TimelineActivation(Clip);
     if (FrameScript)
         A.Base = &Clip;
-    // Action lists run from outside scripts share one stack through the frame: what one leaves
-    // there the next one finds.
+    // Action lists run from outside scripts share one stack and constant pool through the frame:
+    // what one leaves the next one finds. One run by Call starts with its caller's pool, and
+    // what it leaves on the stack stays there for the caller, as a function's leftovers do.
     const bool Outermost = FActive.empty();
-    if (Outermost)
+    if (Outermost) {
         A.StackBase = 0;
+        A.Pool = FFramePool;
+    } else {
+        A.Pool = FActive.back()->Pool;
+    }
     FActive.push_back(&A);
     Completion C = Execute(L, A);
     FActive.pop_back();
-    if (!Outermost)
-        FStack.resize(std::min(FStack.size(), A.StackBase));
+    if (Outermost)
+        FFramePool = A.Pool;
     return C;
 }
 

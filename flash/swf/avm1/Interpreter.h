@@ -215,6 +215,8 @@ private:
     ScriptLimits FLimits;
     std::vector<Value> FStack;
     std::vector<Activation*> FActive;
+    // The constant pool the action lists of a frame pass on from one to the next.
+    std::shared_ptr<const std::vector<std::string>> FFramePool;
     int FBlocks = 0;  // Execute calls in progress
     uint32_t FBudget = 0;
     bool FBudgetReported = false;

@@ -186,7 +186,7 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     Completion C = Execute(Def.Body, A);
     FRealm.SetVersion(Version);
     FActive.pop_back();
-    FStack.resize(std::min(FStack.size(), A.StackBase));
+    // What the body left on the stack stays there, under the value the call gives.
     switch (C.Type) {
     case Completion::Return:
         return C.V;

@@ -41,6 +41,7 @@ void Interpreter::BeginFrame()
                    " frames in a row");
     }
     FStack.clear();
+    FFramePool.reset();
     FBudget = FLimits.ActionsPerFrame;
     FBudgetReported = false;
     FWorkReported = false;
