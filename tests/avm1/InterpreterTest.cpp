@@ -521,9 +521,11 @@ TEST(Avm1Interpreter, ActionListsOfAFrameShareOneStack)
     // one it sets lasts for the call, and what the call leaves on the stack stays there.
     M.H.Traced.clear();
     M.I.BeginFrame();
-    M.I.Run(Asm().ConstantPool({"a"}).DefineFunction("f", {}, Asm().Push(Pool{0}).ConstantPool({"c"}).Push(Pool{0}).Take())
-                .ConstantPool({"b"}).Take(),
-            *M.Root);
+    const ActionList Defining = Asm().ConstantPool({"a"})
+                                    .DefineFunction("f", {}, Asm().Push(Pool{0}).ConstantPool({"c"}).Push(Pool{0}).Take())
+                                    .ConstantPool({"b"})
+                                    .Take();  // kept: f's body lives in it
+    M.I.Run(Defining, *M.Root);
     M.I.Run(Asm().Push(Pool{0}).Push(0, "f").CallFunction().Pop().Push(Pool{0}).Add2().Add2().Add2().Trace().Take(), *M.Root);
     EXPECT_EQ(M.H.Traced, Lines{"bacb"});
 }
