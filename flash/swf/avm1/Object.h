@@ -207,6 +207,7 @@ struct CallArgs {
     std::span<const Value> Args;
     FunctionObject& Callee;
     bool Construct = false;  // called by new: This is the fresh object, whose __proto__ is Callee.prototype
+    bool Refused = false;    // set by a native constructor for which new gives undefined
 
     size_t Count() const { return Args.size(); }
     // Argument I, undefined when missing.
