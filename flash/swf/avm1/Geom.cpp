@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -563,13 +564,21 @@ Value MatrixDeltaTransformPoint(CallArgs& A) { return TransformPoint(A, false); 
 
 // ---- ColorTransform
 
-class ColorTransformObject : public Object {
-public:
-    using Object::Object;
+struct ColorTransformPart : NativePart {
     ColorTransformValues V;
 };
 
-ColorTransformObject* ColorOf(const Value& V) { return dynamic_cast<ColorTransformObject*>(V.ObjectOrNull()); }
+ColorTransformValues* ColorOf(Object& O)
+{
+    auto* P = O.PartOf<ColorTransformPart>();
+    return P ? &P->V : nullptr;
+}
+
+ColorTransformValues* ColorOf(const Value& V)
+{
+    Object* O = V.ObjectOrNull();
+    return O ? ColorOf(*O) : nullptr;
+}
 
 constexpr double ColorTransformValues::*ColorFields[] = {
     &ColorTransformValues::RedMultiplier, &ColorTransformValues::GreenMultiplier,
@@ -583,15 +592,15 @@ constexpr const char* ColorNames[] = {"redMultiplier", "greenMultiplier", "blueM
 template <size_t I>
 Value GetColorField(Realm&, Object& O)
 {
-    auto* C = dynamic_cast<ColorTransformObject*>(&O);
-    return C ? Value(C->V.*ColorFields[I]) : Value();
+    ColorTransformValues* C = ColorOf(O);
+    return C ? Value(C->*ColorFields[I]) : Value();
 }
 
 template <size_t I>
 void SetColorField(Realm& R, Object& O, const Value& V)
 {
-    if (auto* C = dynamic_cast<ColorTransformObject*>(&O))
-        C->V.*ColorFields[I] = ToNumber(R, V);
+    if (ColorTransformValues* C = ColorOf(O))
+        C->*ColorFields[I] = ToNumber(R, V);
 }
 
 template <size_t... I>
@@ -611,21 +620,20 @@ int32_t OffsetBits(double V)
 
 Value GetRgb(Realm&, Object& O)
 {
-    auto* C = dynamic_cast<ColorTransformObject*>(&O);
-    if (!C)
+    const ColorTransformValues* X = ColorOf(O);
+    if (!X)
         return Value();
-    const ColorTransformValues& X = C->V;
-    return Value(double((OffsetBits(X.RedOffset) << 16) | (OffsetBits(X.GreenOffset) << 8) | OffsetBits(X.BlueOffset)));
+    return Value(double((OffsetBits(X->RedOffset) << 16) | (OffsetBits(X->GreenOffset) << 8) | OffsetBits(X->BlueOffset)));
 }
 
 // rgb = 0xRRGGBB: that colour, whatever the colour was; alpha stays.
 void SetRgb(Realm& R, Object& O, const Value& V)
 {
-    auto* C = dynamic_cast<ColorTransformObject*>(&O);
+    ColorTransformValues* C = ColorOf(O);
     if (!C)
         return;
     const uint32_t Rgb = ToUint32(R, V);
-    ColorTransformValues& X = C->V;
+    ColorTransformValues& X = *C;
     X.RedMultiplier = X.GreenMultiplier = X.BlueMultiplier = 0;
     X.RedOffset = (Rgb >> 16) & 0xFF;
     X.GreenOffset = (Rgb >> 8) & 0xFF;
@@ -634,26 +642,23 @@ void SetRgb(Realm& R, Object& O, const Value& V)
 
 const NativeAccessor RgbProp{GetRgb, SetRgb};
 
-// new ColorTransform(redMultiplier, ..., alphaOffset): all eight, or the identity. The object
-// made is one of the class's own kind, in place of the plain one new gives.
+// new ColorTransform(redMultiplier, ..., alphaOffset): all eight, or the identity.
 Value ColorTransformConstruct(CallArgs& A)
 {
     Object* This = A.This.ObjectOrNull();
-    if (!This || !A.Construct)
+    if (!This)
         return Value();
-    auto* C = A.R.GetHeap().New<ColorTransformObject>();
-    if (!C)
-        return Value();
-    C->SetProto(This->Proto());
+    auto Part = std::make_unique<ColorTransformPart>();
     if (A.Count() >= 8)
         for (size_t I = 0; I < 8; ++I)
-            C->V.*ColorFields[I] = ToNumber(A.R, A[I]);
-    return Value(C);
+            Part->V.*ColorFields[I] = ToNumber(A.R, A[I]);
+    This->SetPart(std::move(Part));
+    return Value();
 }
 
 Value ColorTransformToString(CallArgs& A)
 {
-    auto* C = ColorOf(A.This);
+    const ColorTransformValues* C = ColorOf(A.This);
     if (!C)
         return Value();
     std::string S = "(";
@@ -662,7 +667,7 @@ Value ColorTransformToString(CallArgs& A)
             S += ", ";
         S += ColorNames[I];
         S += '=';
-        S += NumberToString(C->V.*ColorFields[I]);
+        S += NumberToString(C->*ColorFields[I]);
     }
     return Value(S + ")");
 }
@@ -670,12 +675,12 @@ Value ColorTransformToString(CallArgs& A)
 // concat(second): second's transform applied first, then this one.
 Value ColorTransformConcat(CallArgs& A)
 {
-    auto* C = ColorOf(A.This);
-    auto* Second = ColorOf(A[0]);
+    ColorTransformValues* C = ColorOf(A.This);
+    const ColorTransformValues* Second = ColorOf(A[0]);
     if (!C || !Second)
         return Value();
-    ColorTransformValues& X = C->V;
-    const ColorTransformValues& S = Second->V;
+    ColorTransformValues& X = *C;
+    const ColorTransformValues S = *Second;
     X.RedOffset += S.RedOffset * X.RedMultiplier;
     X.GreenOffset += S.GreenOffset * X.GreenMultiplier;
     X.BlueOffset += S.BlueOffset * X.BlueMultiplier;
@@ -729,8 +734,8 @@ Value NewMatrix(Realm& R, const MatrixValues& M)
 Value NewColorTransform(Realm& R, const ColorTransformValues& C)
 {
     Value V = Make(R, "ColorTransform", {});
-    if (auto* O = ColorOf(V))
-        O->V = C;
+    if (ColorTransformValues* O = ColorOf(V))
+        *O = C;
     return V;
 }
 
@@ -743,8 +748,8 @@ std::optional<MatrixValues> ReadMatrix(Realm& R, const Value& V)
 
 std::optional<ColorTransformValues> ReadColorTransform(const Value& V)
 {
-    auto* C = ColorOf(V);
-    return C ? std::optional(C->V) : std::nullopt;
+    const ColorTransformValues* C = ColorOf(V);
+    return C ? std::optional(*C) : std::nullopt;
 }
 
 void InstallFlash(Realm& R)

@@ -3,6 +3,7 @@
 // Matrix or ColorTransform) and assigning one of its properties sets the clip, as _x and Color do.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Geom.h"
 #include "Operators.h"
@@ -22,20 +23,16 @@ namespace {
 
 constexpr double Twips = 20;
 
-class TransformObject : public Object {
-public:
-    TransformObject(avm1::Heap& H, ClipObject& C) : Object(H), Target(&C) {}
+// What a Transform holds: its clip.
+struct TransformPart : avm1::NativePart {
+    explicit TransformPart(ClipObject& C) : Target(&C) {}
     ClipObject* Target;
-    void Trace(avm1::Tracer& T) override
-    {
-        T.Mark(Target);
-        Object::Trace(T);
-    }
+    void Trace(avm1::Tracer& T) override { T.Mark(Target); }
 };
 
 ClipObject* ClipOf(Object& O)
 {
-    auto* T = dynamic_cast<TransformObject*>(&O);
+    auto* T = O.PartOf<TransformPart>();
     return T && T->Target->Alive() ? T->Target : nullptr;
 }
 
@@ -248,15 +245,11 @@ Value TransformConstruct(CallArgs& A)
 {
     Object* This = A.This.ObjectOrNull();
     auto* C = dynamic_cast<ClipObject*>(A[0].ObjectOrNull());
-    if (!This || !A.Construct)
-        return Value();
-    auto* T = C ? A.R.GetHeap().New<TransformObject>(*C) : nullptr;
-    if (!T) {
-        A.Refused = true;
-        return Value();
-    }
-    T->SetProto(This->Proto());
-    return Value(T);
+    if (This && C)
+        This->SetPart(std::make_unique<TransformPart>(*C));
+    else
+        A.Refused = A.Construct;
+    return Value();
 }
 
 void InstallTransformClass(Realm& R)
