@@ -17,8 +17,8 @@ constexpr NativeAccessor Later{nullptr, nullptr, I};
 
 struct Entry {
     Installer Install;
-    // The globals it defines (flags DontEnum), when it is made on first use; none when it is
-    // installed with the realm.
+    // The globals it defines, when it is made on first use; none when it is installed with the
+    // realm. Flags are theirs.
     std::array<const char*, 2> Globals{};
     uint16_t Flags = PropFlag::DontEnum;
 };
