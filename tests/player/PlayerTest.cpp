@@ -249,6 +249,40 @@ TEST(Player, ColorObject)
     EXPECT_TRUE(Kid->ScriptControlled);
 }
 
+// A clip's transform: its matrix and colour transform set through it show as _x, _rotation,
+// _xscale and Color's values, and read back; a Transform needs a clip.
+TEST(Player, TransformSetsTheClipsMatrixAndColour)
+{
+    auto Geom = [](Asm& A, const char* Class) -> Asm& {
+        return A.Push("flash").GetVariable().Push("geom").GetMember().Push(Class);
+    };
+    Asm A;
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix");
+    Geom(A.Push(40, 30, 0, -2, 2, 0, 6), "Matrix").NewMethod().SetMember();
+    A.Push("kid").GetVariable().Push("_x").GetMember().Trace();
+    A.Push("kid").GetVariable().Push("_y").GetMember().Trace();
+    A.Push("kid").GetVariable().Push("_xscale").GetMember().Trace();
+    A.Push("kid").GetVariable().Push("_rotation").GetMember().Trace();
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("colorTransform");
+    Geom(A.Push(0, 0, 0, 10, 1, 1, 1, 0.5, 8), "ColorTransform").NewMethod().SetMember();
+    A.Push("c", "kid", 1, "Color").NewObject().SetVariable();
+    A.Push("t", 0, "c").GetVariable().Push("getTransform").CallMethod().SetVariable();
+    A.Push("t").GetVariable().Push("ra").GetMember().Trace();
+    A.Push("t").GetVariable().Push("rb").GetMember().Trace();
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix").GetMember().Trace();
+    Geom(A.Push(0), "Transform").NewMethod().TypeOf().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"30", "40", "200", "90", "50", "10", "(a=0, b=2, c=-2, d=0, tx=30, ty=40)",
+                                  "undefined"}));
+    DisplayObject* Kid = R.P->Internals().RootClip().ChildAt(3);
+    ASSERT_TRUE(Kid);
+    EXPECT_EQ(Kid->Place.Transform.RotateSkew0, 2 << 16);
+    EXPECT_EQ(Kid->Place.ColorTransform.RedMult, 128);
+    EXPECT_TRUE(Kid->ScriptControlled);
+}
+
 TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 {
     // "kid": 3 frames, the last labelled "end"; it stops in each.

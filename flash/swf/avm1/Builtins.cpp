@@ -17,9 +17,10 @@ constexpr NativeAccessor Later{nullptr, nullptr, I};
 
 struct Entry {
     Installer Install;
-    // The globals it defines (flags DontEnum), when it is made on first use; none when it is
-    // installed with the realm.
+    // The globals it defines, when it is made on first use; none when it is installed with the
+    // realm. Flags are theirs.
     std::array<const char*, 2> Globals{};
+    uint16_t Flags = PropFlag::DontEnum;
 };
 
 constexpr Entry All[] = {
@@ -44,6 +45,7 @@ constexpr Entry All[] = {
     {InstallContextMenu, {"ContextMenu", "ContextMenuItem"}},
     {InstallLoadVars, {"LoadVars"}},
     {InstallXml, {"XMLNode", "XML"}},
+    {InstallFlash, {"flash"}, PropFlag::DontEnum | PropFlag::OnlySwf8Up},
 };
 
 // The placeholder accessor of each entry, by position in All.
@@ -66,7 +68,7 @@ void InstallBuiltins(Realm& R, bool Lazy)
         }
         for (const char* Name : E.Globals)
             if (Name)
-                R.DefineLater(Name, Makers[I], PropFlag::DontEnum);
+                R.DefineLater(Name, Makers[I], E.Flags);
     }
 }
 

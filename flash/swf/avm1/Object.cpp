@@ -199,10 +199,10 @@ bool Object::ChangeFlags(std::string_view Name, uint16_t Set, uint16_t Clear)
 
 Object::Watch* Object::FindWatch(std::string_view Name)
 {
-    if (!FWatches)
+    if (!FExtras)
         return nullptr;
     const std::string K = Key(Name);
-    for (Watch& W : *FWatches)
+    for (Watch& W : FExtras->Watches)
         if (W.Key == K)
             return &W;
     return nullptr;
@@ -215,9 +215,9 @@ void Object::SetWatch(std::string_view Name, Object* Callback, Value UserData)
         W->UserData = std::move(UserData);
         return;
     }
-    if (!FWatches)
-        FWatches = std::make_unique<std::vector<Watch>>();
-    FWatches->push_back({Key(Name), Callback, std::move(UserData), 0});
+    if (!FExtras)
+        FExtras = std::make_unique<Extras>();
+    FExtras->Watches.push_back({Key(Name), Callback, std::move(UserData), 0});
 }
 
 bool Object::RemoveWatch(std::string_view Name)
@@ -225,18 +225,28 @@ bool Object::RemoveWatch(std::string_view Name)
     Watch* W = FindWatch(Name);
     if (!W)
         return false;
-    FWatches->erase(FWatches->begin() + (W - FWatches->data()));
+    FExtras->Watches.erase(FExtras->Watches.begin() + (W - FExtras->Watches.data()));
     return true;
+}
+
+void Object::SetPart(std::unique_ptr<NativePart> P)
+{
+    if (!FExtras)
+        FExtras = std::make_unique<Extras>();
+    FExtras->Part = std::move(P);
 }
 
 void Object::Trace(Tracer& T)
 {
     T.Mark(FProto);
-    if (FWatches)
-        for (const Watch& W : *FWatches) {
+    if (FExtras) {
+        for (const Watch& W : FExtras->Watches) {
             T.Mark(W.Callback);
             T.Mark(W.UserData);
         }
+        if (FExtras->Part)
+            FExtras->Part->Trace(T);
+    }
     for (const Property& P : FProps) {
         T.Mark(P.Data);
         T.Mark(P.Getter);

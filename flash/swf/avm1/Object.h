@@ -81,6 +81,15 @@ struct Property {
     uint8_t Busy = 0;  // calls of its getter or setter now running
 };
 
+// What a native constructor attaches to the object it runs on (a ColorTransform's numbers, a
+// Transform's clip). Methods find it on whatever object they are called on, so that an instance of
+// a script class extending a native one has it once its constructor called super().
+class NativePart {
+public:
+    virtual ~NativePart() = default;
+    virtual void Trace(Tracer& T) {}
+};
+
 // A plain object and the base of every other kind. Own properties keep their creation order.
 // Names compare case-sensitively or, for SWF 6 and earlier, ASCII case-insensitively: the Heap
 // decides for all its objects.
@@ -160,6 +169,14 @@ public:
     void SetWatch(std::string_view Name, Object* Callback, Value UserData);
     bool RemoveWatch(std::string_view Name);
 
+    // The native part attached, if it is a T; SetPart replaces the one there was.
+    template <class T>
+    T* PartOf() const
+    {
+        return FExtras ? dynamic_cast<T*>(FExtras->Part.get()) : nullptr;
+    }
+    void SetPart(std::unique_ptr<NativePart> P);
+
     // An object visible as a property of this one without being one, found after the own
     // properties and before the prototype's: a clip's children by instance name.
     virtual Object* NamedChild(std::string_view Name) { return nullptr; }
@@ -193,7 +210,12 @@ private:
     void Enter(size_t Index);                  // into FIndex, which has room
     std::vector<uint32_t> FIndex;
     Object* FProto = nullptr;
-    std::unique_ptr<std::vector<Watch>> FWatches;
+    // What few objects have, apart.
+    struct Extras {
+        std::vector<Watch> Watches;
+        std::unique_ptr<NativePart> Part;
+    };
+    std::unique_ptr<Extras> FExtras;
     void GiveBack(size_t N);
     Heap* FHeap;
     bool FCaseSensitive;
@@ -208,6 +230,7 @@ struct CallArgs {
     std::span<const Value> Args;
     FunctionObject& Callee;
     bool Construct = false;  // called by new: This is the fresh object, whose __proto__ is Callee.prototype
+    bool Refused = false;    // set by a native constructor for which new gives undefined
 
     size_t Count() const { return Args.size(); }
     // Argument I, undefined when missing.

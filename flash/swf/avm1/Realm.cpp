@@ -110,6 +110,45 @@ void Realm::MaterializeAll()
     }
 }
 
+Object& Realm::Package(std::string_view Dotted)
+{
+    Object* At = Global();
+    for (bool First = true;; First = false) {
+        const size_t Dot = Dotted.find('.');
+        const std::string_view Name = Dotted.substr(0, Dot);
+        const Property* P = At->FindOwn(Name);
+        if (P && P->PropKind == Property::Kind::Native && P->Native && P->Native->Make) {
+            Materialize(*P->Native);
+            P = At->FindOwn(Name);
+        }
+        Object* Next = P && P->PropKind == Property::Kind::Data ? P->Data.ObjectOrNull() : nullptr;
+        if (!Next) {
+            const uint16_t Flags = P ? P->Flags : First ? uint16_t(PropFlag::DontEnum | PropFlag::OnlySwf8Up) : 0;
+            Next = FHeap.NewAlways<Object>();
+            Next->SetProto(FObjectProto);
+            At->Define(Name, Value(Next), Flags);
+        }
+        if (Dot == std::string_view::npos)
+            return *Next;
+        At = Next;
+        Dotted.remove_prefix(Dot + 1);
+    }
+}
+
+void Realm::AddToPackages(void (*Install)(Realm&))
+{
+    FPackageInstallers.push_back(Install);
+    if (FPackagesMade)
+        Install(*this);
+}
+
+void Realm::PackagesMade()
+{
+    FPackagesMade = true;
+    for (size_t I = 0; I < FPackageInstallers.size(); ++I)
+        FPackageInstallers[I](*this);
+}
+
 Object* Realm::NewObject()
 {
     Object* O = FHeap.New<Object>();
@@ -193,6 +232,8 @@ Value Realm::Construct(const Value& F, std::span<const Value> Args)
     if (Fn->Native()) {
         CallArgs A{*this, Value(O), Args, *Fn, true};
         Result = Fn->Native()(A);
+        if (A.Refused)
+            return Value();
     } else if (Fn->Script() && FHost) {
         Result = FHost->ConstructScript(*this, *Fn, Value(O), Args);
     }

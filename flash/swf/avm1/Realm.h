@@ -87,6 +87,16 @@ public:
     void Materialize(const NativeAccessor& Maker);
     void MaterializeAll();
 
+    // The package object of a dotted path ("flash.geom"), made where missing: the first name a
+    // global (the flash built-in is made first while it waits), each next one a property of the
+    // one before. Made whatever the object limit.
+    Object& Package(std::string_view Dotted);
+    // Install puts a host's classes into the packages (flash.geom.Transform, flash.display...):
+    // it runs when the flash built-in is made, or at once when it already is.
+    void AddToPackages(void (*Install)(Realm&));
+    // The flash built-in has made its packages: runs what AddToPackages was given.
+    void PackagesMade();
+
     void SetScriptHost(ScriptHost* H) { FHost = H; }
     ScriptHost* GetScriptHost() const { return FHost; }
 
@@ -171,6 +181,8 @@ private:
     int FCallNesting = 0;
     std::vector<TemporaryRoot*> FTemporaryRoots;
     std::map<std::pair<int32_t, int32_t>, FunctionObject*> FNativeEntries;
+    std::vector<void (*)(Realm&)> FPackageInstallers;
+    bool FPackagesMade = false;
 };
 
 }  // namespace swf::avm1

@@ -77,6 +77,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallMovieClip(*this);
     InstallTextField(*this);
     InstallColor(*this);
+    InstallTransform(*this);
     InstallStage(*this);
     InstallTextFormat(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());

@@ -162,6 +162,7 @@ private:
 void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void InstallColor(Runtime& R);  // ScriptColor.cpp
+void InstallTransform(Runtime& R);  // ScriptTransform.cpp: flash.geom.Transform, MovieClip.transform
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 // A TextFormat object holding F's values (null where unset).
