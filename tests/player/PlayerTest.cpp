@@ -322,11 +322,13 @@ TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 
 // A display property assigned by SetProperty: undefined, null and what converts to NaN leave it
 // as it was, in every version; _visible takes a number; a position out of the 32-bit twips range
-// becomes the lowest one.
+// becomes the lowest one. Scales and rotation read back as given (not as the fixed-point matrix
+// holds them), infinities too, and an infinite alpha is 0.
 TEST(Player, SetPropertyConvertsTheValue)
 {
+    constexpr double Inf = std::numeric_limits<double>::infinity();
     struct Case {
-        int Property;  // SetProperty's index: 0 _x, 7 _visible, 2 _xscale
+        int Property;  // SetProperty's index: 0 _x, 2 _xscale, 3 _yscale, 6 _alpha, 7 _visible, 10 _rotation
         PushValue Given;
         const char* Want;
     } Cases[] = {
@@ -338,6 +340,15 @@ TEST(Player, SetPropertyConvertsTheValue)
         {0, PushValue::Double(std::numeric_limits<double>::infinity()), "-107374182.4"},
         {0, PushValue::Double(-1e300), "-107374182.4"},
         {2, PushValue::Undefined(), "50"},
+        {2, PushValue::Double(2), "2"},
+        {2, PushValue::Double(-5), "-5"},
+        {3, PushValue::Double(1.5), "1.5"},
+        {3, PushValue::Double(Inf), "Infinity"},
+        {3, PushValue::String("z10"), "50"},
+        {6, PushValue::Double(-Inf), "0"},
+        {10, PushValue::Double(-5), "-5"},
+        {10, PushValue::Double(370), "10"},
+        {10, PushValue::Double(Inf), "NaN"},
         {7, PushValue::Undefined(), "true"},
         {7, PushValue::String("true"), "true"},
         {7, PushValue::Double(0), "false"},

@@ -129,9 +129,18 @@ struct MadeFieldDelete {
 };
 using MadeField = std::unique_ptr<DefineEditText, MadeFieldDelete>;
 
+// The scales (1 = 100 %) and rotation (radians) a script last gave a display object, as it reads
+// them back, and the matrix part (a, b, c, d) they were for: once the matrix changes otherwise
+// they no longer stand.
+struct ScriptParts {
+    double XScale = 1, YScale = 1, Rotation = 0;
+    int32_t A = 0, B = 0, C = 0, D = 0;
+};
+
 struct DisplayObject {
     int32_t Depth = 0;  // the timeline's depths; a script's depth d is d + 16384
     Placement Place;
+    std::optional<ScriptParts> Parts;
     bool ScriptControlled = false;  // a script moved it: the timeline no longer sets its transform
     bool Visible = true;            // scripts' _visible: hidden, it and its subtree neither paint nor mask
     BindingRef Binding;             // a text field's script object

@@ -25,9 +25,7 @@ constexpr double MinScriptDepth = -16384, MaxScriptDepth = 2130690044;
 constexpr int32_t MaxRemovableDepth = 2130690031;  // removeMovieClip leaves clips above alone
 
 // The matrix as scales, rotation and skew-free shear, in Flash's property terms.
-struct Decomposed {
-    double XScale, YScale, Rotation;  // 1 = 100 %, radians
-};
+using Decomposed = ScriptParts;
 
 Decomposed Decompose(const Matrix& M)
 {
@@ -40,9 +38,12 @@ Decomposed Decompose(const Matrix& M)
     return {Sx, Sy, std::atan2(B, A)};
 }
 
+// 16.16 fixed point, saturated; NaN is 0.
 int32_t Fixed(double V)
 {
-    return int32_t(std::clamp(std::lround(V * 65536.0), -0x7FFFFFFFL, 0x7FFFFFFFL));
+    if (std::isnan(V))
+        return 0;
+    return int32_t(std::lround(std::clamp(V * 65536.0, -2147483647.0, 2147483647.0)));
 }
 
 void Compose(Matrix& M, const Decomposed& P)
@@ -54,6 +55,29 @@ void Compose(Matrix& M, const Decomposed& P)
     M.ScaleY = Fixed(P.YScale * Cos);
     M.HasScale = M.ScaleX != 0x10000 || M.ScaleY != 0x10000;
     M.HasRotate = M.RotateSkew0 != 0 || M.RotateSkew1 != 0;
+}
+
+// The parts of H's matrix: those a script gave while they still stand, else the matrix's own.
+Decomposed PartsOf(const DisplayObject& H)
+{
+    const Matrix& M = H.Place.Transform;
+    if (H.Parts && H.Parts->A == M.ScaleX && H.Parts->B == M.RotateSkew0 && H.Parts->C == M.RotateSkew1 &&
+        H.Parts->D == M.ScaleY)
+        return *H.Parts;
+    return Decompose(M);
+}
+
+// Sets H's matrix from P, which then reads back as given.
+void SetParts(DisplayObject& H, Decomposed P)
+{
+    Matrix& M = H.Place.Transform;
+    Compose(M, P);
+    P.A = M.ScaleX;
+    P.B = M.RotateSkew0;
+    P.C = M.RotateSkew1;
+    P.D = M.ScaleY;
+    H.Parts = P;
+    H.ScriptControlled = true;
 }
 
 PlacedObject* PlacedOf(Object& O)
@@ -147,33 +171,37 @@ template <double Decomposed::*Field, class Unit>
 Value GetPart(Realm&, Object& O)
 {
     DisplayObject* H = HolderOf(O);
-    return H ? Value(Decompose(H->Place.Transform).*Field * Unit::Factor) : Value();
+    return H ? Value(PartsOf(*H).*Field * Unit::Factor) : Value();
 }
 
+// Scales take any number but NaN, infinities too.
 template <double Decomposed::*Field, class Unit>
 void SetPart(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
-    auto N = FiniteNumber(R, V);
+    auto N = PropertyNumber(R, V);
     if (!H || !N)
         return;
-    Decomposed P = Decompose(H->Place.Transform);
+    Decomposed P = PartsOf(*H);
     P.*Field = *N / Unit::Factor;
-    Compose(H->Place.Transform, P);
-    H->ScriptControlled = true;
+    SetParts(*H, P);
 }
 
+// A rotation is brought into -180..180 degrees; an infinite one is NaN.
 void SetRotation(Realm& R, Object& O, const Value& V)
 {
-    auto N = FiniteNumber(R, V);
-    if (!N)
+    DisplayObject* H = HolderOf(O);
+    auto N = PropertyNumber(R, V);
+    if (!H || !N)
         return;
     double D = std::fmod(*N, 360);
     if (D > 180)
         D -= 360;
     else if (D <= -180)
         D += 360;
-    SetPart<&Decomposed::Rotation, Degrees>(R, O, Value(D));
+    Decomposed P = PartsOf(*H);
+    P.Rotation = D / Degrees::Factor;
+    SetParts(*H, P);
 }
 
 Value GetAlpha(Realm&, Object& O)
@@ -184,8 +212,9 @@ Value GetAlpha(Realm&, Object& O)
 void SetAlpha(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
-    if (auto N = FiniteNumber(R, V); H && N) {
-        H->Place.ColorTransform.AlphaMult = Fixed8(*N * 256 / Percent::Factor);
+    if (auto N = PropertyNumber(R, V); H && N) {
+        // An infinite alpha is 0.
+        H->Place.ColorTransform.AlphaMult = std::isfinite(*N) ? Fixed8(std::clamp(*N, -1e9, 1e9) * 256 / Percent::Factor) : 0;
         H->Place.ColorTransform.HasMult = true;
         H->ScriptControlled = true;
     }
@@ -226,10 +255,9 @@ void SetExtent(Realm& R, Object& O, const Value& V)
     const double Now = B ? (Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips : 0;
     if (Now <= 0)
         return;
-    Decomposed P = Decompose(H->Place.Transform);
+    Decomposed P = PartsOf(*H);
     (Width ? P.XScale : P.YScale) *= *N / Now;
-    Compose(H->Place.Transform, P);
-    H->ScriptControlled = true;
+    SetParts(*H, P);
 }
 
 Value GetName(Realm&, Object& O)
