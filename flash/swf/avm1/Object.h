@@ -21,6 +21,13 @@ class Heap;
 class Realm;
 class FunctionObject;
 
+// What a native class keeps for an object its constructor ran on (a BitmapData's pixels); it
+// lives as long as the object.
+class NativeState {
+public:
+    virtual ~NativeState() = default;
+};
+
 // Property flags, the bits of ASSetPropFlags. The Only/Not bits hide a property from movies of
 // the versions they exclude; ASSetPropFlags keeps every bit it is given.
 namespace PropFlag {
@@ -163,6 +170,9 @@ public:
     // properties and before the prototype's: a clip's children by instance name.
     virtual Object* NamedChild(std::string_view Name) { return nullptr; }
 
+    NativeState* State() const { return FState.get(); }
+    void SetState(std::unique_ptr<NativeState> S) { FState = std::move(S); }
+
     // Marks what this object refers to. Subclasses holding references add theirs and call this.
     virtual void Trace(Tracer& T);
 
@@ -193,6 +203,7 @@ private:
     std::vector<uint32_t> FIndex;
     Object* FProto = nullptr;
     std::unique_ptr<std::vector<Watch>> FWatches;
+    std::unique_ptr<NativeState> FState;
     void GiveBack(size_t N);
     Heap* FHeap;
     bool FCaseSensitive;
@@ -207,6 +218,7 @@ struct CallArgs {
     std::span<const Value> Args;
     FunctionObject& Callee;
     bool Construct = false;  // called by new: This is the fresh object, whose __proto__ is Callee.prototype
+    bool Refused = false;    // set by a constructor called by new: new gives undefined
 
     size_t Count() const { return Args.size(); }
     // Argument I, undefined when missing.

@@ -193,6 +193,8 @@ Value Realm::Construct(const Value& F, std::span<const Value> Args)
     if (Fn->Native()) {
         CallArgs A{*this, Value(O), Args, *Fn, true};
         Result = Fn->Native()(A);
+        if (A.Refused)
+            return Value();
     } else if (Fn->Script() && FHost) {
         Result = FHost->ConstructScript(*this, *Fn, Value(O), Args);
     }

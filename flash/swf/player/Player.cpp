@@ -79,6 +79,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallColor(*this);
     InstallStage(*this);
     InstallTextFormat(*this);
+    InstallBitmapData(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
