@@ -202,6 +202,9 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
         Local = ContentBounds(*O.Sprite);
     } else if (O.Field) {
         Local = O.Field->Bounds;
+    } else if (O.Bitmap) {
+        if (O.Bitmap->Width() > 0)
+            Local = Rect{0, O.Bitmap->Width() * 20, 0, O.Bitmap->Height() * 20};
     } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
         if (auto* S = std::get_if<DefineShape>(V))
             Local = S->Bounds;

@@ -117,17 +117,29 @@ Value MakeRectangle(Realm& R, const PixelRect& Rc)
     return Value(O);
 }
 
-// A rectangle argument: an object whose x, y, width and height are all set.
-std::optional<PixelRect> ReadRect(Realm& R, const Value& V)
+// The fields Names of an object argument, all its own properties (its prototype's do not count).
+template <size_t N>
+bool OwnFields(Realm& R, const Value& V, const char* const (&Names)[N], Value (&Out)[N])
 {
     Object* O = V.ObjectOrNull();
     if (!O)
-        return std::nullopt;
+        return false;
+    for (size_t I = 0; I < N; ++I) {
+        const avm1::Property* P = O->FindOwn(Names[I]);
+        if (!P || O->Hidden(*P))
+            return false;
+        Out[I] = R.Get(*O, Names[I]);
+    }
+    return true;
+}
+
+// A rectangle argument: an object with its own x, y, width and height.
+std::optional<PixelRect> ReadRect(Realm& R, const Value& V)
+{
+    static constexpr const char* Names[] = {"x", "y", "width", "height"};
     Value F[4];
-    const char* Names[] = {"x", "y", "width", "height"};
-    for (int I = 0; I < 4; ++I)
-        if ((F[I] = R.Get(*O, Names[I])).IsUndefined())
-            return std::nullopt;
+    if (!OwnFields(R, V, Names, F))
+        return std::nullopt;
     return PixelRect{Int(R, F[0]), Int(R, F[1]), Int(R, F[2]), Int(R, F[3])};
 }
 
@@ -135,16 +147,14 @@ struct PixelPoint {
     int X = 0, Y = 0;
 };
 
-// A point argument that must be an object with x and y.
+// A point argument that must be an object with its own x and y.
 std::optional<PixelPoint> ReadPoint(Realm& R, const Value& V)
 {
-    Object* O = V.ObjectOrNull();
-    if (!O)
+    static constexpr const char* Names[] = {"x", "y"};
+    Value F[2];
+    if (!OwnFields(R, V, Names, F))
         return std::nullopt;
-    const Value X = R.Get(*O, "x"), Y = R.Get(*O, "y");
-    if (X.IsUndefined() || Y.IsUndefined())
-        return std::nullopt;
-    return PixelPoint{Int(R, X), Int(R, Y)};
+    return PixelPoint{Int(R, F[0]), Int(R, F[1])};
 }
 
 // A destination point: whatever is missing counts as 0.
@@ -481,7 +491,8 @@ Value HitTest(CallArgs& A)
     const std::optional<PixelPoint> First = ReadPoint(A.R, A[0]);
     if (!First)
         return Value(-2.0);
-    const uint32_t Alpha1 = uint32_t(std::clamp(Int(A.R, A[1]), 0, 256));
+    // A pixel hits when its alpha reaches the threshold; a pixel of no alpha never does.
+    const uint32_t Alpha1 = uint32_t(std::clamp(Int(A.R, A[1]), 1, 256));
     // Where this bitmap's pixel (X, Y) lies, relative to its first point.
     const PixelRect Mine{First->X, First->Y, B->Width(), B->Height()};
     if (BitmapStore* S = StoreOf(A[2])) {
@@ -494,7 +505,7 @@ Value HitTest(CallArgs& A)
                 return Value(-4.0);
             Second = *P;
         }
-        const uint32_t Alpha2 = A.Count() > 4 ? uint32_t(std::clamp(Int(A.R, A[4]), 0, 256)) : 1;
+        const uint32_t Alpha2 = A.Count() > 4 ? uint32_t(std::clamp(Int(A.R, A[4]), 1, 256)) : 1;
         const render::Bitmap& O = S->Pixels;
         const int X0 = std::max(Mine.X, Second.X), Y0 = std::max(Mine.Y, Second.Y);
         const int X1 = std::min(Mine.X + Mine.W, Second.X + O.Width()), Y1 = std::min(Mine.Y + Mine.H, Second.Y + O.Height());
@@ -505,7 +516,7 @@ Value HitTest(CallArgs& A)
                     return Value(true);
         return Value(false);
     }
-    if (Object* O = A[2].ObjectOrNull(); O && !A.R.Get(*O, "width").IsUndefined()) {
+    if (Object* O = A[2].ObjectOrNull(); O && O->FindOwn("width")) {
         const std::optional<PixelRect> Rc = ReadRect(A.R, A[2]);
         if (!Rc)
             return Value(-3.0);
