@@ -401,7 +401,7 @@ Value CopyChannel(CallArgs& A)
         return Value(-4.0);
     const PixelPoint To = LaxPoint(A.R, A[2]);
     const uint32_t From = Color(A.R, A[3]), Into = Color(A.R, A[4]);
-    if (IsChannel(From) && IsChannel(Into))
+    if (IsChannel(Into))
         B->CopyChannel(*Src, *Rc, To.X, To.Y, From, Into);
     return Failed;
 }
@@ -446,9 +446,10 @@ Value ThresholdMethod(CallArgs& A)
         {">", render::Comparison::Greater},  {">=", render::Comparison::GreaterOrEqual},
         {"==", render::Comparison::Equal},   {"!=", render::Comparison::NotEqual},
     };
+    // Any other operation compares as "<".
     const auto* It = std::find_if(std::begin(Ops), std::end(Ops), [&](const auto& P) { return P.first == Op; });
     if (It == std::end(Ops))
-        return Value(0.0);
+        It = std::begin(Ops);
     const uint32_t Mask = A.Count() > 6 ? Color(A.R, A[6]) : 0xFFFFFFFFu;
     const uint32_t N = B->Threshold(*Src, *Rc, To.X, To.Y, It->second, Color(A.R, A[4]), Color(A.R, A[5]), Mask,
                                     avm1::ToBoolean(A.R, A[7]));
@@ -491,8 +492,10 @@ Value HitTest(CallArgs& A)
     const std::optional<PixelPoint> First = ReadPoint(A.R, A[0]);
     if (!First)
         return Value(-2.0);
-    // A pixel hits when its alpha reaches the threshold; a pixel of no alpha never does.
-    const uint32_t Alpha1 = uint32_t(std::clamp(Int(A.R, A[1]), 1, 256));
+    // A pixel hits when its alpha reaches the threshold; a pixel of no alpha never does, but
+    // against a rectangle.
+    const int32_t Threshold1 = Int(A.R, A[1]);
+    const uint32_t Alpha1 = uint32_t(std::clamp(Threshold1, 1, 256));
     // Where this bitmap's pixel (X, Y) lies, relative to its first point.
     const PixelRect Mine{First->X, First->Y, B->Width(), B->Height()};
     if (BitmapStore* S = StoreOf(A[2])) {
@@ -520,7 +523,8 @@ Value HitTest(CallArgs& A)
         const std::optional<PixelRect> Rc = ReadRect(A.R, A[2]);
         if (!Rc)
             return Value(-3.0);
-        return Value(B->AnyAlpha({Rc->X - Mine.X, Rc->Y - Mine.Y, Rc->W, Rc->H}, Alpha1));
+        // Here a pixel of no alpha does reach a threshold of 0.
+        return Value(B->AnyAlpha({Rc->X - Mine.X, Rc->Y - Mine.Y, Rc->W, Rc->H}, uint32_t(std::clamp(Threshold1, 0, 256))));
     }
     const std::optional<PixelPoint> P = ReadPoint(A.R, A[2]);
     if (!P)
@@ -620,6 +624,14 @@ Value Draw(CallArgs& A)
     return Value();
 }
 
+// The methods not done here (filters, noise, palettes, dissolves, compare) answer as the others
+// do for a disposed bitmap or too few arguments, and otherwise leave the bitmap alone.
+template <size_t MinArgs>
+Value NotDone(CallArgs& A)
+{
+    return !Live(A) || A.Count() < MinArgs ? Failed : Value();
+}
+
 // BitmapData.loadBitmap(linkageId): a new BitmapData of the bitmap the movie exports by that
 // name, or undefined.
 Value LoadBitmap(CallArgs& A)
@@ -695,6 +707,12 @@ void InstallBitmapData(Runtime& Rt)
         {"colorTransform", ColorTransformMethod},
         {"hitTest", HitTest},
         {"draw", Draw},
+        {"applyFilter", NotDone<4>},
+        {"generateFilterRect", NotDone<2>},
+        {"noise", NotDone<1>},
+        {"paletteMap", NotDone<3>},
+        {"perlinNoise", NotDone<6>},
+        {"pixelDissolve", NotDone<3>},
     };
     for (const auto& [Name, F] : Methods)
         R.DefineMethod(*Proto, Name, F);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace swf::render {
 
@@ -13,7 +14,8 @@ uint32_t ChannelOf(uint32_t Straight, uint32_t Bit)
     case Channel::Red: return (Straight >> 16) & 0xFF;
     case Channel::Green: return (Straight >> 8) & 0xFF;
     case Channel::Blue: return Straight & 0xFF;
-    default: return Straight >> 24;
+    case Channel::Alpha: return Straight >> 24;
+    default: return 0;
     }
 }
 
@@ -36,12 +38,12 @@ bool Compare(Comparison Op, uint32_t A, uint32_t B)
     return false;
 }
 
-// Source-over of premultiplied S onto D.
+// Source-over of premultiplied S onto D, what shows through rounded down.
 Argb Over(Argb S, Argb D)
 {
-    const uint32_t Rest = 255 - AlphaOf(S);
-    return MakeArgb(AlphaOf(S) + Div255(AlphaOf(D) * Rest), RedOf(S) + Div255(RedOf(D) * Rest),
-                    GreenOf(S) + Div255(GreenOf(D) * Rest), BlueOf(S) + Div255(BlueOf(D) * Rest));
+    const uint32_t Rest = 256 - AlphaOf(S);
+    return MakeArgb(AlphaOf(S) + (AlphaOf(D) * Rest >> 8), RedOf(S) + (RedOf(D) * Rest >> 8),
+                    GreenOf(S) + (GreenOf(D) * Rest >> 8), BlueOf(S) + (BlueOf(D) * Rest >> 8));
 }
 
 }  // namespace
@@ -60,9 +62,14 @@ void Bitmap::Clear()
 
 Argb Bitmap::Store(uint32_t Straight) const
 {
-    const uint32_t A = FTransparent ? Straight >> 24 : 255;
+    return Premultiplied(FTransparent ? Straight : Straight | 0xFF000000u);
+}
+
+Argb Bitmap::Premultiplied(uint32_t Straight)
+{
+    const uint32_t A = Straight >> 24;
     if (A == 255)
-        return Straight | 0xFF000000u;
+        return Straight;
     return MakeArgb(A, Div255(((Straight >> 16) & 0xFF) * A), Div255(((Straight >> 8) & 0xFF) * A),
                     Div255((Straight & 0xFF) * A));
 }
@@ -81,7 +88,7 @@ uint32_t Bitmap::Get(int X, int Y) const
 {
     if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight)
         return 0;
-    return Read(StoredAt(X, Y));
+    return FTransparent ? Read(StoredAt(X, Y)) : StoredAt(X, Y);
 }
 
 void Bitmap::Set(int X, int Y, uint32_t Straight)
@@ -106,8 +113,22 @@ void Bitmap::SetRgb(int X, int Y, uint32_t Rgb)
     Set(X, Y, (Rgb & 0xFFFFFF) | (AlphaOf(StoredAt(X, Y)) << 24));
 }
 
+PixelRect Normalized(PixelRect R)
+{
+    if (R.W < 0) {
+        R.X = int(std::max<long>(long(R.X) + R.W, INT32_MIN));
+        R.W = R.W == INT32_MIN ? INT32_MAX : -R.W;
+    }
+    if (R.H < 0) {
+        R.Y = int(std::max<long>(long(R.Y) + R.H, INT32_MIN));
+        R.H = R.H == INT32_MIN ? INT32_MAX : -R.H;
+    }
+    return R;
+}
+
 PixelRect Bitmap::Clip(PixelRect R) const
 {
+    R = Normalized(R);
     const int X0 = std::max(R.X, 0), Y0 = std::max(R.Y, 0);
     const int X1 = int(std::min<long>(long(R.X) + R.W, FWidth)), Y1 = int(std::min<long>(long(R.Y) + R.H, FHeight));
     if (X1 <= X0 || Y1 <= Y0)
@@ -170,6 +191,7 @@ void Bitmap::Scroll(int Dx, int Dy)
 
 std::optional<CopyArea> ClipCopy(const Bitmap& Src, PixelRect R, const Bitmap& Dst, int Dx, int Dy)
 {
+    R = Normalized(R);
     long X0 = R.X, Y0 = R.Y, X1 = long(R.X) + R.W, Y1 = long(R.Y) + R.H;
     long TX = Dx, TY = Dy;
     // Inside the source.
@@ -202,9 +224,12 @@ std::optional<CopyArea> ClipCopy(const Bitmap& Src, PixelRect R, const Bitmap& D
 void Bitmap::CopyPixels(const Bitmap& Src, PixelRect R, int Dx, int Dy, const Bitmap* Alpha, int Ax, int Ay,
                         bool MergeAlpha)
 {
+    R = Normalized(R);
     const std::optional<CopyArea> C = ClipCopy(Src, R, *this, Dx, Dy);
     if (!C)
         return;
+    if (Alpha && !Alpha->FTransparent)
+        Alpha = nullptr;
     const std::vector<Argb> From = &Src == this ? FPixels : std::vector<Argb>();
     const std::vector<Argb>& S = &Src == this ? From : Src.FPixels;
     for (int Y = 0; Y < C->From.H; ++Y) {
@@ -212,19 +237,18 @@ void Bitmap::CopyPixels(const Bitmap& Src, PixelRect R, int Dx, int Dy, const Bi
             const int SX = C->From.X + X, SY = C->From.Y + Y;
             Argb P = S[size_t(SY) * Src.FWidth + SX];
             if (Alpha) {
-                // The alpha bitmap's pixel at the same place relative to its point.
-                const int AX = Ax + (SX - R.X), AY = Ay + (SY - R.Y);
-                const uint32_t M =
-                    AX >= 0 && AY >= 0 && AX < Alpha->FWidth && AY < Alpha->FHeight ? AlphaOf(Alpha->StoredAt(AX, AY)) : 0;
-                P = ScaleArgb(P, M);
+                // The alpha bitmap's pixel at the same place relative to its point; where it has
+                // none, nothing is copied.
+                const long AX = long(Ax) + (SX - R.X), AY = long(Ay) + (SY - R.Y);
+                if (AX < 0 || AY < 0 || AX >= Alpha->FWidth || AY >= Alpha->FHeight)
+                    continue;
+                P = ScaleArgb(P, AlphaOf(Alpha->StoredAt(int(AX), int(AY))));
             }
             Argb& D = FPixels[size_t(C->ToY + Y) * FWidth + C->ToX + X];
-            if (MergeAlpha && FTransparent)
-                D = Over(P, D);
-            else if (MergeAlpha)
+            if (!FTransparent)
                 D = Over(P, D) | 0xFF000000u;
             else
-                D = FTransparent ? P : Store(Read(P) | 0xFF000000u);
+                D = MergeAlpha ? Over(P, D) : P;
         }
     }
 }
@@ -293,15 +317,16 @@ uint32_t Bitmap::Threshold(const Bitmap& Src, PixelRect R, int Dx, int Dy, Compa
     const Bitmap Copy = &Src == this ? *this : Bitmap();
     const Bitmap& S = &Src == this ? Copy : Src;
     uint32_t Passed = 0;
+    const Argb Word = Premultiplied(Color);
     for (int Y = 0; Y < C->From.H; ++Y) {
         for (int X = 0; X < C->From.W; ++X) {
-            const uint32_t P = S.Get(C->From.X + X, C->From.Y + Y);
+            const Argb P = S.StoredAt(C->From.X + X, C->From.Y + Y);
             const int TX = C->ToX + X, TY = C->ToY + Y;
             if (Compare(Op, P & Mask, Threshold & Mask)) {
-                Set(TX, TY, Color);
+                FPixels[size_t(TY) * FWidth + TX] = Word;
                 ++Passed;
             } else if (CopySource) {
-                Set(TX, TY, P);
+                FPixels[size_t(TY) * FWidth + TX] = P;
             }
         }
     }
@@ -314,7 +339,7 @@ PixelRect Bitmap::ColorBounds(uint32_t Mask, uint32_t Color, bool Find) const
     const uint32_t M = FTransparent ? Mask : Mask & 0xFFFFFF, C = FTransparent ? Color & Mask : Color & 0xFFFFFF;
     for (int Y = 0; Y < FHeight; ++Y) {
         for (int X = 0; X < FWidth; ++X) {
-            if (((Get(X, Y) & M) == C) != Find)
+            if (((StoredAt(X, Y) & M) == C) != Find)
                 continue;
             X0 = std::min(X0, X);
             Y0 = std::min(Y0, Y);

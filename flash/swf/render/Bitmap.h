@@ -1,9 +1,12 @@
 // A bitmap scripts draw into (BitmapData): premultiplied ARGB words, opaque or transparent, and
 // the pixel operations on it. Colours go in and come out as straight 0xAARRGGBB; storing a colour
 // premultiplies it (rounded), reading unpremultiplies it, so a colour that is not opaque may read
-// back a little different, as in Flash. An opaque bitmap keeps every alpha at 255.
+// back a little different, as in Flash. Storing into an opaque bitmap makes the colour opaque, and
+// reading from one gives the stored word as it is (threshold may put a word that is not opaque
+// into it, as Flash does). Comparisons (threshold, getColorBoundsRect) see the stored words.
 //
-// Rectangles are clipped to the bitmaps; what falls outside is left alone.
+// Rectangles are clipped to the bitmaps; what falls outside is left alone. A rectangle of negative
+// width or height stands for the one from its corner back to its origin.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ struct PixelRect {
     int X = 0, Y = 0, W = 0, H = 0;
     bool operator==(const PixelRect&) const = default;
 };
+PixelRect Normalized(PixelRect R);
 
 // Channel bits, as BitmapData.RED_CHANNEL and the others.
 namespace Channel {
@@ -46,8 +50,9 @@ public:
     // What storing Straight gives (its alpha 255 in an opaque bitmap), and what reading Stored gives.
     Argb Store(uint32_t Straight) const;
     static uint32_t Read(Argb Stored);
+    static Argb Premultiplied(uint32_t Straight);
 
-    // Straight ARGB of a pixel; 0 outside.
+    // Straight ARGB of a pixel (an opaque bitmap's word as stored); 0 outside.
     uint32_t Get(int X, int Y) const;
     Argb StoredAt(int X, int Y) const { return FPixels[size_t(Y) * FWidth + X]; }
     void Set(int X, int Y, uint32_t Straight);
@@ -64,25 +69,28 @@ public:
     void Scroll(int Dx, int Dy);
 
     // Src's rectangle R copied to (Dx, Dy). With Alpha, each copied pixel's alpha is multiplied by
-    // the alpha of Alpha's pixel at the same place relative to (Ax, Ay). With MergeAlpha the
-    // source is blended over what is there, else it replaces it.
+    // the alpha of Alpha's pixel at the same place relative to (Ax, Ay), and pixels beyond Alpha
+    // are not copied; an opaque Alpha changes nothing. With MergeAlpha the source is blended over what is there, else it replaces
+    // it; an opaque bitmap always blends it.
     void CopyPixels(const Bitmap& Src, PixelRect R, int Dx, int Dy, const Bitmap* Alpha, int Ax, int Ay,
                     bool MergeAlpha);
-    // One channel of Src's rectangle R (straight values) into one channel here, at (Dx, Dy).
+    // One channel of Src's rectangle R (straight values) into one channel here, at (Dx, Dy). A
+    // source that names no channel gives 0; a destination that names none is left alone.
     void CopyChannel(const Bitmap& Src, PixelRect R, int Dx, int Dy, uint32_t From, uint32_t To);
     // Straight channels of R through Cx.
     void Transform(PixelRect R, const ColorXform& Cx);
     // Per channel (straight): (src * mult + dst * (256 - mult)) / 256.
     void Merge(const Bitmap& Src, PixelRect R, int Dx, int Dy, const uint32_t (&Mult)[4]);
-    // For each pixel of Src's R: when (pixel & Mask) Op (Threshold & Mask), the pixel at the
-    // same place from (Dx, Dy) becomes Color, else, with CopySource, Src's pixel. How many passed.
+    // For each pixel of Src's R: when (stored word & Mask) Op (Threshold & Mask), the pixel at
+    // the same place from (Dx, Dy) becomes Color premultiplied, else, with CopySource, Src's
+    // stored word; an opaque bitmap takes these words as they are. How many passed.
     uint32_t Threshold(const Bitmap& Src, PixelRect R, int Dx, int Dy, Comparison Op, uint32_t Threshold,
                        uint32_t Color, uint32_t Mask, bool CopySource);
 
     // The smallest rectangle holding every pixel whose colour matches (Find), or every pixel whose
-    // colour does not (!Find); empty (0, 0, 0, 0) when there is none. A colour matches when
-    // (colour & Mask) == (Color & Mask); in an opaque bitmap alpha takes no part: (colour & Mask)
-    // == Color, both without alpha.
+    // colour does not (!Find); empty (0, 0, 0, 0) when there is none. A stored word matches when
+    // (word & Mask) == (Color & Mask); in an opaque bitmap alpha takes no part: (word & Mask) ==
+    // Color, both without alpha.
     PixelRect ColorBounds(uint32_t Mask, uint32_t Color, bool Find) const;
     // Whether some pixel of R has an alpha of at least Alpha.
     bool AnyAlpha(PixelRect R, uint32_t Alpha) const;
