@@ -111,4 +111,46 @@ TEST(Bitmap, ChannelsThresholdAndColourBounds)
     EXPECT_EQ(B.Get(0, 2), 0xFF112233u);
 }
 
+TEST(Bitmap, NoiseFollowsTheParkMillerSequence)
+{
+    // Seed 1 draws 16807 (0x41A7), 282475249 (0x10D63AF1), 1622650073 (0x60B7ACD9), ...
+    struct Case {
+        int32_t Seed;
+        int Low, High;
+        uint32_t Channels;
+        bool Gray, Transparent;
+        uint32_t First, Second;
+    };
+    const Case Cases[] = {
+        {1, 0, 255, 7, false, false, 0xFFA7F1D9, 0xFF2A82C8},
+        {0, 0, 255, 7, false, false, 0xFFA7F1D9, 0xFF2A82C8},   // 0 and less: 1 - seed
+        {-1, 0, 255, 7, false, false, 0xFF4EE2B3, 0xFF540590},
+        {1, 0, 255, 1, true, false, 0xFFA7A7A7, 0xFFF1F1F1},    // one grey a pixel
+        {1, 0, 255, 2, false, false, 0xFF00A700, 0xFF00F100},   // only the chosen channels draw
+        {1, 10, 11, 7, false, false, 0xFF0B0B0B, 0xFF0A0A0A},   // 10 + value mod 2
+        {1, 10, 2, 7, false, false, 0xFF0A0A0A, 0xFF0A0A0A},    // high below low: low
+        {128, 0, 255, 15, true, true, 0x907F7F7F, 0x3AE0E0E0},  // grey, then alpha
+        {128, 0, 255, 15, true, false, 0xFF808080, 0xFF909090}, // an opaque bitmap draws no alpha
+    };
+    for (const Case& C : Cases) {
+        Bitmap B(2, 1, C.Transparent, 0);
+        B.Noise(C.Seed, C.Low, C.High, C.Channels, C.Gray);
+        EXPECT_EQ(B.Get(0, 0), C.First) << C.Seed << " " << C.Low << " " << C.High;
+        EXPECT_EQ(B.Get(1, 0), C.Second) << C.Seed << " " << C.Low << " " << C.High;
+    }
+}
+
+TEST(Bitmap, DifferenceOfTwoBitmaps)
+{
+    Bitmap A(3, 1, true, 0xFF102030), B(3, 1, true, 0xFF102030);
+    EXPECT_FALSE(A.Difference(B));
+    B.Set(1, 0, 0xFF203040);
+    B.Set(2, 0, 0xFE102030);
+    const std::optional<Bitmap> D = A.Difference(B);
+    ASSERT_TRUE(D);
+    EXPECT_EQ(D->Get(0, 0), 0u);
+    EXPECT_EQ(D->Get(1, 0), 0xFFF0F0F0u);  // channels subtracted modulo 256
+    EXPECT_EQ(D->Get(2, 0), 0x01FFFFFFu);  // only alpha differs
+}
+
 }  // namespace

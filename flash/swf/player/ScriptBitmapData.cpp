@@ -314,26 +314,34 @@ Value GetColorBoundsRect(CallArgs& A)
     return MakeRectangle(A.R, B->ColorBounds(Color(A.R, A[0]), Color(A.R, A[1]), Find));
 }
 
+// A new BitmapData object holding Pixels, charged to the budget; undefined when it does not fit.
+Value NewBitmapObject(Realm& R, render::Bitmap Pixels)
+{
+    Object* Pkg = Package(R, {"flash", "display"}, false);
+    Object* Ctor = Pkg ? R.Get(*Pkg, "BitmapData").ObjectOrNull() : nullptr;
+    const size_t Bytes = Pixels.Pixels().size() * sizeof(render::Argb);
+    const avm1::BudgetRef& Budget = R.GetHeap().Budget();
+    if (Budget && !Budget->Admits(Bytes))
+        return Value();
+    Object* O = R.NewObject();
+    if (!O)
+        return Value();
+    if (Ctor)
+        O->SetProto(R.Get(*Ctor, "prototype").ObjectOrNull());
+    auto S = std::make_shared<BitmapStore>();
+    S->Pixels = std::move(Pixels);
+    S->Charge = avm1::MemoryCharge(Budget, avm1::MemoryUse::Bitmaps, Bytes);
+    Attach(*O, std::move(S));
+    return Value(O);
+}
+
 // clone(): a new BitmapData of the same pixels.
 Value Clone(CallArgs& A)
 {
     BitmapStore* S = StoreOf(A.This);
     if (!S || S->Disposed)
         return Failed;
-    Object* Pkg = Package(A.R, {"flash", "display"}, false);
-    Object* Ctor = Pkg ? A.R.Get(*Pkg, "BitmapData").ObjectOrNull() : nullptr;
-    Object* O = A.R.NewObject();
-    const size_t Bytes = S->Pixels.Pixels().size() * sizeof(render::Argb);
-    const avm1::BudgetRef& Budget = A.R.GetHeap().Budget();
-    if (!O || (Budget && !Budget->Admits(Bytes)))
-        return Value();
-    if (Ctor)
-        O->SetProto(A.R.Get(*Ctor, "prototype").ObjectOrNull());
-    auto Copy = std::make_shared<BitmapStore>();
-    Copy->Pixels = S->Pixels;
-    Copy->Charge = avm1::MemoryCharge(Budget, avm1::MemoryUse::Bitmaps, Bytes);
-    Attach(*O, std::move(Copy));
-    return Value(O);
+    return NewBitmapObject(A.R, S->Pixels);
 }
 
 // dispose(): the pixels go; the object answers -1 from then on, and clips showing it show nothing.
@@ -406,11 +414,12 @@ Value CopyChannel(CallArgs& A)
     return Failed;
 }
 
-// merge(source, rect, point, redMult, greenMult, blueMult, alphaMult)
+// merge(source, rect, point, redMult, greenMult, blueMult [, alphaMult = 256]): multipliers
+// out of 0..256 are clamped.
 Value MergeMethod(CallArgs& A)
 {
     render::Bitmap* B = Live(A);
-    if (!B || A.Count() < 7)
+    if (!B || A.Count() < 6)
         return Failed;
     const render::Bitmap* Src = nullptr;
     if (auto Bad = SourceOf(A[0], Src))
@@ -419,9 +428,9 @@ Value MergeMethod(CallArgs& A)
     if (!Rc)
         return Value(-4.0);
     const PixelPoint To = LaxPoint(A.R, A[2]);
-    uint32_t Mult[4];
-    for (int I = 0; I < 4; ++I)
-        Mult[I] = Color(A.R, A[3 + I]);
+    uint32_t Mult[4] = {0, 0, 0, 256};
+    for (size_t I = 0; I < 4 && 3 + I < A.Count(); ++I)
+        Mult[I] = uint32_t(std::clamp(Int(A.R, A[3 + I]), 0, 256));
     B->Merge(*Src, *Rc, To.X, To.Y, Mult);
     return Failed;
 }
@@ -624,7 +633,39 @@ Value Draw(CallArgs& A)
     return Value();
 }
 
-// The methods not done here (filters, noise, palettes, dissolves, compare) answer as the others
+// compare(other): 0 when both hold the same pixels, a new BitmapData of their differences
+// otherwise (render::Bitmap::Difference); -3 or -4 when the widths or the heights differ, -2 when
+// other is no live BitmapData.
+Value Compare(CallArgs& A)
+{
+    render::Bitmap* B = Live(A);
+    if (!B || A.Count() < 1)
+        return Failed;
+    BitmapStore* Other = StoreOf(A[0]);
+    if (!Other || Other->Disposed)
+        return Value(-2.0);
+    if (Other->Pixels.Width() != B->Width())
+        return Value(-3.0);
+    if (Other->Pixels.Height() != B->Height())
+        return Value(-4.0);
+    std::optional<render::Bitmap> D = B->Difference(Other->Pixels);
+    if (!D)
+        return Value(0.0);
+    return NewBitmapObject(A.R, std::move(*D));
+}
+
+// noise(randomSeed [, low = 0 [, high = 255 [, channelOptions = 7 [, grayScale = false]]]])
+Value Noise(CallArgs& A)
+{
+    render::Bitmap* B = Live(A);
+    if (!B || A.Count() < 1)
+        return Failed;
+    auto Arg = [&](size_t I, int32_t Default) { return A.Count() > I ? Int(A.R, A[I]) : Default; };
+    B->Noise(Int(A.R, A[0]), Arg(1, 0), Arg(2, 255), uint32_t(Arg(3, 7)), A.Count() > 4 && avm1::ToBoolean(A.R, A[4]));
+    return Value(0.0);
+}
+
+// The methods not done here (filters, palettes, Perlin noise, dissolves) answer as the others
 // do for a disposed bitmap or too few arguments, and otherwise leave the bitmap alone.
 template <size_t MinArgs>
 Value NotDone(CallArgs& A)
@@ -644,21 +685,14 @@ Value LoadBitmap(CallArgs& A)
     const std::optional<render::BitmapView> V = Id ? Rt->GetScene().BitmapOf(Lib, *Id) : std::nullopt;
     if (!V || V->Width <= 0 || V->Height <= 0)
         return Value();
-    Object* Pkg = Package(A.R, {"flash", "display"}, false);
-    Object* Ctor = Pkg ? A.R.Get(*Pkg, "BitmapData").ObjectOrNull() : nullptr;
-    Object* O = A.R.NewObject();
-    if (!O)
+    const avm1::BudgetRef& Budget = A.R.GetHeap().Budget();
+    if (Budget && !Budget->Admits(size_t(V->Width) * size_t(V->Height) * sizeof(render::Argb)))
         return Value();
-    if (Ctor)
-        O->SetProto(A.R.Get(*Ctor, "prototype").ObjectOrNull());
-    std::shared_ptr<BitmapStore> S = NewStore(A.R, V->Width, V->Height, true, 0);
-    if (!S)
-        return Value();
+    render::Bitmap Pixels(V->Width, V->Height, true, 0);
     for (int Y = 0; Y < V->Height; ++Y)
         for (int X = 0; X < V->Width; ++X)
-            S->Pixels.Set(X, Y, render::Bitmap::Read(V->Pixels[size_t(Y) * V->Width + X]));
-    Attach(*O, std::move(S));
-    return Value(O);
+            Pixels.Put(X, Y, V->Pixels[size_t(Y) * V->Width + X]);
+    return NewBitmapObject(A.R, std::move(Pixels));
 }
 
 // attachBitmap(bitmap, depth [, pixelSnapping [, smoothing = false]]): the clip shows the bitmap
@@ -709,10 +743,11 @@ void InstallBitmapData(Runtime& Rt)
         {"draw", Draw},
         {"applyFilter", NotDone<4>},
         {"generateFilterRect", NotDone<2>},
-        {"noise", NotDone<1>},
+        {"noise", Noise},
         {"paletteMap", NotDone<3>},
         {"perlinNoise", NotDone<6>},
         {"pixelDissolve", NotDone<3>},
+        {"compare", Compare},
     };
     for (const auto& [Name, F] : Methods)
         R.DefineMethod(*Proto, Name, F);

@@ -352,6 +352,58 @@ PixelRect Bitmap::ColorBounds(uint32_t Mask, uint32_t Color, bool Find) const
     return {X0, Y0, X1 - X0 + 1, Y1 - Y0 + 1};
 }
 
+void Bitmap::Noise(int32_t Seed, int Low, int High, uint32_t Channels, bool Gray)
+{
+    constexpr int64_t Modulus = 2147483647;
+    int64_t S = (Seed <= 0 ? 1 - int64_t(Seed) : int64_t(Seed)) % Modulus;
+    if (S == 0)
+        S = 1;
+    Low = std::clamp(Low, 0, 255);
+    High = std::clamp(High, 0, 255);
+    const int64_t Range = int64_t(High) - Low + 1;
+    auto Next = [&]() {
+        S = S * 16807 % Modulus;
+        return uint32_t(Low + (Range > 0 ? S % Range : 0));
+    };
+    const bool Alpha = FTransparent && (Channels & Channel::Alpha);
+    for (int Y = 0; Y < FHeight; ++Y) {
+        for (int X = 0; X < FWidth; ++X) {
+            uint32_t R = 0, G = 0, B = 0;
+            if (Gray) {
+                R = G = B = Next();
+            } else {
+                R = Channels & Channel::Red ? Next() : 0;
+                G = Channels & Channel::Green ? Next() : 0;
+                B = Channels & Channel::Blue ? Next() : 0;
+            }
+            const uint32_t A = Alpha ? Next() : 255;
+            Set(X, Y, MakeArgb(A, R, G, B));
+        }
+    }
+}
+
+std::optional<Bitmap> Bitmap::Difference(const Bitmap& Other) const
+{
+    Bitmap D(FWidth, FHeight, true, 0);
+    bool Same = true;
+    for (int Y = 0; Y < FHeight; ++Y) {
+        for (int X = 0; X < FWidth; ++X) {
+            const uint32_t A = Get(X, Y), B = Other.Get(X, Y);
+            if (A == B)
+                continue;
+            Same = false;
+            auto Minus = [&](int Shift) { return ((A >> Shift) - (B >> Shift)) & 0xFF; };
+            if ((A & 0xFFFFFF) != (B & 0xFFFFFF))
+                D.Set(X, Y, MakeArgb(0xFF, Minus(16), Minus(8), Minus(0)));
+            else
+                D.Set(X, Y, Minus(24) << 24 | 0xFFFFFF);
+        }
+    }
+    if (Same)
+        return std::nullopt;
+    return D;
+}
+
 bool Bitmap::AnyAlpha(PixelRect R, uint32_t Alpha) const
 {
     R = Clip(R);

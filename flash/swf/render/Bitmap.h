@@ -95,6 +95,18 @@ public:
     // Whether some pixel of R has an alpha of at least Alpha.
     bool AnyAlpha(PixelRect R, uint32_t Alpha) const;
 
+    // noise: every pixel from a Park-Miller sequence (16807 * s mod 2^31 - 1) started at Seed (a
+    // seed of 0 or less counts as 1 - Seed); each value drawn is Low + s mod (High - Low + 1), or
+    // Low when High < Low. Row by row, a pixel draws red, green and blue for the channels chosen
+    // (0 for the others) or one grey for all three with Gray, then alpha when the bitmap is
+    // transparent and alpha is chosen (else 255).
+    void Noise(int32_t Seed, int Low, int High, uint32_t Channels, bool Gray);
+
+    // compare: for bitmaps of one size, a transparent bitmap of their differences, nothing when
+    // they are the same. Where red, green or blue differ its pixel is 0xFF and this minus Other
+    // per channel (modulo 256); where only alpha differs, the alpha difference and white; else 0.
+    std::optional<Bitmap> Difference(const Bitmap& Other) const;
+
 private:
     // R within this bitmap.
     PixelRect Clip(PixelRect R) const;
