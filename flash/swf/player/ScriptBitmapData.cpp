@@ -205,13 +205,12 @@ Value Construct(CallArgs& A)
     const double H = A.Count() >= 2 ? std::trunc(avm1::ToNumber(A.R, A[1])) : 0;
     const bool Transparent = A.Count() > 2 ? avm1::ToBoolean(A.R, A[2]) : true;
     const uint32_t Fill = A.Count() > 3 ? Color(A.R, A[3]) : 0xFFFFFFFFu;
-    std::shared_ptr<BitmapStore> S;
-    if (Self && SizeAllowed(A.R.Version(), W, H))
-        S = NewStore(A.R, int(W), int(H), Transparent, Fill);
+    const bool Allowed = SizeAllowed(A.R.Version(), W, H);
+    std::shared_ptr<BitmapStore> S = Self && Allowed ? NewStore(A.R, int(W), int(H), Transparent, Fill) : nullptr;
     if (!S) {
-        if (RuntimeOf(A.R) && SizeAllowed(A.R.Version(), W, H))
-            RuntimeOf(A.R)->Warn("BitmapData of " + std::to_string(int(W)) + " x " + std::to_string(int(H)) +
-                                 " refused: it would fill the movie's memory budget");
+        if (Runtime* Rt = RuntimeOf(A.R); Rt && Allowed)
+            Rt->Warn("BitmapData of " + std::to_string(int(W)) + " x " + std::to_string(int(H)) +
+                     " refused: it would fill the movie's memory budget");
         A.Refused = true;
         return Value();
     }
