@@ -63,6 +63,9 @@ render::Bitmap* Live(CallArgs& A)
 const Value Failed(-1.0);
 
 int32_t Int(Realm& R, const Value& V) { return avm1::ToInt32(R, V); }
+// A coordinate or size of a point or rectangle argument, kept where sums of them cannot overflow:
+// no bitmap comes near these bounds.
+int32_t Coord(Realm& R, const Value& V) { return std::clamp(avm1::ToInt32(R, V), -(1 << 28), 1 << 28); }
 uint32_t Color(Realm& R, const Value& V) { return avm1::ToUint32(R, V); }
 
 // The object at a dotted path from _global, made (as plain objects) where missing when Make.
@@ -140,7 +143,7 @@ std::optional<PixelRect> ReadRect(Realm& R, const Value& V)
     Value F[4];
     if (!OwnFields(R, V, Names, F))
         return std::nullopt;
-    return PixelRect{Int(R, F[0]), Int(R, F[1]), Int(R, F[2]), Int(R, F[3])};
+    return PixelRect{Coord(R, F[0]), Coord(R, F[1]), Coord(R, F[2]), Coord(R, F[3])};
 }
 
 struct PixelPoint {
@@ -154,7 +157,7 @@ std::optional<PixelPoint> ReadPoint(Realm& R, const Value& V)
     Value F[2];
     if (!OwnFields(R, V, Names, F))
         return std::nullopt;
-    return PixelPoint{Int(R, F[0]), Int(R, F[1])};
+    return PixelPoint{Coord(R, F[0]), Coord(R, F[1])};
 }
 
 // A destination point: whatever is missing counts as 0.
@@ -163,7 +166,7 @@ PixelPoint LaxPoint(Realm& R, const Value& V)
     Object* O = V.ObjectOrNull();
     if (!O)
         return {};
-    return {Int(R, R.Get(*O, "x")), Int(R, R.Get(*O, "y"))};
+    return {Coord(R, R.Get(*O, "x")), Coord(R, R.Get(*O, "y"))};
 }
 
 // The largest bitmap: 2880 pixels a side, from SWF 10 8191 a side and 16777215 pixels in all.
