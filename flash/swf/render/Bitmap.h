@@ -89,7 +89,7 @@ public:
 
     // The smallest rectangle holding every pixel whose colour matches (Find), or every pixel whose
     // colour does not (!Find); empty (0, 0, 0, 0) when there is none. A stored word matches when
-    // (word & Mask) == (Color & Mask); in an opaque bitmap alpha takes no part: (word & Mask) ==
+    // (word & Mask) == (Color & Mask); in an opaque bitmap alpha does not count: (word & Mask) ==
     // Color, both without alpha.
     PixelRect ColorBounds(uint32_t Mask, uint32_t Color, bool Find) const;
     // Whether some pixel of R has an alpha of at least Alpha.
@@ -115,7 +115,7 @@ private:
     std::vector<Argb> FPixels;
 };
 
-// The part of Src's rectangle R that lands inside Dst at (Dx, Dy): the source rectangle, and
+// What of Src's rectangle R lands inside Dst at (Dx, Dy): the source rectangle, and
 // the destination point moved with it. Nothing when it is empty.
 struct CopyArea {
     PixelRect From;
