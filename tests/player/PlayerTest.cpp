@@ -283,6 +283,95 @@ TEST(Player, TransformSetsTheClipsMatrixAndColour)
     EXPECT_TRUE(Kid->ScriptControlled);
 }
 
+// Pushes the arguments of a call, last first.
+template <class T, class... Rest>
+void PushReversed(Asm& A, const T& First, const Rest&... Others)
+{
+    if constexpr (sizeof...(Others) > 0)
+        PushReversed(A, Others...);
+    A.Push(First);
+}
+
+// new flash.display.BitmapData(Args...) left on the stack.
+template <class... T>
+Asm& NewBitmap(Asm& A, const T&... Args)
+{
+    PushReversed(A, Args...);
+    return A.Push(int(sizeof...(Args)), "flash").GetVariable().Push("display").GetMember().Push("BitmapData").NewMethod();
+}
+
+TEST(Player, BitmapDataSizesBudgetAndDisposal)
+{
+    Asm A;
+    struct Size {
+        int W, H;
+    };
+    // Too large a side, a bitmap the 8 MB budget refuses, the largest side, an empty one.
+    for (const Size& S : {Size{65535, 65535}, Size{2881, 1}, Size{2880, 2880}, Size{2880, 1}, Size{0, 5}})
+        NewBitmap(A, S.W, S.H).Push("width").GetMember().Trace();
+    A.Push("b");
+    NewBitmap(A, 2, 2, true, 0x80FFFFFF).SetVariable();
+    A.Push(0, 0, 2, "b").GetVariable().Push("getPixel32").CallMethod().Trace();
+    A.Push(0, "b").GetVariable().Push("dispose").CallMethod().Pop();
+    A.Push("b").GetVariable().Push("width").GetMember().Trace();
+    A.Push(0, 0, 2, "b").GetVariable().Push("getPixel32").CallMethod().Trace();
+    A.Push(0, "b").GetVariable().Push("dispose").CallMethod().Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{}});
+    Session R(Swf, {}, 1796976309000.0, [](PlayerOptions& O) { O.Heap.MaxMemory = size_t(8) << 20; });
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined", "undefined", "undefined", "2880", "undefined", "-2130706433", "-1", "-1", "-1"}));
+    ASSERT_EQ(R.Warnings.size(), 1u);
+    EXPECT_NE(R.Warnings[0].find("2880 x 2880"), std::string::npos) << R.Warnings[0];
+}
+
+TEST(Player, FlashPackageFromSwf8)
+{
+    for (int Version : {7, 8}) {
+        auto Swf = Encode({Script(Asm().Push("flash").GetVariable().TypeOf().Trace().Take()), ShowFrame{}}, Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), Lines{Version >= 8 ? "object" : "undefined"}) << Version;
+    }
+}
+
+TEST(Player, AttachedBitmapShowsItsPixelsAsTheyStand)
+{
+    Asm A;
+    A.Push("b");
+    NewBitmap(A, 4, 2, false, 0xFF00FF00).SetVariable();
+    A.Push(1, "b").GetVariable().Push(2, "_root").GetVariable().Push("attachBitmap").CallMethod().Pop();
+    A.Push(0xFF0000, 0, 0, 3, "b").GetVariable().Push("setPixel").CallMethod().Pop();
+    A.Push("_root").GetVariable().Push("_width").GetMember().Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{},
+                       Script(Asm().Push(0, "b").GetVariable().Push("dispose").CallMethod().Pop().Stop().Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), Lines{"4"});
+    render::Canvas C(200, 100);
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(C.Pixel(3, 1), 0xFF00FF00u);
+    EXPECT_EQ(C.Pixel(4, 1), 0xFFFFFFFFu);  // the background
+    R.Frames(1);  // disposed: nothing shows
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
+{
+    Asm A;
+    A.Push("b");
+    NewBitmap(A, 40, 20, true, 0).SetVariable();
+    A.Push("kid").GetVariable().Push(1, "b").GetVariable().Push("draw").CallMethod().Pop();
+    A.Push("m", "tx", 25, "ty", 0, "a", 0.5, "d", 1, 4).InitObject().SetVariable();
+    A.Push("m").GetVariable().Push("kid").GetVariable().Push(2, "b").GetVariable().Push("draw").CallMethod().Pop();
+    for (int X : {5, 22, 27, 34, 36})
+        A.Push(5, X, 2, "b").GetVariable().Push("getPixel32").CallMethod().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    // The box is 20 x 10 pixels: at the origin, then half as wide from x 25.
+    EXPECT_EQ(R.Frames(1), (Lines{"-65536", "0", "-65536", "-65536", "0"}));
+}
+
 TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 {
     // "kid": 3 frames, the last labelled "end"; it stops in each.

@@ -107,7 +107,7 @@ public:
     Value Call(const Value& F, const Value& This, std::span<const Value> Args = {});
     // new F(Args): a fresh object whose __proto__ is F.prototype is passed to F as this; the result
     // is what F returns when that is an object, else the fresh object. Undefined when F is not a
-    // function or the heap is full.
+    // function, the heap is full or a native F refused (CallArgs::Refused).
     Value Construct(const Value& F, std::span<const Value> Args = {});
     // Calls This.Name(Args); nullopt when that is not a function.
     std::optional<Value> CallMethod(Object& This, std::string_view Name, std::span<const Value> Args = {});

@@ -435,6 +435,18 @@ DisplayObject* Clip::CreateField(int32_t Depth, std::string Name, const DefineEd
     return O;
 }
 
+DisplayObject* Clip::CreateBitmap(int32_t Depth, std::shared_ptr<const render::Bitmap> Pixels, bool Smooth)
+{
+    RemoveChild(Depth);
+    Create(Depth, Placement{});
+    DisplayObject* O = ChildAt(Depth);
+    if (O) {
+        O->Bitmap = std::move(Pixels);
+        O->SmoothBitmap = Smooth;
+    }
+    return O;
+}
+
 const DefineEditText* FieldDefinition(const DisplayObject& O, const Library& Lib)
 {
     if (O.Field)

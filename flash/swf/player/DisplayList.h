@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bitmap.h"
 #include "Memory.h"
 #include "Timeline.h"
 
@@ -146,6 +147,8 @@ struct DisplayObject {
     BindingRef Binding;             // a text field's script object
     std::unique_ptr<Clip> Sprite;   // when the character is a sprite
     MadeField Field;                // a text field a script made: its own definition
+    std::shared_ptr<const render::Bitmap> Bitmap;  // a bitmap a script attached (attachBitmap)
+    bool SmoothBitmap = false;
     ObjectCount Counted;
 };
 
@@ -227,6 +230,9 @@ public:
     // createTextField: a field of its own definition Def named Name at Depth, placed by Transform
     // (what was there goes). Nothing when a cap refuses it.
     DisplayObject* CreateField(int32_t Depth, std::string Name, const DefineEditText& Def, const Matrix& Transform);
+    // attachBitmap: Pixels shown at Depth from this clip's origin, a pixel a unit (what was there
+    // goes). Nothing when a cap refuses it.
+    DisplayObject* CreateBitmap(int32_t Depth, std::shared_ptr<const render::Bitmap> Pixels, bool Smooth);
 
     // swapDepths: the children at A and B (either may be empty) trade depths and keep their
     // instances; both belong to scripts from then on. False when A is empty.

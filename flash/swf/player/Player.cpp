@@ -80,6 +80,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallTransform(*this);
     InstallStage(*this);
     InstallTextFormat(*this);
+    InstallBitmapData(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
@@ -208,6 +209,9 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
         Local = ContentBounds(*O.Sprite);
     } else if (O.Field) {
         Local = O.Field->Bounds;
+    } else if (O.Bitmap) {
+        if (O.Bitmap->Width() > 0)
+            Local = Rect{0, O.Bitmap->Width() * 20, 0, O.Bitmap->Height() * 20};
     } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
         if (auto* S = std::get_if<DefineShape>(V))
             Local = S->Bounds;

@@ -165,6 +165,7 @@ void InstallColor(Runtime& R);  // ScriptColor.cpp
 void InstallTransform(Runtime& R);  // ScriptTransform.cpp: flash.geom.Transform, MovieClip.transform
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
+void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.

@@ -257,6 +257,14 @@ public:
             render::StrokePath(P, Style, FWidth, FHeight, Ink);
         }
     }
+    // A shape whose look may change between paints (a script's bitmap): never kept.
+    void DrawOnce(const render::CompiledShape& S, const Transform2D& M, const ColorXform& Cx, const render::BitmapSource* B)
+    {
+        if (FCanvas)
+            render::DrawShape(*FCanvas, S, M, Cx, B);
+        else
+            render::DrawShape(*FMask, S, M);
+    }
     void Draw(const render::CompiledShape& S, const Transform2D& M, const ColorXform& Cx, const render::BitmapSource* B)
     {
         if (!FCanvas) {
@@ -449,6 +457,10 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         PaintField(Parent, O, *O.Field, Target, M, Cx);
         return;
     }
+    if (O.Bitmap) {
+        PaintBitmap(*O.Bitmap, O.SmoothBitmap, Target, M, Cx);
+        return;
+    }
     const Library& Lib = Parent.Lib();
     const TagValue* V = Lib.Character(O.Place.CharacterId);
     if (!V)
@@ -459,6 +471,57 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         PaintField(Parent, O, *E, Target, M, Cx);
     else if (auto* T = std::get_if<DefineText>(V))
         PaintStaticText(Lib, *T, Target, M, Cx);
+}
+
+std::optional<render::BitmapView> Scene::BitmapOf(const Library& Lib, uint16_t Id)
+{
+    return BitmapsOf(Lib).Find(Id);
+}
+
+void Scene::Draw(const Clip& C, render::Canvas& Target, const Transform2D& M, const ColorXform& Cx,
+                 const render::Mask* Clip)
+{
+    Surface Onto(Target, *this);
+    Onto.SetClip(Clip);
+    Paint(C, Onto, M, Cx);
+    Onto.SetClip(nullptr);
+}
+
+void Scene::Draw(const render::Bitmap& B, bool Smooth, render::Canvas& Target, const Transform2D& M,
+                 const ColorXform& Cx, const render::Mask* Clip)
+{
+    Surface Onto(Target, *this);
+    Onto.SetClip(Clip);
+    PaintBitmap(B, Smooth, Onto, M, Cx);
+    Onto.SetClip(nullptr);
+}
+
+// A script's bitmap: a rectangle of its size filled with it, a pixel a unit.
+void Scene::PaintBitmap(const render::Bitmap& B, bool Smooth, Surface& Target, const Transform2D& M,
+                        const ColorXform& Cx)
+{
+    if (B.Width() <= 0 || B.Height() <= 0)
+        return;
+    struct Only : render::BitmapSource {
+        render::BitmapView View;
+        std::optional<render::BitmapView> Find(uint16_t) const override { return View; }
+    } Source;
+    Source.View = B.View();
+    render::CompiledShape S;
+    render::CompiledShape::Fill F;
+    F.Style.Type = Smooth ? FillType::ClippedBitmap : FillType::NonSmoothedClippedBitmap;
+    F.Style.BitmapId = 1;
+    F.Style.Transform.HasScale = true;
+    F.Style.Transform.ScaleX = F.Style.Transform.ScaleY = int32_t(Twips) << 16;
+    const int32_t W = B.Width() * int32_t(Twips), H = B.Height() * int32_t(Twips);
+    const int32_t Xs[] = {0, W, W, 0, 0}, Ys[] = {0, 0, H, H, 0};
+    render::ShapeContour Rect;
+    for (int I = 0; I < 4; ++I)
+        Rect.Edges.push_back({Xs[I], Ys[I], Xs[I], Ys[I], Xs[I + 1], Ys[I + 1], false});
+    Rect.Closed = true;
+    F.Contours.push_back(std::move(Rect));
+    S.Layers.emplace_back().Fills.push_back(std::move(F));
+    Target.DrawOnce(S, M, Cx, &Source);
 }
 
 const render::CompiledShape& Scene::Compiled(const DefineShape& S)

@@ -79,6 +79,16 @@ public:
 
     const std::vector<std::string>& Warnings() const { return FWarnings; }
 
+    // BitmapData.draw: C's content (without its own placement) or a script's bitmap painted over
+    // what Target holds, through M (twips to Target's pixels) and Cx, inside Clip when given.
+    void Draw(const Clip& C, render::Canvas& Target, const render::Transform2D& M, const render::ColorXform& Cx,
+              const render::Mask* Clip);
+    void Draw(const render::Bitmap& B, bool Smooth, render::Canvas& Target, const render::Transform2D& M,
+              const render::ColorXform& Cx, const render::Mask* Clip);
+
+    // The pixels of Lib's bitmap character Id (premultiplied), decoded and kept as for painting.
+    std::optional<render::BitmapView> BitmapOf(const Library& Lib, uint16_t Id);
+
 private:
     class Bitmaps;
     class Surface;
@@ -87,6 +97,8 @@ private:
                      const render::ColorXform& Cx);
     void PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
                     const render::Transform2D& M, const render::ColorXform& Cx);
+    void PaintBitmap(const render::Bitmap& B, bool Smooth, Surface& Target, const render::Transform2D& M,
+                     const render::ColorXform& Cx);
     void PaintStaticText(const Library& Lib, const DefineText& T, Surface& Target, const render::Transform2D& M,
                          const render::ColorXform& Cx);
     Bitmaps& BitmapsOf(const Library& Lib);
