@@ -417,7 +417,8 @@ TEST(Player, SetPropertyConvertsTheValue)
 {
     constexpr double Inf = std::numeric_limits<double>::infinity();
     struct Case {
-        int Property;  // SetProperty's index: 0 _x, 2 _xscale, 3 _yscale, 6 _alpha, 7 _visible, 10 _rotation
+        int Property;  // SetProperty's index: 0 _x, 2 _xscale, 3 _yscale, 6 _alpha, 7 _visible, 10 _rotation,
+                       // 16 _highquality, 18 _soundbuftime, 19 _quality
         PushValue Given;
         const char* Want;
     } Cases[] = {
@@ -438,6 +439,13 @@ TEST(Player, SetPropertyConvertsTheValue)
         {10, PushValue::Double(-5), "-5"},
         {10, PushValue::Double(370), "10"},
         {10, PushValue::Double(Inf), "NaN"},
+        // The player's settings, through any clip.
+        {16, PushValue::Double(-5), "1"},
+        {16, PushValue::String("10x"), "2"},
+        {18, PushValue::Double(Inf), "-2147483648"},
+        {18, PushValue::Double(1.5), "1"},
+        {19, PushValue::String("best"), "BEST"},
+        {19, PushValue::String("2"), "HIGH"},
         {7, PushValue::Undefined(), "true"},
         {7, PushValue::String("true"), "true"},
         {7, PushValue::Double(0), "false"},

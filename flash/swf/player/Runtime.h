@@ -201,6 +201,12 @@ public:
     const Clip& RootClip() const { return *FRootHolder.Sprite; }
     ClipObject& RootObject() { return *ObjectFor(RootClip()); }
     PlayerOptions& Options() { return FOptions; }
+    // The player-wide settings scripts read and set through any clip (_quality is Options().Quality).
+    struct StageSettings {
+        bool FocusRect = true;     // _focusrect
+        int32_t SoundBufTime = 5;  // _soundbuftime, seconds
+    };
+    StageSettings& Settings() { return FSettings; }
     const TimelineDef& EmptyTimeline() const { return FEmptyTimeline; }  // one empty frame
 
     // The script objects, made when first asked for.
@@ -280,6 +286,7 @@ private:
     std::optional<Rect> ContentBounds(const Clip& C) const;
 
     PlayerOptions FOptions;
+    StageSettings FSettings;
     std::vector<std::unique_ptr<Library>> FMovies;  // the first, then those loaded: kept while the player lives
     TimelineDef FEmptyTimeline;                     // what an unloaded clip shows: one empty frame
     avm1::Realm FRealm;

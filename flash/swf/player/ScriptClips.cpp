@@ -632,6 +632,95 @@ int16_t Fixed8(double V)
     return int16_t(uint16_t(int64_t(std::fmod(std::trunc(V), 65536.0)) & 0xFFFF));
 }
 
+// ---- the player-wide settings, read and set through any clip
+
+Runtime* RuntimeOf(Object& O)
+{
+    PlacedObject* P = PlacedOf(O);
+    return P ? &P->Owner() : nullptr;
+}
+
+Value GetQuality(Realm&, Object& O)
+{
+    Runtime* Rt = RuntimeOf(O);
+    return Rt ? Value(StageQualityName(Rt->Options().Quality)) : Value();
+}
+// A quality by name; other text leaves it as it is.
+void SetQuality(Realm& R, Object& O, const Value& V)
+{
+    Runtime* Rt = RuntimeOf(O);
+    const auto Q = ParseStageQuality(avm1::ToString(R, V));
+    if (Rt && Q)
+        Rt->Options().Quality = *Q;
+}
+
+// _highquality: 0 for low, 1 for high (medium reads as high), 2 for best.
+Value GetHighQuality(Realm&, Object& O)
+{
+    Runtime* Rt = RuntimeOf(O);
+    if (!Rt)
+        return Value();
+    const StageQuality Q = Rt->Options().Quality;
+    return Value(Q == StageQuality::Low ? 0.0 : Q == StageQuality::Best ? 2.0 : 1.0);
+}
+// 2 and more is best, any other number but 0 high; NaN leaves it as it is.
+void SetHighQuality(Realm& R, Object& O, const Value& V)
+{
+    Runtime* Rt = RuntimeOf(O);
+    auto N = PropertyNumber(R, V);
+    if (Rt && N)
+        Rt->Options().Quality = *N >= 2 ? StageQuality::Best : *N != 0 ? StageQuality::High : StageQuality::Low;
+}
+
+// _soundbuftime: whole seconds; out of the 32-bit range (infinities too) the lowest number.
+Value GetSoundBufTime(Realm&, Object& O)
+{
+    Runtime* Rt = RuntimeOf(O);
+    return Rt ? Value(double(Rt->Settings().SoundBufTime)) : Value();
+}
+void SetSoundBufTime(Realm& R, Object& O, const Value& V)
+{
+    Runtime* Rt = RuntimeOf(O);
+    auto N = PropertyNumber(R, V);
+    if (!Rt || !N)
+        return;
+    const double T = std::trunc(*N);
+    Rt->Settings().SoundBufTime = T > -2147483649.0 && T < 2147483648.0 ? int32_t(T) : std::numeric_limits<int32_t>::min();
+}
+
+// _focusrect of the root is the player's (a number before SWF 6, a boolean after); other clips
+// keep their own, null until set.
+Value GetFocusRect(Realm& R, Object& O)
+{
+    Runtime* Rt = RuntimeOf(O);
+    if (!Rt)
+        return Value();
+    if (&O != &Rt->RootObject())
+        return R.Version() >= 6 ? Value(avm1::Null{}) : Value();
+    const bool On = Rt->Settings().FocusRect;
+    return R.Version() >= 6 ? Value(On) : Value(On ? 1.0 : 0.0);
+}
+// An object turns it off unasked; otherwise any number but 0 turns it on and NaN leaves it.
+void SetFocusRect(Realm& R, Object& O, const Value& V)
+{
+    Runtime* Rt = RuntimeOf(O);
+    if (!Rt)
+        return;
+    if (&O != &Rt->RootObject()) {
+        O.Define("_focusrect", V);
+        return;
+    }
+    if (V.IsObject()) {
+        Rt->Settings().FocusRect = false;
+        return;
+    }
+    if (auto N = PropertyNumber(R, V))
+        Rt->Settings().FocusRect = *N != 0;
+}
+
+const NativeAccessor QualityProp{GetQuality, SetQuality}, HighQualityProp{GetHighQuality, SetHighQuality};
+const NativeAccessor SoundBufTimeProp{GetSoundBufTime, SetSoundBufTime}, FocusRectProp{GetFocusRect, SetFocusRect};
+
 void DefinePlacementProperties(Object& Proto)
 {
     Proto.DefineNative("_x", &XProp);
@@ -655,6 +744,10 @@ void InstallMovieClip(Runtime& Rt)
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
     DefinePlacementProperties(*Proto);
+    Proto->DefineNative("_quality", &QualityProp);
+    Proto->DefineNative("_highquality", &HighQualityProp);
+    Proto->DefineNative("_soundbuftime", &SoundBufTimeProp);
+    Proto->DefineNative("_focusrect", &FocusRectProp);
     Proto->DefineNative("_currentframe", &CurrentFrameProp);
     Proto->DefineNative("_totalframes", &TotalFramesProp);
     Proto->DefineNative("_framesloaded", &FramesLoadedProp);
