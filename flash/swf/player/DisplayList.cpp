@@ -435,6 +435,13 @@ DisplayObject* Clip::CreateField(int32_t Depth, std::string Name, const DefineEd
     return O;
 }
 
+DefineEditText& Clip::OwnField(DisplayObject& O, const DefineEditText& Def)
+{
+    if (!O.Field)
+        O.Field = MadeField(new DefineEditText(Def), MadeFieldDelete{&FTree->FieldGone});
+    return *O.Field;
+}
+
 const DefineEditText* FieldDefinition(const DisplayObject& O, const Library& Lib)
 {
     if (O.Field)

@@ -218,6 +218,8 @@ public:
     // createTextField: a field of its own definition Def named Name at Depth, placed by Transform
     // (what was there goes). Nothing when a cap refuses it.
     DisplayObject* CreateField(int32_t Depth, std::string Name, const DefineEditText& Def, const Matrix& Transform);
+    // The definition of the field O shows as O's own, to change: a copy of Def the first time.
+    DefineEditText& OwnField(DisplayObject& O, const DefineEditText& Def);
 
     // swapDepths: the children at A and B (either may be empty) trade depths and keep their
     // instances; both belong to scripts from then on. False when A is empty.

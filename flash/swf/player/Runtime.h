@@ -123,6 +123,23 @@ public:
     // The selection [Begin, End) replaceSel replaces: the caret at the start until something moves it.
     size_t SelectionBegin = 0, SelectionEnd = 0;
 
+    // The definition as scripts change it (flags, bounds): the field's own copy from then on.
+    DefineEditText& EditDefinition();
+    // autoSize: the field's bounds follow its text, growing from the left, the centre or the right.
+    enum class AutoSize : uint8_t { None, Left, Center, Right };
+    AutoSize AutoSizing() const { return FAutoSize; }
+    void SetAutoSize(AutoSize A);
+    // Resizes (and moves) an auto-sized field to its text.
+    void Fit();
+    // What scripts set that only they read back.
+    struct Settings {
+        bool CondenseWhite = false, MouseWheelEnabled = true;
+        std::optional<std::string> Restrict;
+        std::string AntiAliasType = "normal", GridFitType = "pixel";
+        double Thickness = 0, Sharpness = 0;
+    };
+    Settings Set;
+
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();
     FieldState& Stored() { return FState; }
@@ -137,6 +154,7 @@ private:
     std::string FVariable;
     FieldState FState;
     bool FHtml;
+    AutoSize FAutoSize = AutoSize::None;
     text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
     std::string FParsedSource;     // the HTML FParsed was parsed from
     std::optional<text::HtmlText> FParsed;

@@ -16,6 +16,8 @@ using avm1::Object;
 using avm1::Realm;
 using avm1::Value;
 
+constexpr double Twips = 20;
+
 namespace {
 
 FieldObject* FieldOf(Object& O)
@@ -226,6 +228,161 @@ Value GetLength(Realm&, Object& O)
     return F ? Value(double(text::DecodeUtf8(F->Text()).size())) : Value();
 }
 
+// Flags of the definition: multiline, wordWrap, password, embedFonts, and (inverted) selectable.
+template <uint16_t Flag, bool Inverted = false>
+Value GetDefFlag(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Definition().Has(Flag) != Inverted) : Value();
+}
+template <uint16_t Flag, bool Inverted = false>
+void SetDefFlag(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const bool On = avm1::ToBoolean(R, V) != Inverted;
+    if (F->Definition().Has(Flag) == On)
+        return;
+    DefineEditText& D = F->EditDefinition();
+    D.Flags = On ? uint16_t(D.Flags | Flag) : uint16_t(D.Flags & ~Flag);
+    F->Fit();
+}
+
+// type: "input" for a field users can edit, else "dynamic"; other values are ignored.
+Value GetType(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    return Value(F->Definition().Has(EditFlag::ReadOnly) ? "dynamic" : "input");
+}
+void SetType(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const std::string T = LowerAscii(avm1::ToString(R, V));
+    if (T == "input")
+        SetDefFlag<EditFlag::ReadOnly, true>(R, O, Value(true));
+    else if (T == "dynamic")
+        SetDefFlag<EditFlag::ReadOnly>(R, O, Value(true));
+}
+
+// maxChars: null for no limit; 0 and values that are not numbers clear the limit.
+Value GetMaxChars(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    const auto& Max = F->Definition().MaxLength;
+    return Max && *Max > 0 ? Value(double(*Max)) : Value(avm1::Null{});
+}
+void SetMaxChars(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const int32_t N = avm1::ToInt32(R, V);
+    std::optional<uint16_t> Max;
+    if (N > 0)
+        Max = uint16_t(std::min(N, 0xFFFF));
+    if (F->Definition().MaxLength != Max)
+        F->EditDefinition().MaxLength = Max;
+}
+
+// autoSize: "none", "left", "center" or "right"; true is "left", other values "none".
+Value GetAutoSize(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    static const char* const Names[] = {"none", "left", "center", "right"};
+    return Value(Names[size_t(F->AutoSizing())]);
+}
+void SetAutoSize(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    using A = FieldObject::AutoSize;
+    A Mode = A::None;
+    if (V.IsBoolean()) {
+        Mode = avm1::ToBoolean(R, V) ? A::Left : A::None;
+    } else {
+        const std::string N = LowerAscii(avm1::ToString(R, V));
+        Mode = N == "left" ? A::Left : N == "center" ? A::Center : N == "right" ? A::Right : A::None;
+    }
+    F->SetAutoSize(Mode);
+}
+
+template <bool FieldObject::Settings::*Flag>
+Value GetSetFlag(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Set.*Flag) : Value();
+}
+template <bool FieldObject::Settings::*Flag>
+void SetSetFlag(Realm& R, Object& O, const Value& V)
+{
+    if (FieldObject* F = FieldOf(O))
+        F->Set.*Flag = avm1::ToBoolean(R, V);
+}
+
+template <double FieldObject::Settings::*Number>
+Value GetSetNumber(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Set.*Number) : Value();
+}
+template <double FieldObject::Settings::*Number>
+void SetSetNumber(Realm& R, Object& O, const Value& V)
+{
+    if (FieldObject* F = FieldOf(O))
+        F->Set.*Number = avm1::ToNumber(R, V);
+}
+
+// antiAliasType ("normal", "advanced") and gridFitType ("none", "pixel", "subpixel"): other
+// values are ignored.
+template <std::string FieldObject::Settings::*Name, const char* const* Allowed, size_t Count>
+Value GetSetName(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Set.*Name) : Value();
+}
+template <std::string FieldObject::Settings::*Name, const char* const* Allowed, size_t Count>
+void SetSetName(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const std::string N = avm1::ToString(R, V);
+    for (size_t I = 0; I < Count; ++I)
+        if (N == Allowed[I])
+            F->Set.*Name = N;
+}
+constexpr const char* AntiAliasTypes[] = {"normal", "advanced"};
+constexpr const char* GridFitTypes[] = {"none", "pixel", "subpixel"};
+
+// restrict: null for any character.
+Value GetRestrict(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    return F->Set.Restrict ? Value(*F->Set.Restrict) : Value(avm1::Null{});
+}
+void SetRestrict(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    if (V.IsNull() || V.IsUndefined())
+        F->Set.Restrict.reset();
+    else
+        F->Set.Restrict = avm1::ToString(R, V);
+}
+
 // A character index argument: ToInt32, negative ones as 0.
 size_t IndexArg(Realm& R, const Value& V)
 {
@@ -339,7 +496,23 @@ const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, Htm
     BorderProp{GetFlag<&FieldState::Border>, SetFlag<&FieldState::Border>},
     BackgroundColorProp{GetColor<&FieldState::BackgroundColor>, SetColor<&FieldState::BackgroundColor>},
     BorderColorProp{GetColor<&FieldState::BorderColor>, SetColor<&FieldState::BorderColor>},
-    VariableProp{GetVariableName, SetVariableName}, LengthProp{GetLength, nullptr};
+    VariableProp{GetVariableName, SetVariableName}, LengthProp{GetLength, nullptr},
+    MultilineProp{GetDefFlag<EditFlag::Multiline>, SetDefFlag<EditFlag::Multiline>},
+    WordWrapProp{GetDefFlag<EditFlag::WordWrap>, SetDefFlag<EditFlag::WordWrap>},
+    PasswordProp{GetDefFlag<EditFlag::Password>, SetDefFlag<EditFlag::Password>},
+    EmbedFontsProp{GetDefFlag<EditFlag::UseOutlines>, SetDefFlag<EditFlag::UseOutlines>},
+    SelectableProp{GetDefFlag<EditFlag::NoSelect, true>, SetDefFlag<EditFlag::NoSelect, true>},
+    TypeProp{GetType, SetType}, MaxCharsProp{GetMaxChars, SetMaxChars}, AutoSizeProp{GetAutoSize, SetAutoSize},
+    CondenseWhiteProp{GetSetFlag<&FieldObject::Settings::CondenseWhite>, SetSetFlag<&FieldObject::Settings::CondenseWhite>},
+    MouseWheelProp{GetSetFlag<&FieldObject::Settings::MouseWheelEnabled>,
+                   SetSetFlag<&FieldObject::Settings::MouseWheelEnabled>},
+    ThicknessProp{GetSetNumber<&FieldObject::Settings::Thickness>, SetSetNumber<&FieldObject::Settings::Thickness>},
+    SharpnessProp{GetSetNumber<&FieldObject::Settings::Sharpness>, SetSetNumber<&FieldObject::Settings::Sharpness>},
+    AntiAliasProp{GetSetName<&FieldObject::Settings::AntiAliasType, AntiAliasTypes, 2>,
+                  SetSetName<&FieldObject::Settings::AntiAliasType, AntiAliasTypes, 2>},
+    GridFitProp{GetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>,
+                SetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>},
+    RestrictProp{GetRestrict, SetRestrict};
 
 }  // namespace
 
@@ -364,6 +537,21 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("borderColor", &BorderColorProp);
     Proto->DefineNative("variable", &VariableProp);
     Proto->DefineNative("length", &LengthProp);
+    Proto->DefineNative("multiline", &MultilineProp);
+    Proto->DefineNative("wordWrap", &WordWrapProp);
+    Proto->DefineNative("password", &PasswordProp);
+    Proto->DefineNative("embedFonts", &EmbedFontsProp);
+    Proto->DefineNative("selectable", &SelectableProp);
+    Proto->DefineNative("type", &TypeProp);
+    Proto->DefineNative("maxChars", &MaxCharsProp);
+    Proto->DefineNative("autoSize", &AutoSizeProp);
+    Proto->DefineNative("condenseWhite", &CondenseWhiteProp);
+    Proto->DefineNative("mouseWheelEnabled", &MouseWheelProp);
+    Proto->DefineNative("thickness", &ThicknessProp);
+    Proto->DefineNative("sharpness", &SharpnessProp);
+    Proto->DefineNative("antiAliasType", &AntiAliasProp);
+    Proto->DefineNative("gridFitType", &GridFitProp);
+    Proto->DefineNative("restrict", &RestrictProp);
     R.DefineMethod(*Proto, "getTextFormat", GetTextFormat);
     R.DefineMethod(*Proto, "setTextFormat", SetTextFormat);
     R.DefineMethod(*Proto, "getNewTextFormat", GetNewTextFormat);
@@ -387,6 +575,57 @@ FieldObject::FieldObject(avm1::Heap& H, Runtime& R, Clip& Parent, DisplayObject&
 {
     FState.Text = Def.InitialText.value_or("");
     FState.Background = FState.Border = Def.Has(EditFlag::Border);
+    if (Def.Has(EditFlag::AutoSize))
+        FAutoSize = AutoSize::Left;
+    if (const CsmTextSettings* T = Parent.Lib().TextSettings(Def.Id); T && Def.Id) {
+        static const char* const GridFits[] = {"none", "pixel", "subpixel"};
+        Set.AntiAliasType = (T->Flags >> 6) == 1 ? "advanced" : "normal";
+        Set.GridFitType = GridFits[std::min((T->Flags >> 3) & 7, 2)];
+        Set.Thickness = T->Thickness;
+        Set.Sharpness = T->Sharpness;
+    }
+}
+
+DefineEditText& FieldObject::EditDefinition()
+{
+    if (!FHolder->Field)
+        FDef = &FParent->OwnField(*FHolder, *FDef);
+    else
+        FRuntime.GetScene().ForgetField(FDef);  // its layouts and pictures are of the old values
+    FMeasured.reset();
+    FParsed.reset();
+    return *FHolder->Field;
+}
+
+void FieldObject::SetAutoSize(AutoSize A)
+{
+    FAutoSize = A;
+    Fit();
+}
+
+void FieldObject::Fit()
+{
+    if (FAutoSize == AutoSize::None || !FHolder || !FParent)
+        return;
+    const text::Layout& L = Measure();
+    const Rect Old = FDef->Bounds;
+    Rect New = Old;
+    auto Twip = [](double Px) { return int32_t(std::lround(std::clamp(Px, 0.0, 1e7) * Twips)); };
+    // A wrapped field keeps its width and grows downwards.
+    if (!FDef->Has(EditFlag::WordWrap))
+        New.XMax = New.XMin + Twip(L.TextWidth + 2 * text::Gutter);
+    New.YMax = New.YMin + Twip(L.TextHeight + 2 * text::Gutter);
+    if (New == Old)
+        return;
+    const double Grown = double(New.XMax - New.XMin) - (Old.XMax - Old.XMin);
+    const double Shift = FAutoSize == AutoSize::Center ? -Grown / 2 : FAutoSize == AutoSize::Right ? -Grown : 0;
+    if (Shift != 0) {
+        Matrix& M = FHolder->Place.Transform;
+        M.TranslateX += int32_t(std::lround(Shift * M.ScaleX / 65536.0));
+        M.TranslateY += int32_t(std::lround(Shift * M.RotateSkew0 / 65536.0));
+        FHolder->ScriptControlled = true;
+    }
+    EditDefinition().Bounds = New;
 }
 
 void FieldObject::Detach()
@@ -417,6 +656,7 @@ void FieldObject::SetContent(const std::string& Content)
     FState.Text = Content;
     if (!FVariable.empty() && FParent)
         FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
+    Fit();
 }
 
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
