@@ -147,12 +147,12 @@ Value GetMaxScroll(Realm&, Object& O)
 Value GetTextWidth(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(std::round(F->Measure().TextWidth)) : Value();
+    return F ? Value(std::floor(F->Measure().TextWidth + 1e-9)) : Value();
 }
 Value GetTextHeight(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(std::round(F->Measure().TextHeight)) : Value();
+    return F ? Value(std::floor(F->Measure().TextHeight + 1e-9)) : Value();
 }
 
 Value GetTextColor(Realm&, Object& O)
@@ -691,6 +691,8 @@ text::HtmlFormat ShownPart(const text::TextFormat& F)
     H.RightMargin = F.RightMargin;
     H.Indent = F.Indent;
     H.Leading = F.Leading;
+    if (F.LetterSpacing && *F.LetterSpacing != 0)
+        H.LetterSpacing = F.LetterSpacing;
     if (F.Url && !F.Url->empty())
         H.Url = F.Url;
     return H;

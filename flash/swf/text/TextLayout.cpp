@@ -43,7 +43,7 @@ public:
             M.Found = true;
             M.Index = It->second;
             if (M.Index < E->Advances.size())
-                M.Advance = E->Advances[M.Index] * FStyle.Size / E->EmSize;
+                M.Advance = InTwips(E->Advances[M.Index]);
             return M;
         }
         M.Face = FaceFor(C);
@@ -61,13 +61,21 @@ public:
     std::pair<double, double> Metrics(FT_Face Face) const
     {
         if (const EmbeddedFont* E = FStyle.Embedded)
-            return {E->Ascent * FStyle.Size / E->EmSize, E->Descent * FStyle.Size / E->EmSize};
+            return {InTwips(E->Ascent), InTwips(E->Descent)};
         if (!Face)
             Face = FPrimary;
         if (!Face)
             return {0, 0};
         SetSize(Face);
         return {Face->size->metrics.ascender / 64.0, -Face->size->metrics.descender / 64.0};
+    }
+
+    // An embedded font's em units at the style's size, in pixels cut down to whole twips as
+    // Flash lays such text out.
+    double InTwips(double Units) const
+    {
+        const double Em = FStyle.Embedded->EmSize;
+        return std::floor(Units * FStyle.Size * 20 / Em + 1e-6) / 20;
     }
 
     void SetSize(FT_Face F) const
@@ -175,12 +183,13 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
                 NewLine(true);
             continue;
         }
-        const Measured M = Shape.Measure(C);
+        Measured M = Shape.Measure(C);
         if (!M.Found) {
             if (std::find(L.Missing.begin(), L.Missing.end(), C) == L.Missing.end())
                 L.Missing.push_back(C);
             continue;
         }
+        M.Advance += Style.LetterSpacing;
         LaidLine& Line = Lines.back();
         if (Style.WordWrap && Style.Multiline && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
             // Move the glyphs after the last opportunity to a new line, or break here.
@@ -219,8 +228,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
             if (First)
                 Start = P.X;
             First = false;
-            // Trailing spaces do not count towards the width of a wrapped line.
-            if (P.Ch != ' ' || !(Style.WordWrap && Style.Multiline))
+            // Trailing spaces of a wrapped line count towards its width only when it is left-aligned.
+            if (P.Ch != ' ' || Style.Align == 0 || !(Style.WordWrap && Style.Multiline))
                 End = P.X + P.Advance;
         }
         if (Line.Count == 0)
@@ -241,8 +250,11 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Y += Ascent + Descent + Style.Leading;
         L.TextWidth = std::max(L.TextWidth, Line.Width);
     }
+    // The leading under the last line counts only when it is the only one.
+    if (Lines.size() > 1)
+        Y -= Style.Leading;
     L.Lines = std::move(Lines);
-    L.TextHeight = Y - Gutter;
+    L.TextHeight = L.Glyphs.empty() ? 0 : Y - Gutter;
     L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + Style.LeftMargin + Style.RightMargin -
                                                           Style.Width - 1e-9)));
     return L;
