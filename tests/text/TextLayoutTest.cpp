@@ -82,7 +82,8 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
     ASSERT_EQ(Two.Lines.size(), 3u);
     const double LineHeight = Two.Lines[0].Ascent + Two.Lines[0].Descent + 3;
     EXPECT_NEAR(Two.Lines[1].Baseline - Two.Lines[0].Baseline, LineHeight, 1e-9);
-    EXPECT_NEAR(Two.TextHeight, 3 * LineHeight, 1e-9);
+    EXPECT_NEAR(Two.TextHeight, 3 * LineHeight - 3, 1e-9) << "no leading under the last of several lines";
+    EXPECT_NEAR(LayOut(Faces, Fonts, "one", S).TextHeight, LineHeight, 1e-9) << "a single line's leading counts";
 
     TextStyle Single = S;
     Single.Multiline = false;

@@ -227,6 +227,8 @@ public:
 
     // Bounds in the parent's coordinates (twips); nothing for an empty clip.
     std::optional<Rect> BoundsInParent(const DisplayObject& O, const Library& From) const;
+    // The bounds of C's children in C's coordinates; nothing when it shows nothing.
+    std::optional<Rect> ContentBounds(const Clip& C) const;
 
     // MovieHost
     void Trace(const std::string& Line) override;
@@ -292,7 +294,6 @@ private:
     void BindFields(Clip& C);
     void Collect();
     void MarkTree(avm1::Tracer& T, Clip& C);
-    std::optional<Rect> ContentBounds(const Clip& C) const;
 
     PlayerOptions FOptions;
     std::vector<std::unique_ptr<Library>> FMovies;  // the first, then those loaded: kept while the player lives

@@ -549,6 +549,7 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat
     S.Indent = Format.Indent.value_or(S.Indent);
     S.Leading = Format.Leading.value_or(S.Leading);
     S.LetterSpacing = Format.LetterSpacing.value_or(0);
+    S.BlockIndent = Format.BlockIndent.value_or(0);
     // A field that uses outlines shows the embedded font its text's format names.
     if (Format.Face && Def.Has(EditFlag::UseOutlines))
         if (const DefineFont2* F = (From ? *From : FLib).EmbeddedFont(*Format.Face, S.Bold, S.Italic))

@@ -383,6 +383,35 @@ void SetRestrict(Realm& R, Object& O, const Value& V)
         F->Set.Restrict = avm1::ToString(R, V);
 }
 
+// _width and _height of a field read its bounds in its parent like a clip's; setting one sets the
+// size of the field's own bounds (its scale stays).
+template <bool Width>
+Value GetFieldExtent(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F || !F->ParentOf())
+        return Value();
+    auto B = F->Owner().BoundsInParent(*F->Holder(), F->ParentOf()->Lib());
+    return Value(B ? (Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips : 0.0);
+}
+template <bool Width>
+void SetFieldExtent(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F || V.IsUndefined() || V.IsNull())
+        return;
+    const double N = avm1::ToNumber(R, V);
+    if (!std::isfinite(N) || N < 0)
+        return;
+    Rect B = F->Definition().Bounds;
+    const int32_t Size = int32_t(std::lround(std::min(N, 1e7) * Twips));
+    (Width ? B.XMax : B.YMax) = (Width ? B.XMin : B.YMin) + Size;
+    if (B == F->Definition().Bounds)
+        return;
+    F->EditDefinition().Bounds = B;
+    F->Fit();
+}
+
 // A character index argument: ToInt32, negative ones as 0.
 size_t IndexArg(Realm& R, const Value& V)
 {
@@ -512,7 +541,8 @@ const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, Htm
                   SetSetName<&FieldObject::Settings::AntiAliasType, AntiAliasTypes, 2>},
     GridFitProp{GetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>,
                 SetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>},
-    RestrictProp{GetRestrict, SetRestrict};
+    RestrictProp{GetRestrict, SetRestrict}, WidthProp{GetFieldExtent<true>, SetFieldExtent<true>},
+    HeightProp{GetFieldExtent<false>, SetFieldExtent<false>};
 
 }  // namespace
 
@@ -521,6 +551,8 @@ void InstallTextField(Runtime& Rt)
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
     DefinePlacementProperties(*Proto);
+    Proto->DefineNative("_width", &WidthProp);
+    Proto->DefineNative("_height", &HeightProp);
     Proto->DefineNative("text", &TextProp);
     Proto->DefineNative("html", &HtmlProp);
     Proto->DefineNative("htmlText", &HtmlTextProp);
@@ -693,6 +725,8 @@ text::HtmlFormat ShownPart(const text::TextFormat& F)
     H.Leading = F.Leading;
     if (F.LetterSpacing && *F.LetterSpacing != 0)
         H.LetterSpacing = F.LetterSpacing;
+    if (F.BlockIndent && *F.BlockIndent != 0)
+        H.BlockIndent = F.BlockIndent;
     if (F.Url && !F.Url->empty())
         H.Url = F.Url;
     return H;

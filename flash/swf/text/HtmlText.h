@@ -26,7 +26,7 @@ struct HtmlFormat {
     std::optional<bool> Bold, Italic, Underline;
     std::optional<uint8_t> Align;     // 0 left, 1 right, 2 centre, 3 justify
     std::optional<double> LeftMargin, RightMargin, Indent, Leading;  // pixels
-    std::optional<double> LetterSpacing;                              // pixels
+    std::optional<double> LetterSpacing, BlockIndent;                 // pixels
     std::optional<std::string> Url;
     auto operator<=>(const HtmlFormat&) const = default;
 };

@@ -162,7 +162,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Text.resize(MaxLaidOut);
         L.Cut = true;
     }
-    const double Available = std::max(0.0, Style.Width - 2 * Gutter - Style.LeftMargin - Style.RightMargin);
+    const double Left = Style.LeftMargin + Style.BlockIndent;
+    const double Available = std::max(0.0, Style.Width - 2 * Gutter - Left - Style.RightMargin);
 
     // Break into lines: paragraphs at line ends (multiline fields only), then word wrap.
     std::vector<LaidLine> Lines(1);
@@ -238,7 +239,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Line.Ascent = Ascent;
         Line.Descent = Descent;
         Line.Baseline = Y + Ascent;
-        double Shift = Gutter + Style.LeftMargin;
+        double Shift = Gutter + Left;
         if (Style.Align == 1)
             Shift += std::max(0.0, Available - Line.Width);
         else if (Style.Align == 2)
@@ -255,7 +256,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Y -= Style.Leading;
     L.Lines = std::move(Lines);
     L.TextHeight = L.Glyphs.empty() ? 0 : Y - Gutter;
-    L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + Style.LeftMargin + Style.RightMargin -
+    L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + Left + Style.RightMargin -
                                                           Style.Width - 1e-9)));
     return L;
 }
