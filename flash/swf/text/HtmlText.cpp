@@ -464,11 +464,11 @@ std::string FormatHtml(std::string_view Text, const HtmlFormat& F)
     std::string Out;
     size_t From = 0;
     for (;;) {
-        size_t End = Text.find_first_of("\r\n", From);
+        size_t End = Text.find('\r', From);
         Out += Open + EscapeHtml(Text.substr(From, End == std::string_view::npos ? End : End - From)) + Close;
         if (End == std::string_view::npos)
             break;
-        if (Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n')
+        if (End + 1 < Text.size() && Text[End + 1] == '\n')
             ++End;
         From = End + 1;
     }

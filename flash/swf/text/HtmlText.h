@@ -49,7 +49,8 @@ HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true);
 // Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).
 std::string EscapeHtml(std::string_view Text);
 
-// Plain text as one <P ALIGN=..><FONT ...>..</FONT></P> per line, the way a field gives its text
+// Plain text as one <P ALIGN=..><FONT ...>..</FONT></P> per paragraph (ended by "\r"; a lone "\n"
+// stays in its paragraph), the way a field gives its text
 // as HTML. F's Face, Size, Color and Align should be set; Bold, Italic and Underline add <B>, <I>, <U>.
 std::string FormatHtml(std::string_view Text, const HtmlFormat& F);
 
