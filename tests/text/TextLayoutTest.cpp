@@ -78,7 +78,7 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
     S.Multiline = true;
     S.Leading = 3;
 
-    const Layout Two = LayOut(Faces, Fonts, "one\rtwo\r\nthree", S);
+    const Layout Two = LayOut(Faces, Fonts, "one\rtwo\nthree", S);
     ASSERT_EQ(Two.Lines.size(), 3u);
     const double LineHeight = Two.Lines[0].Ascent + Two.Lines[0].Descent + 3;
     EXPECT_NEAR(Two.Lines[1].Baseline - Two.Lines[0].Baseline, LineHeight, 1e-9);
@@ -87,7 +87,8 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
 
     TextStyle Single = S;
     Single.Multiline = false;
-    EXPECT_EQ(LayOut(Faces, Fonts, "one\rtwo", Single).Lines.size(), 1u) << "a single-line field has one line";
+    EXPECT_EQ(LayOut(Faces, Fonts, "one\rtwo\r\nthree", Single).Lines.size(), 4u)
+        << "a single-line field breaks at the line ends of its text too, \"\\r\\n\" being two";
 
     // Centre and right alignment place the line inside the room left by the margins.
     TextStyle Centre = S;

@@ -335,7 +335,8 @@ private:
     void Open(const Tag& T)
     {
         if (T.Name == "br") {
-            Emit("\r", true);
+            if (FParagraphs)
+                Emit("\r", true);
             return;
         }
         // A paragraph starts on a line of its own, even one left empty at the end.

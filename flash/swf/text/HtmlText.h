@@ -43,7 +43,7 @@ constexpr size_t MaxHtmlDepth = 64;
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-// Without Paragraphs (a single-line field) paragraphs do not break lines.
+// Without Paragraphs (a single-line field) paragraphs and <br> do not break lines.
 HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true);
 
 // Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).

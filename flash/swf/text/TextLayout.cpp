@@ -177,11 +177,9 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
     };
     for (size_t I = 0; I < Text.size(); ++I) {
         const char32_t C = Text[I];
+        // Every line end breaks the line, in single-line fields too ("\r\n" is two).
         if (C == '\r' || C == '\n') {
-            if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')
-                ++I;
-            if (Style.Multiline)
-                NewLine(true);
+            NewLine(true);
             continue;
         }
         Measured M = Shape.Measure(C);
@@ -192,7 +190,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         }
         M.Advance += Style.LetterSpacing;
         LaidLine& Line = Lines.back();
-        if (Style.WordWrap && Style.Multiline && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
+        if (Style.WordWrap && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
             // Move the glyphs after the last opportunity to a new line, or break here.
             const size_t From = BreakAt != SIZE_MAX && BreakAt > Line.First ? BreakAt : L.Glyphs.size();
             std::vector<PlacedGlyph> Carried(L.Glyphs.begin() + static_cast<std::ptrdiff_t>(From), L.Glyphs.end());
@@ -230,7 +228,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
                 Start = P.X;
             First = false;
             // Trailing spaces of a wrapped line count towards its width only when it is left-aligned.
-            if (P.Ch != ' ' || Style.Align == 0 || !(Style.WordWrap && Style.Multiline))
+            if (P.Ch != ' ' || Style.Align == 0 || !Style.WordWrap)
                 End = P.X + P.Advance;
         }
         if (Line.Count == 0)
