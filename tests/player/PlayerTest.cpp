@@ -914,10 +914,14 @@ TEST(Player, TextFieldsMeasureEmbeddedTextInTwipsAndAutoSizeToIt)
         {Set("autoSize", PushValue::String("right")), {"_x"}, {"103.5"}},
         {Set("text", PushValue::String("aaaaaa")), {"_x", "_width"}, {"84", "62.5"}},
         // Each line end breaks a line, in a single-line field too.
-        {Set("text", PushValue::String("a\ra")), {"textHeight", "_height"}, {"39", "43"}},
         // Without autoSize _width sizes the field itself: its scale stays.
+        {Set("text", PushValue::String("a\ra")), {"textHeight", "_height", "maxscroll", "bottomScroll"}, {"39", "43", "1", "2"}},
+        // Without autoSize _width and _height size the field itself: its scale stays. 30 px high
+        // it shows one of the two lines whole.
         {Then(Set("autoSize", PushValue::String("none")), Set("_width", PushValue::Integer(20))), {"_width", "_xscale"},
          {"20", "100"}},
+        {Set("_height", PushValue::Integer(30)), {"_yscale", "maxscroll", "bottomScroll"}, {"100", "2", "1"}},
+        {Set("scroll", PushValue::Integer(2)), {"scroll", "bottomScroll"}, {"2", "2"}},
     };
     std::vector<TagValue> Tags{
         Font,

@@ -138,6 +138,26 @@ void SetScroll(Realm& R, Object& O, const Value& V)
     if (F && std::isfinite(N))
         F->Stored().Scroll = int(std::clamp(std::trunc(N), 1.0, double(MaxScroll(*F))));
 }
+// bottomScroll: the last line shown whole (1-based), as maxscroll counts them; at least the first.
+Value GetBottomScroll(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    const text::Layout& L = F->Measure();
+    const int First = std::clamp(F->Stored().Scroll, 1, MaxScroll(*F));
+    const Rect& B = F->Definition().Bounds;
+    const double Room = (B.YMax - B.YMin) / Twips - 2 * text::Gutter;
+    int Last = First;
+    if (size_t(First) <= L.Lines.size()) {
+        const text::LaidLine& Top = L.Lines[size_t(First) - 1];
+        const double From = Top.Baseline - Top.Ascent;
+        while (size_t(Last) < L.Lines.size() &&
+               L.Lines[size_t(Last)].Baseline + L.Lines[size_t(Last)].Descent - From <= Room)
+            ++Last;
+    }
+    return Value(double(Last));
+}
 Value GetMaxScroll(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
@@ -519,6 +539,7 @@ Value RemoveTextField(CallArgs& A)
 const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, HtmlTextProp{GetHtmlText, SetHtmlText},
     HScrollProp{GetHScroll, SetHScroll},
     MaxHScrollProp{GetMaxHScroll, nullptr}, ScrollProp{GetScroll, SetScroll}, MaxScrollProp{GetMaxScroll, nullptr},
+    BottomScrollProp{GetBottomScroll, nullptr},
     TextWidthProp{GetTextWidth, nullptr}, TextHeightProp{GetTextHeight, nullptr},
     TextColorProp{GetTextColor, SetTextColor},
     BackgroundProp{GetFlag<&FieldState::Background>, SetFlag<&FieldState::Background>},
@@ -560,6 +581,7 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("maxhscroll", &MaxHScrollProp);
     Proto->DefineNative("scroll", &ScrollProp);
     Proto->DefineNative("maxscroll", &MaxScrollProp);
+    Proto->DefineNative("bottomScroll", &BottomScrollProp);
     Proto->DefineNative("textWidth", &TextWidthProp);
     Proto->DefineNative("textHeight", &TextHeightProp);
     Proto->DefineNative("textColor", &TextColorProp);
