@@ -921,7 +921,13 @@ TEST(Player, TextFieldsMeasureEmbeddedTextInTwipsAndAutoSizeToIt)
         {Then(Set("autoSize", PushValue::String("none")), Set("_width", PushValue::Integer(20))), {"_width", "_xscale"},
          {"20", "100"}},
         {Set("_height", PushValue::Integer(30)), {"_yscale", "maxscroll", "bottomScroll"}, {"100", "2", "1"}},
-        {Set("scroll", PushValue::Integer(2)), {"scroll", "bottomScroll"}, {"2", "2"}},
+        // A change of scroll is broadcast as onScroller to the field's listeners, the field first.
+        {Asm().Push("t").GetVariable().Push("onScroller")
+             .DefineFunction("", {"f"}, Asm().Push("onScroller").Trace().Take()).SetMember().Take(),
+         {},
+         {}},
+        {Set("scroll", PushValue::Integer(2)), {"scroll", "bottomScroll"}, {"onScroller", "2", "2"}},
+        {Set("scroll", PushValue::Integer(2)), {}, {}},
     };
     std::vector<TagValue> Tags{
         Font,

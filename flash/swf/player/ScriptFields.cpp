@@ -82,6 +82,13 @@ void SetHtmlText(Realm& R, Object& O, const Value& V)
         F->SetHtmlText(avm1::ToString(R, V));
 }
 
+// A change of a scroll position is broadcast to the field's listeners as onScroller(field).
+void Scrolled(Realm& R, FieldObject& F)
+{
+    const Value Args[] = {Value("onScroller"), Value(static_cast<Object*>(&F))};
+    R.CallMethod(F, "broadcastMessage", Args);
+}
+
 Value GetHScroll(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
@@ -95,7 +102,10 @@ void SetHScroll(Realm& R, Object& O, const Value& V)
     double N = avm1::ToNumber(R, V);
     if (!std::isfinite(N))
         return;
+    const int Was = F->State().HScroll;
     F->Stored().HScroll = int(std::clamp(std::trunc(N), 0.0, double(F->MaxHScroll())));
+    if (F->Stored().HScroll != Was)
+        Scrolled(R, *F);
 }
 Value GetMaxHScroll(Realm&, Object& O)
 {
@@ -135,8 +145,12 @@ void SetScroll(Realm& R, Object& O, const Value& V)
 {
     FieldObject* F = FieldOf(O);
     double N = avm1::ToNumber(R, V);
-    if (F && std::isfinite(N))
-        F->Stored().Scroll = int(std::clamp(std::trunc(N), 1.0, double(MaxScroll(*F))));
+    if (!F || !std::isfinite(N))
+        return;
+    const int Was = std::clamp(F->Stored().Scroll, 1, MaxScroll(*F));
+    F->Stored().Scroll = int(std::clamp(std::trunc(N), 1.0, double(MaxScroll(*F))));
+    if (F->Stored().Scroll != Was)
+        Scrolled(R, *F);
 }
 // bottomScroll: the last line shown whole (1-based), as maxscroll counts them; at least the first.
 Value GetBottomScroll(Realm&, Object& O)
