@@ -550,6 +550,7 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat
     S.Leading = Format.Leading.value_or(S.Leading);
     S.LetterSpacing = Format.LetterSpacing.value_or(0);
     S.BlockIndent = Format.BlockIndent.value_or(0);
+    S.TrailingSpacesCount = (From ? *From : FLib).Source().Header.Version < 8;
     // A field that uses outlines shows the embedded font its text's format names.
     if (Format.Face && Def.Has(EditFlag::UseOutlines))
         if (const DefineFont2* F = (From ? *From : FLib).EmbeddedFont(*Format.Face, S.Bold, S.Italic))

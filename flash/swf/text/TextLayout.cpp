@@ -227,8 +227,9 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
             if (First)
                 Start = P.X;
             First = false;
-            // Trailing spaces of a wrapped line count towards its width only when it is left-aligned.
-            if (P.Ch != ' ' || Style.Align == 0 || !Style.WordWrap)
+            // Trailing spaces count towards a line's width only when it is left-aligned (in any
+            // alignment before SWF 8).
+            if (P.Ch != ' ' || Style.Align == 0 || Style.TrailingSpacesCount)
                 End = P.X + P.Advance;
         }
         if (Line.Count == 0)
