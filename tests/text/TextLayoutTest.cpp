@@ -122,6 +122,28 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
     }
 }
 
+TEST(TextLayout, TrailingSpacesCountInLeftAlignedLinesOnlyFromSwf8)
+{
+    FaceCache Faces;
+    DebianFonts Fonts;
+    TextStyle S;
+    S.Size = 20;
+    S.Width = 300;
+    const double Bare = LayOut(Faces, Fonts, "aa", S).TextWidth, Space = LayOut(Faces, Fonts, " ", S).TextWidth;
+    ASSERT_GT(Space, 0.0);
+    struct Case {
+        uint8_t Align;
+        bool Before8;
+        bool Counted;
+    } Cases[] = {{0, false, true}, {1, false, false}, {2, false, false}, {3, false, false}, {1, true, true}, {2, true, true}};
+    for (const Case& C : Cases) {
+        S.Align = C.Align;
+        S.TrailingSpacesCount = C.Before8;
+        EXPECT_NEAR(LayOut(Faces, Fonts, "aa ", S).TextWidth, Bare + (C.Counted ? Space : 0), 1e-9)
+            << int(C.Align) << " " << C.Before8;
+    }
+}
+
 TEST(TextLayout, WithoutFontsNothingIsShownAndEverythingIsReported)
 {
     FaceCache Faces;
