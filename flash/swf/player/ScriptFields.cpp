@@ -784,6 +784,8 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.RightMargin = H.RightMargin;
     F.Indent = H.Indent;
     F.Leading = H.Leading;
+    F.LetterSpacing = H.LetterSpacing;
+    F.Kerning = H.Kerning;
     Base.Apply(F);
     return Base;
 }

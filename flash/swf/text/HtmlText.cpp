@@ -369,6 +369,12 @@ private:
             if (const std::string* Col = T.Get("color"))
                 if (auto V = Color(*Col))
                     F.Color = V;
+            if (const std::string* K = T.Get("kerning"))
+                if (auto V = Number(*K))
+                    F.Kerning = *V != 0;
+            if (const std::string* L = T.Get("letterspacing"))
+                if (auto V = Number(*L))
+                    F.LetterSpacing = V;
         } else if (T.Name == "b") {
             F.Bold = true;
         } else if (T.Name == "i") {

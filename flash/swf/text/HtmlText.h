@@ -27,6 +27,7 @@ struct HtmlFormat {
     std::optional<uint8_t> Align;     // 0 left, 1 right, 2 centre, 3 justify
     std::optional<double> LeftMargin, RightMargin, Indent, Leading;  // pixels
     std::optional<double> LetterSpacing, BlockIndent;                 // pixels
+    std::optional<bool> Kerning;
     std::optional<std::string> Url;
     auto operator<=>(const HtmlFormat&) const = default;
 };
