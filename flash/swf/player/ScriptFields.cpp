@@ -446,6 +446,19 @@ void SetFieldExtent(Realm& R, Object& O, const Value& V)
     F->Fit();
 }
 
+// _xmouse and _ymouse: the last mouse point in the field's own pixels, to the twip.
+template <bool X>
+Value GetFieldMouse(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F || !F->ParentOf())
+        return Value();
+    const render::Point InParent = F->Owner().MouseIn(*F->ParentOf());
+    const auto Back = render::Transform2D::FromMatrix(F->Holder()->Place.Transform).Inverse();
+    const render::Point P = Back ? Back->Apply(InParent) : InParent;
+    return Value(std::round(std::clamp(X ? P.X : P.Y, -1e12, 1e12)) / Twips);
+}
+
 // A character index argument: ToInt32, negative ones as 0.
 size_t IndexArg(Realm& R, const Value& V)
 {
@@ -577,7 +590,8 @@ const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, Htm
     GridFitProp{GetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>,
                 SetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>},
     RestrictProp{GetRestrict, SetRestrict}, WidthProp{GetFieldExtent<true>, SetFieldExtent<true>},
-    HeightProp{GetFieldExtent<false>, SetFieldExtent<false>};
+    HeightProp{GetFieldExtent<false>, SetFieldExtent<false>}, XMouseProp{GetFieldMouse<true>, nullptr},
+    YMouseProp{GetFieldMouse<false>, nullptr};
 
 }  // namespace
 
@@ -588,6 +602,8 @@ void InstallTextField(Runtime& Rt)
     DefinePlacementProperties(*Proto);
     Proto->DefineNative("_width", &WidthProp);
     Proto->DefineNative("_height", &HeightProp);
+    Proto->DefineNative("_xmouse", &XMouseProp);
+    Proto->DefineNative("_ymouse", &YMouseProp);
     Proto->DefineNative("text", &TextProp);
     Proto->DefineNative("html", &HtmlProp);
     Proto->DefineNative("htmlText", &HtmlTextProp);
