@@ -96,13 +96,14 @@ std::optional<double> FiniteNumber(Realm& R, const Value& V)
     return std::clamp(*N, -1e9, 1e9);
 }
 
-// A position in twips as a 32-bit integer; out of that range (infinities too) it is the lowest one.
+// A position in twips (cut towards zero) as a 32-bit integer; out of that range (infinities too) it
+// is the lowest one.
 int32_t PositionTwips(double N)
 {
     const double T = N * Twips;
     if (!(T > -2147483648.0 && T < 2147483648.0))
         return std::numeric_limits<int32_t>::min();
-    return int32_t(std::lround(T));
+    return int32_t(T);  // cut to the twip
 }
 
 // ---- the shared display properties
@@ -556,6 +557,9 @@ Value CreateTextField(CallArgs& A)
         N[I] = avm1::ToNumber(A.R, A[I + 2]);
         N[I] = std::isfinite(N[I]) ? std::clamp(N[I], -107374182.0, 107374182.0) : 0;
     }
+    // The numbers are cut to whole pixels.
+    for (double& V : N)
+        V = std::trunc(V);
     DefineEditText Def;
     Def.Flags = EditFlag::ReadOnly;
     Def.FontHeight = 240;

@@ -438,7 +438,7 @@ void SetFieldExtent(Realm& R, Object& O, const Value& V)
     if (!std::isfinite(N) || N < 0)
         return;
     Rect B = F->Definition().Bounds;
-    const int32_t Size = int32_t(std::lround(std::min(N, 1e7) * Twips));
+    const int32_t Size = int32_t(std::min(N, 1e7) * Twips);  // cut to the twip
     (Width ? B.XMax : B.YMax) = (Width ? B.XMin : B.YMin) + Size;
     if (B == F->Definition().Bounds)
         return;
