@@ -866,8 +866,13 @@ TEST(Player, TextFieldPropertiesReadBackAsFlashGivesThem)
         {"restrict", {}, "null"},
         {"restrict", Str("a-z"), "a-z"},
         {"condenseWhite", {}, "false"},
+        // createTextField cuts its numbers to whole pixels, the setters to the twip.
+        {"_x", {}, "-2"},
+        {"_width", {}, "40"},
+        {"_y", PushValue::Double(3.94), "3.9"},
+        {"_height", PushValue::Double(3.94), "3.9"},
     };
-    std::vector<TagValue> Tags{Script(Call("this", "createTextField", 30, 40, 0, 0, 1, "t").Pop().Take())};
+    std::vector<TagValue> Tags{Script(Call("this", "createTextField", 30.5, 40.9, 0, -2.9, 1, "t").Pop().Take())};
     std::vector<std::string> Want;
     for (const Case& C : Cases) {
         Asm A;
