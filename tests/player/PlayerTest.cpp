@@ -866,6 +866,10 @@ TEST(Player, TextFieldPropertiesReadBackAsFlashGivesThem)
         {"restrict", {}, "null"},
         {"restrict", Str("a-z"), "a-z"},
         {"condenseWhite", {}, "false"},
+        {"tabIndex", {}, "undefined"},
+        {"tabIndex", PushValue::Integer(-4), "4294967292"},
+        {"tabIndex", Str("x"), "0"},
+        {"tabIndex", PushValue::Undefined(), "undefined"},
         // createTextField cuts its numbers to whole pixels, the setters to the twip.
         {"_x", {}, "-2"},
         {"_width", {}, "40"},

@@ -137,6 +137,7 @@ public:
         std::optional<std::string> Restrict;
         std::string AntiAliasType = "normal", GridFitType = "pixel";
         double Thickness = 0, Sharpness = 0;
+        std::optional<uint32_t> TabIndex;
     };
     Settings Set;
 

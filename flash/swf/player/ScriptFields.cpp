@@ -398,6 +398,23 @@ void SetSetName(Realm& R, Object& O, const Value& V)
 constexpr const char* AntiAliasTypes[] = {"normal", "advanced"};
 constexpr const char* GridFitTypes[] = {"none", "pixel", "subpixel"};
 
+// tabIndex: undefined until set; set, a 32-bit unsigned integer (undefined unsets it).
+Value GetTabIndex(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F && F->Set.TabIndex ? Value(double(*F->Set.TabIndex)) : Value();
+}
+void SetTabIndex(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    if (V.IsUndefined())
+        F->Set.TabIndex.reset();
+    else
+        F->Set.TabIndex = avm1::ToUint32(R, V);
+}
+
 // restrict: null for any character.
 Value GetRestrict(Realm&, Object& O)
 {
@@ -589,7 +606,7 @@ const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, Htm
                   SetSetName<&FieldObject::Settings::AntiAliasType, AntiAliasTypes, 2>},
     GridFitProp{GetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>,
                 SetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>},
-    RestrictProp{GetRestrict, SetRestrict}, WidthProp{GetFieldExtent<true>, SetFieldExtent<true>},
+    RestrictProp{GetRestrict, SetRestrict}, TabIndexProp{GetTabIndex, SetTabIndex}, WidthProp{GetFieldExtent<true>, SetFieldExtent<true>},
     HeightProp{GetFieldExtent<false>, SetFieldExtent<false>}, XMouseProp{GetFieldMouse<true>, nullptr},
     YMouseProp{GetFieldMouse<false>, nullptr};
 
@@ -636,6 +653,7 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("antiAliasType", &AntiAliasProp);
     Proto->DefineNative("gridFitType", &GridFitProp);
     Proto->DefineNative("restrict", &RestrictProp);
+    Proto->DefineNative("tabIndex", &TabIndexProp, avm1::PropFlag::DontDelete);  // enumerable
     R.DefineMethod(*Proto, "getTextFormat", GetTextFormat);
     R.DefineMethod(*Proto, "setTextFormat", SetTextFormat);
     R.DefineMethod(*Proto, "getNewTextFormat", GetNewTextFormat);
