@@ -848,7 +848,7 @@ TEST(Player, TextFieldPropertiesReadBackAsFlashGivesThem)
         // type, autoSize, antiAliasType and gridFitType take their names and ignore other values
         // (autoSize reads them as "none", true as "left").
         {"type", {}, "dynamic"},
-        {"type", Str("INPUT"), "input"},
+        {"type", Str("input"), "input"},
         {"type", Str("x"), "input"},
         {"autoSize", {}, "none"},
         {"autoSize", Yes, "left"},

@@ -102,8 +102,8 @@ void SetHScroll(Realm& R, Object& O, const Value& V)
     double N = avm1::ToNumber(R, V);
     if (!std::isfinite(N))
         return;
-    const int Was = F->State().HScroll;
-    F->Stored().HScroll = int(std::clamp(std::trunc(N), 0.0, double(F->MaxHScroll())));
+    const int Max = F->MaxHScroll(), Was = std::min(F->Stored().HScroll, Max);
+    F->Stored().HScroll = int(std::clamp(std::trunc(N), 0.0, double(Max)));
     if (F->Stored().HScroll != Was)
         Scrolled(R, *F);
 }
