@@ -972,6 +972,133 @@ TEST(Player, TextFieldFormatsRunOverTheText)
     EXPECT_EQ(R.Frames(1), Want);
 }
 
+TEST(Player, TextFieldPropertiesReadBackAsFlashGivesThem)
+{
+    const PushValue Yes = PushValue::Boolean(true), One = PushValue::Integer(1);
+    auto Str = [](const char* S) { return PushValue::String(S); };
+    struct Case {
+        const char* Prop;
+        std::optional<PushValue> Set;  // none: the default
+        const char* Want;
+    } Cases[] = {
+        {"multiline", {}, "false"},
+        {"multiline", Yes, "true"},
+        {"wordWrap", One, "true"},
+        {"selectable", {}, "true"},
+        {"password", {}, "false"},
+        {"embedFonts", Yes, "true"},
+        // type, autoSize, antiAliasType and gridFitType take their names and ignore other values
+        // (autoSize reads them as "none", true as "left").
+        {"type", {}, "dynamic"},
+        {"type", Str("input"), "input"},
+        {"type", Str("x"), "input"},
+        {"autoSize", {}, "none"},
+        {"autoSize", Yes, "left"},
+        {"autoSize", Str("CENTER"), "center"},
+        {"autoSize", One, "none"},
+        {"antiAliasType", {}, "normal"},
+        {"antiAliasType", Str("advanced"), "advanced"},
+        {"antiAliasType", Str("x"), "advanced"},
+        {"gridFitType", {}, "pixel"},
+        {"sharpness", PushValue::Integer(-500), "-500"},
+        // maxChars and restrict are null when they do not limit.
+        {"maxChars", {}, "null"},
+        {"maxChars", PushValue::Integer(5), "5"},
+        {"maxChars", PushValue::Integer(0), "null"},
+        {"restrict", {}, "null"},
+        {"restrict", Str("a-z"), "a-z"},
+        {"condenseWhite", {}, "false"},
+        {"tabIndex", {}, "undefined"},
+        {"tabIndex", PushValue::Integer(-4), "4294967292"},
+        {"tabIndex", Str("x"), "0"},
+        {"tabIndex", PushValue::Undefined(), "undefined"},
+        // createTextField cuts its numbers to whole pixels, the setters to the twip.
+        {"_x", {}, "-2"},
+        {"_width", {}, "40"},
+        {"_y", PushValue::Double(3.94), "3.9"},
+        {"_height", PushValue::Double(3.94), "3.9"},
+    };
+    std::vector<TagValue> Tags{Script(Call("this", "createTextField", 30.5, 40.9, 0, -2.9, 1, "t").Pop().Take())};
+    std::vector<std::string> Want;
+    for (const Case& C : Cases) {
+        Asm A;
+        if (C.Set)
+            A.Push("t").GetVariable().Push(C.Prop, *C.Set).SetMember();
+        A.Push("t").GetVariable().Push(C.Prop).GetMember().Trace();
+        Tags.push_back(Script(A.Take()));
+        Want.push_back(C.Want);
+    }
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
+TEST(Player, TextFieldsMeasureEmbeddedTextInTwipsAndAutoSizeToIt)
+{
+    // A DefineFont3 "T": 'a' advances 10000 units of 20480, ascent 16000, descent 4000. At 20 px
+    // an 'a' is 195.3 twips, cut to 195 (9.75 px); a line 312 + 78 twips (19.5 px).
+    DefineFont2 Font;
+    Font.Version = 3;
+    Font.Id = 1;
+    Font.Name = "T";
+    Font.Glyphs = {Shape{}};
+    Font.Codes = {'a'};
+    FontLayout L;
+    L.Ascent = 16000;
+    L.Descent = 4000;
+    L.Advances = {10000};
+    L.Bounds = {Rect{}};
+    Font.Layout = L;
+    auto Set = [](const char* Prop, PushValue V) { return Asm().Push("t").GetVariable().Push(Prop, V).SetMember().Take(); };
+    auto Then = [](ActionList A, const ActionList& B) {
+        A.insert(A.end(), B.begin(), B.end());
+        return A;
+    };
+    struct Step {
+        ActionList Do;
+        std::vector<const char*> Props;
+        Lines Want;
+    } Steps[] = {
+        {Set("text", PushValue::String("aaaa")), {"textWidth", "textHeight", "_width"}, {"39", "19", "50"}},
+        // Centred: 43 px wide (the text and 2 px on each side), moved 3.5 px to the right.
+        {Set("autoSize", PushValue::String("center")), {"_x", "_width", "_height"}, {"103.5", "43", "23.5"}},
+        {Set("autoSize", PushValue::String("right")), {"_x"}, {"103.5"}},
+        {Set("text", PushValue::String("aaaaaa")), {"_x", "_width"}, {"84", "62.5"}},
+        // Each line end breaks a line, in a single-line field too.
+        // Without autoSize _width sizes the field itself: its scale stays.
+        {Set("text", PushValue::String("a\ra")), {"textHeight", "_height", "maxscroll", "bottomScroll"}, {"39", "43", "1", "2"}},
+        // Without autoSize _width and _height size the field itself: its scale stays. 30 px high
+        // it shows one of the two lines whole.
+        {Then(Set("autoSize", PushValue::String("none")), Set("_width", PushValue::Integer(20))), {"_width", "_xscale"},
+         {"20", "100"}},
+        {Set("_height", PushValue::Integer(30)), {"_yscale", "maxscroll", "bottomScroll"}, {"100", "2", "1"}},
+        // A change of scroll is broadcast as onScroller to the field's listeners, the field first.
+        {Asm().Push("t").GetVariable().Push("onScroller")
+             .DefineFunction("", {"f"}, Asm().Push("onScroller").Trace().Take()).SetMember().Take(),
+         {},
+         {}},
+        {Set("scroll", PushValue::Integer(2)), {"scroll", "bottomScroll"}, {"onScroller", "2", "2"}},
+        {Set("scroll", PushValue::Integer(2)), {}, {}},
+    };
+    std::vector<TagValue> Tags{
+        Font,
+        Script(Call("this", "createTextField", 30, 50, 10, 100, 1, "t").Pop().Take()),
+        Script(Then(Set("embedFonts", PushValue::Boolean(true)), NewFormat(20, "T").Take())),
+        Script(Asm().Push("tf").GetVariable().Push(1, "t").GetVariable().Push("setNewTextFormat").CallMethod().Pop().Take()),
+    };
+    Lines Want;
+    for (Step& S : Steps) {
+        Asm Show;
+        for (const char* P : S.Props)
+            Show.Push("t").GetVariable().Push(P).GetMember().Trace();
+        Tags.push_back(Script(Then(std::move(S.Do), Show.Take())));
+        Want.insert(Want.end(), S.Want.begin(), S.Want.end());
+    }
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
 // Going back in a timeline removes what scripts put below depth 0 and keeps what they put at 0 and
 // up; a frame script ends when its own clip is removed while it runs.
 TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)

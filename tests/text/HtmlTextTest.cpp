@@ -53,6 +53,11 @@ TEST(HtmlText, FirstRunFormatting)
     EXPECT_EQ(F.Color, 0xFFFFFFu);
     EXPECT_EQ(F.Bold, true);
     EXPECT_FALSE(F.Italic);
+    EXPECT_EQ(F.Kerning, false);
+    EXPECT_EQ(F.LetterSpacing, 0.0);
+    F = ParseHtml(R"(<font letterSpacing="2" kerning="1">x</font>)").First;
+    EXPECT_EQ(F.Kerning, true);
+    EXPECT_EQ(F.LetterSpacing, 2.0);
 
     // Upper-case names, single, double and no quotes; later runs do not count.
     F = ParseHtml("<TEXTFORMAT LEFTMARGIN=4 RIGHTMARGIN='6' INDENT=\"8\" LEADING=-2><P ALIGN=right>"

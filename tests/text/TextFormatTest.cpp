@@ -139,6 +139,6 @@ TEST(FormattedText, RunsAsHtmlAndParagraphsOfSingleLineFields)
                   R"(<TEXTFORMAT LEADING="2"><P ALIGN="CENTER">)" + Font + "cd&amp;</FONT></P></TEXTFORMAT>");
     EXPECT_EQ(FormatHtmlRuns("", FormattedText(), Base), std::string(R"(<P ALIGN="LEFT">)") + Font + "</FONT></P>");
 
-    EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", false).Text, "abc\rd");
+    EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", false).Text, "abcd") << "<br> breaks no line of a single-line field";
     EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", true).Text, "a\rb\rc\rd");
 }

@@ -78,15 +78,17 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
     S.Multiline = true;
     S.Leading = 3;
 
-    const Layout Two = LayOut(Faces, Fonts, "one\rtwo\r\nthree", S);
+    const Layout Two = LayOut(Faces, Fonts, "one\rtwo\nthree", S);
     ASSERT_EQ(Two.Lines.size(), 3u);
     const double LineHeight = Two.Lines[0].Ascent + Two.Lines[0].Descent + 3;
     EXPECT_NEAR(Two.Lines[1].Baseline - Two.Lines[0].Baseline, LineHeight, 1e-9);
-    EXPECT_NEAR(Two.TextHeight, 3 * LineHeight, 1e-9);
+    EXPECT_NEAR(Two.TextHeight, 3 * LineHeight - 3, 1e-9) << "no leading under the last of several lines";
+    EXPECT_NEAR(LayOut(Faces, Fonts, "one", S).TextHeight, LineHeight, 1e-9) << "a single line's leading counts";
 
     TextStyle Single = S;
     Single.Multiline = false;
-    EXPECT_EQ(LayOut(Faces, Fonts, "one\rtwo", Single).Lines.size(), 1u) << "a single-line field has one line";
+    EXPECT_EQ(LayOut(Faces, Fonts, "one\rtwo\r\nthree", Single).Lines.size(), 4u)
+        << "a single-line field breaks at the line ends of its text too, \"\\r\\n\" being two";
 
     // Centre and right alignment place the line inside the room left by the margins.
     TextStyle Centre = S;
@@ -117,6 +119,28 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
             for (size_t I = 1; I < W.Lines.size(); ++I)
                 EXPECT_EQ(W.Glyphs[W.Lines[I - 1].First + W.Lines[I - 1].Count - 1].Ch, U' ') << "breaks after a space";
         }
+    }
+}
+
+TEST(TextLayout, TrailingSpacesCountInLeftAlignedLinesOnlyFromSwf8)
+{
+    FaceCache Faces;
+    DebianFonts Fonts;
+    TextStyle S;
+    S.Size = 20;
+    S.Width = 300;
+    const double Bare = LayOut(Faces, Fonts, "aa", S).TextWidth, Space = LayOut(Faces, Fonts, " ", S).TextWidth;
+    ASSERT_GT(Space, 0.0);
+    struct Case {
+        uint8_t Align;
+        bool Before8;
+        bool Counted;
+    } Cases[] = {{0, false, true}, {1, false, false}, {2, false, false}, {3, false, false}, {1, true, true}, {2, true, true}};
+    for (const Case& C : Cases) {
+        S.Align = C.Align;
+        S.TrailingSpacesCount = C.Before8;
+        EXPECT_NEAR(LayOut(Faces, Fonts, "aa ", S).TextWidth, Bare + (C.Counted ? Space : 0), 1e-9)
+            << int(C.Align) << " " << C.Before8;
     }
 }
 

@@ -447,6 +447,13 @@ DisplayObject* Clip::CreateBitmap(int32_t Depth, std::shared_ptr<const render::B
     return O;
 }
 
+DefineEditText& Clip::OwnField(DisplayObject& O, const DefineEditText& Def)
+{
+    if (!O.Field)
+        O.Field = MadeField(new DefineEditText(Def), MadeFieldDelete{&FTree->FieldGone});
+    return *O.Field;
+}
+
 const DefineEditText* FieldDefinition(const DisplayObject& O, const Library& Lib)
 {
     if (O.Field)

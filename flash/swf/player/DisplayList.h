@@ -233,6 +233,8 @@ public:
     // attachBitmap: Pixels shown at Depth from this clip's origin, a pixel a unit (what was there
     // goes). Nothing when a cap refuses it.
     DisplayObject* CreateBitmap(int32_t Depth, std::shared_ptr<const render::Bitmap> Pixels, bool Smooth);
+    // The definition of the field O shows as O's own, to change: a copy of Def the first time.
+    DefineEditText& OwnField(DisplayObject& O, const DefineEditText& Def);
 
     // swapDepths: the children at A and B (either may be empty) trade depths and keep their
     // instances; both belong to scripts from then on. False when A is empty.

@@ -123,6 +123,24 @@ public:
     // The selection [Begin, End) replaceSel replaces: the caret at the start until something moves it.
     size_t SelectionBegin = 0, SelectionEnd = 0;
 
+    // The definition as scripts change it (flags, bounds): the field's own copy from then on.
+    DefineEditText& EditDefinition();
+    // autoSize: the field's bounds follow its text, growing from the left, the centre or the right.
+    enum class AutoSize : uint8_t { None, Left, Center, Right };
+    AutoSize AutoSizing() const { return FAutoSize; }
+    void SetAutoSize(AutoSize A);
+    // Resizes (and moves) an auto-sized field to its text.
+    void Fit();
+    // What scripts set that only they read back.
+    struct Settings {
+        bool CondenseWhite = false, MouseWheelEnabled = true;
+        std::optional<std::string> Restrict;
+        std::string AntiAliasType = "normal", GridFitType = "pixel";
+        double Thickness = 0, Sharpness = 0;
+        std::optional<uint32_t> TabIndex;
+    };
+    Settings Set;
+
     // What Scene paints, the scroll position clamped to the current text.
     FieldState State();
     FieldState& Stored() { return FState; }
@@ -137,6 +155,7 @@ private:
     std::string FVariable;
     FieldState FState;
     bool FHtml;
+    AutoSize FAutoSize = AutoSize::None;
     text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
     std::string FParsedSource;     // the HTML FParsed was parsed from
     std::optional<text::HtmlText> FParsed;
@@ -217,6 +236,8 @@ public:
 
     // Bounds in the parent's coordinates (twips); nothing for an empty clip.
     std::optional<Rect> BoundsInParent(const DisplayObject& O, const Library& From) const;
+    // The bounds of C's children in C's coordinates; nothing when it shows nothing.
+    std::optional<Rect> ContentBounds(const Clip& C) const;
 
     // MovieHost
     void Trace(const std::string& Line) override;
@@ -283,7 +304,6 @@ private:
     void BindFields(Clip& C);
     void Collect();
     void MarkTree(avm1::Tracer& T, Clip& C);
-    std::optional<Rect> ContentBounds(const Clip& C) const;
 
     PlayerOptions FOptions;
     StageSettings FSettings;

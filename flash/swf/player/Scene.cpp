@@ -611,7 +611,22 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat
     S.RightMargin = Format.RightMargin.value_or(S.RightMargin);
     S.Indent = Format.Indent.value_or(S.Indent);
     S.Leading = Format.Leading.value_or(S.Leading);
+    S.LetterSpacing = Format.LetterSpacing.value_or(0);
+    S.BlockIndent = Format.BlockIndent.value_or(0);
+    S.TrailingSpacesCount = (From ? *From : FLib).Source().Header.Version < 8;
+    // A field that uses outlines shows the embedded font its text's format names.
+    if (Format.Face && Def.Has(EditFlag::UseOutlines))
+        if (const DefineFont2* F = (From ? *From : FLib).EmbeddedFont(*Format.Face, S.Bold, S.Italic))
+            S.Embedded = Embedded(*F);
     return S;
+}
+
+const DefineFont2* Scene::FontOf(const text::EmbeddedFont* E) const
+{
+    for (const auto& [Font, Made] : FEmbedded)
+        if (Made && &*Made == E)
+            return Font;
+    return nullptr;
 }
 
 const text::Layout& Scene::LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style)
@@ -800,10 +815,8 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
                                    Def.Bounds.XMax, Def.Bounds.YMax);
     const std::vector<Shape>* Embedded = nullptr;
-    if (Style.Embedded)
-        if (const TagValue* F = Parent.Lib().Character(*Def.FontId))
-            if (auto* F2 = std::get_if<DefineFont2>(F))
-                Embedded = &F2->Glyphs;
+    if (const DefineFont2* F2 = FontOf(Style.Embedded))
+        Embedded = &F2->Glyphs;
     for (const text::PlacedGlyph& G : L.Glyphs) {
         if (!G.Face) {
             if (Embedded && G.Index < Embedded->size()) {

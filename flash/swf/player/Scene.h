@@ -104,6 +104,7 @@ private:
     Bitmaps& BitmapsOf(const Library& Lib);
     const render::CompiledShape& Compiled(const DefineShape& S);
     const text::EmbeddedFont* Embedded(const DefineFont2& F);
+    const DefineFont2* FontOf(const text::EmbeddedFont* E) const;  // the font Embedded made E of
     void Warn(const std::string& W);
 
     const Library& FLib;

@@ -120,13 +120,14 @@ std::optional<double> FiniteNumber(Realm& R, const Value& V)
     return std::clamp(*N, -1e9, 1e9);
 }
 
-// A position in twips as a 32-bit integer; out of that range (infinities too) it is the lowest one.
+// A position in twips (cut towards zero) as a 32-bit integer; out of that range (infinities too) it
+// is the lowest one.
 int32_t PositionTwips(double N)
 {
     const double T = N * Twips;
     if (!(T > -2147483648.0 && T < 2147483648.0))
         return std::numeric_limits<int32_t>::min();
-    return int32_t(std::lround(T));
+    return int32_t(T);  // cut to the twip
 }
 
 // ---- the shared display properties
@@ -584,6 +585,9 @@ Value CreateTextField(CallArgs& A)
         N[I] = avm1::ToNumber(A.R, A[I + 2]);
         N[I] = std::isfinite(N[I]) ? std::clamp(N[I], -107374182.0, 107374182.0) : 0;
     }
+    // The numbers are cut to whole pixels.
+    for (double& V : N)
+        V = std::trunc(V);
     DefineEditText Def;
     Def.Flags = EditFlag::ReadOnly;
     Def.FontHeight = 240;
@@ -596,6 +600,48 @@ Value CreateTextField(CallArgs& A)
         return Value();
     Object* Field = C->Owner().ObjectOfChild(*C->GetClip(), *Made);
     return A.R.Version() >= 8 && Field ? Value(Field) : Value();
+}
+
+// The transform from C's space to the root's.
+render::Transform2D ToRoot(Runtime& Rt, Clip& C)
+{
+    render::Transform2D M;
+    for (Clip* K = &C; K->Parent(); K = K->Parent())
+        if (ClipObject* O = Rt.ObjectFor(*K); O && O->Holder())
+            M = render::Transform2D::FromMatrix(O->Holder()->Place.Transform) * M;
+    return M;
+}
+
+// getBounds([target]): the box around the clip's content in target's space (the clip's own by
+// default), in pixels; a clip with nothing in it gives 6710886.35 and -6710886.35.
+Value GetBoundsMethod(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    ClipObject* Target = A.Count() > 0 ? ClipOf(A[0]) : C;
+    if (!C || !Target)
+        return Value();
+    Runtime& Rt = C->Owner();
+    double X0 = 0x7FFFFFF / Twips, X1 = -X0, Y0 = X0, Y1 = -X0;
+    if (const std::optional<Rect> B = Rt.ContentBounds(*C->GetClip())) {
+        const auto Back = ToRoot(Rt, *Target->GetClip()).Inverse();
+        const render::Transform2D M = Back ? *Back * ToRoot(Rt, *C->GetClip()) : render::Transform2D();
+        const render::Point Corners[] = {M.Apply({double(B->XMin), double(B->YMin)}), M.Apply({double(B->XMax), double(B->YMin)}),
+                                         M.Apply({double(B->XMin), double(B->YMax)}), M.Apply({double(B->XMax), double(B->YMax)})};
+        X0 = Y0 = std::numeric_limits<double>::infinity();
+        X1 = Y1 = -X0;
+        for (const render::Point& P : Corners) {
+            X0 = std::min(X0, std::round(P.X) / Twips);
+            X1 = std::max(X1, std::round(P.X) / Twips);
+            Y0 = std::min(Y0, std::round(P.Y) / Twips);
+            Y1 = std::max(Y1, std::round(P.Y) / Twips);
+        }
+    }
+    Object* Out = A.R.NewObject();
+    A.R.Put(*Out, "xMin", Value(X0));
+    A.R.Put(*Out, "xMax", Value(X1));
+    A.R.Put(*Out, "yMin", Value(Y0));
+    A.R.Put(*Out, "yMax", Value(Y1));
+    return Value(Out);
 }
 
 // loadMovie(url), loadVariables(url), unloadMovie(): requests like those of the GetURL2 action on
@@ -768,6 +814,7 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "attachMovie", AttachMovie);
     R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
     R.DefineMethod(*Proto, "createTextField", CreateTextField);
+    R.DefineMethod(*Proto, "getBounds", GetBoundsMethod);
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
     R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);

@@ -16,6 +16,8 @@ using avm1::Object;
 using avm1::Realm;
 using avm1::Value;
 
+constexpr double Twips = 20;
+
 namespace {
 
 FieldObject* FieldOf(Object& O)
@@ -80,6 +82,13 @@ void SetHtmlText(Realm& R, Object& O, const Value& V)
         F->SetHtmlText(avm1::ToString(R, V));
 }
 
+// A change of a scroll position is broadcast to the field's listeners as onScroller(field).
+void Scrolled(Realm& R, FieldObject& F)
+{
+    const Value Args[] = {Value("onScroller"), Value(static_cast<Object*>(&F))};
+    R.CallMethod(F, "broadcastMessage", Args);
+}
+
 Value GetHScroll(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
@@ -93,7 +102,10 @@ void SetHScroll(Realm& R, Object& O, const Value& V)
     double N = avm1::ToNumber(R, V);
     if (!std::isfinite(N))
         return;
-    F->Stored().HScroll = int(std::clamp(std::trunc(N), 0.0, double(F->MaxHScroll())));
+    const int Max = F->MaxHScroll(), Was = std::min(F->Stored().HScroll, Max);
+    F->Stored().HScroll = int(std::clamp(std::trunc(N), 0.0, double(Max)));
+    if (F->Stored().HScroll != Was)
+        Scrolled(R, *F);
 }
 Value GetMaxHScroll(Realm&, Object& O)
 {
@@ -133,8 +145,32 @@ void SetScroll(Realm& R, Object& O, const Value& V)
 {
     FieldObject* F = FieldOf(O);
     double N = avm1::ToNumber(R, V);
-    if (F && std::isfinite(N))
-        F->Stored().Scroll = int(std::clamp(std::trunc(N), 1.0, double(MaxScroll(*F))));
+    if (!F || !std::isfinite(N))
+        return;
+    const int Was = std::clamp(F->Stored().Scroll, 1, MaxScroll(*F));
+    F->Stored().Scroll = int(std::clamp(std::trunc(N), 1.0, double(MaxScroll(*F))));
+    if (F->Stored().Scroll != Was)
+        Scrolled(R, *F);
+}
+// bottomScroll: the last line shown whole (1-based), as maxscroll counts them; at least the first.
+Value GetBottomScroll(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    const text::Layout& L = F->Measure();
+    const int First = std::clamp(F->Stored().Scroll, 1, MaxScroll(*F));
+    const Rect& B = F->Definition().Bounds;
+    const double Room = (B.YMax - B.YMin) / Twips - 2 * text::Gutter;
+    int Last = First;
+    if (size_t(First) <= L.Lines.size()) {
+        const text::LaidLine& Top = L.Lines[size_t(First) - 1];
+        const double From = Top.Baseline - Top.Ascent;
+        while (size_t(Last) < L.Lines.size() &&
+               L.Lines[size_t(Last)].Baseline + L.Lines[size_t(Last)].Descent - From <= Room)
+            ++Last;
+    }
+    return Value(double(Last));
 }
 Value GetMaxScroll(Realm&, Object& O)
 {
@@ -145,12 +181,12 @@ Value GetMaxScroll(Realm&, Object& O)
 Value GetTextWidth(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(std::round(F->Measure().TextWidth)) : Value();
+    return F ? Value(std::floor(F->Measure().TextWidth + 1e-9)) : Value();
 }
 Value GetTextHeight(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(std::round(F->Measure().TextHeight)) : Value();
+    return F ? Value(std::floor(F->Measure().TextHeight + 1e-9)) : Value();
 }
 
 Value GetTextColor(Realm&, Object& O)
@@ -224,6 +260,220 @@ Value GetLength(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
     return F ? Value(double(text::DecodeUtf8(F->Text()).size())) : Value();
+}
+
+// Flags of the definition: multiline, wordWrap, password, embedFonts, and (inverted) selectable.
+template <uint16_t Flag, bool Inverted = false>
+Value GetDefFlag(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Definition().Has(Flag) != Inverted) : Value();
+}
+template <uint16_t Flag, bool Inverted = false>
+void SetDefFlag(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const bool On = avm1::ToBoolean(R, V) != Inverted;
+    if (F->Definition().Has(Flag) == On)
+        return;
+    DefineEditText& D = F->EditDefinition();
+    D.Flags = On ? uint16_t(D.Flags | Flag) : uint16_t(D.Flags & ~Flag);
+    F->Fit();
+}
+
+// type: "input" for a field users can edit, else "dynamic"; other values are ignored.
+Value GetType(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    return Value(F->Definition().Has(EditFlag::ReadOnly) ? "dynamic" : "input");
+}
+void SetType(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const std::string T = LowerAscii(avm1::ToString(R, V));
+    if (T == "input")
+        SetDefFlag<EditFlag::ReadOnly, true>(R, O, Value(true));
+    else if (T == "dynamic")
+        SetDefFlag<EditFlag::ReadOnly>(R, O, Value(true));
+}
+
+// maxChars: null for no limit; 0 and values that are not numbers clear the limit.
+Value GetMaxChars(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    const auto& Max = F->Definition().MaxLength;
+    return Max && *Max > 0 ? Value(double(*Max)) : Value(avm1::Null{});
+}
+void SetMaxChars(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const int32_t N = avm1::ToInt32(R, V);
+    std::optional<uint16_t> Max;
+    if (N > 0)
+        Max = uint16_t(std::min(N, 0xFFFF));
+    if (F->Definition().MaxLength != Max)
+        F->EditDefinition().MaxLength = Max;
+}
+
+// autoSize: "none", "left", "center" or "right"; true is "left", other values "none".
+Value GetAutoSize(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    static const char* const Names[] = {"none", "left", "center", "right"};
+    return Value(Names[size_t(F->AutoSizing())]);
+}
+void SetAutoSize(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    using A = FieldObject::AutoSize;
+    A Mode = A::None;
+    if (V.IsBoolean()) {
+        Mode = avm1::ToBoolean(R, V) ? A::Left : A::None;
+    } else {
+        const std::string N = LowerAscii(avm1::ToString(R, V));
+        Mode = N == "left" ? A::Left : N == "center" ? A::Center : N == "right" ? A::Right : A::None;
+    }
+    F->SetAutoSize(Mode);
+}
+
+template <bool FieldObject::Settings::*Flag>
+Value GetSetFlag(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Set.*Flag) : Value();
+}
+template <bool FieldObject::Settings::*Flag>
+void SetSetFlag(Realm& R, Object& O, const Value& V)
+{
+    if (FieldObject* F = FieldOf(O))
+        F->Set.*Flag = avm1::ToBoolean(R, V);
+}
+
+template <double FieldObject::Settings::*Number>
+Value GetSetNumber(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Set.*Number) : Value();
+}
+template <double FieldObject::Settings::*Number>
+void SetSetNumber(Realm& R, Object& O, const Value& V)
+{
+    if (FieldObject* F = FieldOf(O))
+        F->Set.*Number = avm1::ToNumber(R, V);
+}
+
+// antiAliasType ("normal", "advanced") and gridFitType ("none", "pixel", "subpixel"): other
+// values are ignored.
+template <std::string FieldObject::Settings::*Name, const char* const* Allowed, size_t Count>
+Value GetSetName(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? Value(F->Set.*Name) : Value();
+}
+template <std::string FieldObject::Settings::*Name, const char* const* Allowed, size_t Count>
+void SetSetName(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    const std::string N = avm1::ToString(R, V);
+    for (size_t I = 0; I < Count; ++I)
+        if (N == Allowed[I])
+            F->Set.*Name = N;
+}
+constexpr const char* AntiAliasTypes[] = {"normal", "advanced"};
+constexpr const char* GridFitTypes[] = {"none", "pixel", "subpixel"};
+
+// tabIndex: undefined until set; set, a 32-bit unsigned integer (undefined unsets it).
+Value GetTabIndex(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F && F->Set.TabIndex ? Value(double(*F->Set.TabIndex)) : Value();
+}
+void SetTabIndex(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    if (V.IsUndefined())
+        F->Set.TabIndex.reset();
+    else
+        F->Set.TabIndex = avm1::ToUint32(R, V);
+}
+
+// restrict: null for any character.
+Value GetRestrict(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return Value();
+    return F->Set.Restrict ? Value(*F->Set.Restrict) : Value(avm1::Null{});
+}
+void SetRestrict(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    if (V.IsNull() || V.IsUndefined())
+        F->Set.Restrict.reset();
+    else
+        F->Set.Restrict = avm1::ToString(R, V);
+}
+
+// _width and _height of a field read its bounds in its parent like a clip's; setting one sets the
+// size of the field's own bounds (its scale stays).
+template <bool Width>
+Value GetFieldExtent(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F || !F->ParentOf())
+        return Value();
+    auto B = F->Owner().BoundsInParent(*F->Holder(), F->ParentOf()->Lib());
+    return Value(B ? (Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips : 0.0);
+}
+template <bool Width>
+void SetFieldExtent(Realm& R, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F || V.IsUndefined() || V.IsNull())
+        return;
+    const double N = avm1::ToNumber(R, V);
+    if (!std::isfinite(N) || N < 0)
+        return;
+    Rect B = F->Definition().Bounds;
+    const int32_t Size = int32_t(std::min(N, 1e7) * Twips);  // cut to the twip
+    (Width ? B.XMax : B.YMax) = (Width ? B.XMin : B.YMin) + Size;
+    if (B == F->Definition().Bounds)
+        return;
+    F->EditDefinition().Bounds = B;
+    F->Fit();
+}
+
+// _xmouse and _ymouse: the last mouse point in the field's own pixels, to the twip.
+template <bool X>
+Value GetFieldMouse(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F || !F->ParentOf())
+        return Value();
+    const render::Point InParent = F->Owner().MouseIn(*F->ParentOf());
+    const auto Back = render::Transform2D::FromMatrix(F->Holder()->Place.Transform).Inverse();
+    const render::Point P = Back ? Back->Apply(InParent) : InParent;
+    return Value(std::round(std::clamp(X ? P.X : P.Y, -1e12, 1e12)) / Twips);
 }
 
 // A character index argument: ToInt32, negative ones as 0.
@@ -333,13 +583,32 @@ Value RemoveTextField(CallArgs& A)
 const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, HtmlTextProp{GetHtmlText, SetHtmlText},
     HScrollProp{GetHScroll, SetHScroll},
     MaxHScrollProp{GetMaxHScroll, nullptr}, ScrollProp{GetScroll, SetScroll}, MaxScrollProp{GetMaxScroll, nullptr},
+    BottomScrollProp{GetBottomScroll, nullptr},
     TextWidthProp{GetTextWidth, nullptr}, TextHeightProp{GetTextHeight, nullptr},
     TextColorProp{GetTextColor, SetTextColor},
     BackgroundProp{GetFlag<&FieldState::Background>, SetFlag<&FieldState::Background>},
     BorderProp{GetFlag<&FieldState::Border>, SetFlag<&FieldState::Border>},
     BackgroundColorProp{GetColor<&FieldState::BackgroundColor>, SetColor<&FieldState::BackgroundColor>},
     BorderColorProp{GetColor<&FieldState::BorderColor>, SetColor<&FieldState::BorderColor>},
-    VariableProp{GetVariableName, SetVariableName}, LengthProp{GetLength, nullptr};
+    VariableProp{GetVariableName, SetVariableName}, LengthProp{GetLength, nullptr},
+    MultilineProp{GetDefFlag<EditFlag::Multiline>, SetDefFlag<EditFlag::Multiline>},
+    WordWrapProp{GetDefFlag<EditFlag::WordWrap>, SetDefFlag<EditFlag::WordWrap>},
+    PasswordProp{GetDefFlag<EditFlag::Password>, SetDefFlag<EditFlag::Password>},
+    EmbedFontsProp{GetDefFlag<EditFlag::UseOutlines>, SetDefFlag<EditFlag::UseOutlines>},
+    SelectableProp{GetDefFlag<EditFlag::NoSelect, true>, SetDefFlag<EditFlag::NoSelect, true>},
+    TypeProp{GetType, SetType}, MaxCharsProp{GetMaxChars, SetMaxChars}, AutoSizeProp{GetAutoSize, SetAutoSize},
+    CondenseWhiteProp{GetSetFlag<&FieldObject::Settings::CondenseWhite>, SetSetFlag<&FieldObject::Settings::CondenseWhite>},
+    MouseWheelProp{GetSetFlag<&FieldObject::Settings::MouseWheelEnabled>,
+                   SetSetFlag<&FieldObject::Settings::MouseWheelEnabled>},
+    ThicknessProp{GetSetNumber<&FieldObject::Settings::Thickness>, SetSetNumber<&FieldObject::Settings::Thickness>},
+    SharpnessProp{GetSetNumber<&FieldObject::Settings::Sharpness>, SetSetNumber<&FieldObject::Settings::Sharpness>},
+    AntiAliasProp{GetSetName<&FieldObject::Settings::AntiAliasType, AntiAliasTypes, 2>,
+                  SetSetName<&FieldObject::Settings::AntiAliasType, AntiAliasTypes, 2>},
+    GridFitProp{GetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>,
+                SetSetName<&FieldObject::Settings::GridFitType, GridFitTypes, 3>},
+    RestrictProp{GetRestrict, SetRestrict}, TabIndexProp{GetTabIndex, SetTabIndex}, WidthProp{GetFieldExtent<true>, SetFieldExtent<true>},
+    HeightProp{GetFieldExtent<false>, SetFieldExtent<false>}, XMouseProp{GetFieldMouse<true>, nullptr},
+    YMouseProp{GetFieldMouse<false>, nullptr};
 
 }  // namespace
 
@@ -348,6 +617,10 @@ void InstallTextField(Runtime& Rt)
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
     DefinePlacementProperties(*Proto);
+    Proto->DefineNative("_width", &WidthProp);
+    Proto->DefineNative("_height", &HeightProp);
+    Proto->DefineNative("_xmouse", &XMouseProp);
+    Proto->DefineNative("_ymouse", &YMouseProp);
     Proto->DefineNative("text", &TextProp);
     Proto->DefineNative("html", &HtmlProp);
     Proto->DefineNative("htmlText", &HtmlTextProp);
@@ -355,6 +628,7 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("maxhscroll", &MaxHScrollProp);
     Proto->DefineNative("scroll", &ScrollProp);
     Proto->DefineNative("maxscroll", &MaxScrollProp);
+    Proto->DefineNative("bottomScroll", &BottomScrollProp);
     Proto->DefineNative("textWidth", &TextWidthProp);
     Proto->DefineNative("textHeight", &TextHeightProp);
     Proto->DefineNative("textColor", &TextColorProp);
@@ -364,6 +638,22 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("borderColor", &BorderColorProp);
     Proto->DefineNative("variable", &VariableProp);
     Proto->DefineNative("length", &LengthProp);
+    Proto->DefineNative("multiline", &MultilineProp);
+    Proto->DefineNative("wordWrap", &WordWrapProp);
+    Proto->DefineNative("password", &PasswordProp);
+    Proto->DefineNative("embedFonts", &EmbedFontsProp);
+    Proto->DefineNative("selectable", &SelectableProp);
+    Proto->DefineNative("type", &TypeProp);
+    Proto->DefineNative("maxChars", &MaxCharsProp);
+    Proto->DefineNative("autoSize", &AutoSizeProp);
+    Proto->DefineNative("condenseWhite", &CondenseWhiteProp);
+    Proto->DefineNative("mouseWheelEnabled", &MouseWheelProp);
+    Proto->DefineNative("thickness", &ThicknessProp);
+    Proto->DefineNative("sharpness", &SharpnessProp);
+    Proto->DefineNative("antiAliasType", &AntiAliasProp);
+    Proto->DefineNative("gridFitType", &GridFitProp);
+    Proto->DefineNative("restrict", &RestrictProp);
+    Proto->DefineNative("tabIndex", &TabIndexProp, avm1::PropFlag::DontDelete);  // enumerable
     R.DefineMethod(*Proto, "getTextFormat", GetTextFormat);
     R.DefineMethod(*Proto, "setTextFormat", SetTextFormat);
     R.DefineMethod(*Proto, "getNewTextFormat", GetNewTextFormat);
@@ -387,6 +677,57 @@ FieldObject::FieldObject(avm1::Heap& H, Runtime& R, Clip& Parent, DisplayObject&
 {
     FState.Text = Def.InitialText.value_or("");
     FState.Background = FState.Border = Def.Has(EditFlag::Border);
+    if (Def.Has(EditFlag::AutoSize))
+        FAutoSize = AutoSize::Left;
+    if (const CsmTextSettings* T = Parent.Lib().TextSettings(Def.Id); T && Def.Id) {
+        static const char* const GridFits[] = {"none", "pixel", "subpixel"};
+        Set.AntiAliasType = (T->Flags >> 6) == 1 ? "advanced" : "normal";
+        Set.GridFitType = GridFits[std::min((T->Flags >> 3) & 7, 2)];
+        Set.Thickness = T->Thickness;
+        Set.Sharpness = T->Sharpness;
+    }
+}
+
+DefineEditText& FieldObject::EditDefinition()
+{
+    if (!FHolder->Field)
+        FDef = &FParent->OwnField(*FHolder, *FDef);
+    else
+        FRuntime.GetScene().ForgetField(FDef);  // its layouts and pictures are of the old values
+    FMeasured.reset();
+    FParsed.reset();
+    return *FHolder->Field;
+}
+
+void FieldObject::SetAutoSize(AutoSize A)
+{
+    FAutoSize = A;
+    Fit();
+}
+
+void FieldObject::Fit()
+{
+    if (FAutoSize == AutoSize::None || !FHolder || !FParent)
+        return;
+    const text::Layout& L = Measure();
+    const Rect Old = FDef->Bounds;
+    Rect New = Old;
+    auto Twip = [](double Px) { return int32_t(std::lround(std::clamp(Px, 0.0, 1e7) * Twips)); };
+    // A wrapped field keeps its width and grows downwards.
+    if (!FDef->Has(EditFlag::WordWrap))
+        New.XMax = New.XMin + Twip(L.TextWidth + 2 * text::Gutter);
+    New.YMax = New.YMin + Twip(L.TextHeight + 2 * text::Gutter);
+    if (New == Old)
+        return;
+    const double Grown = double(New.XMax - New.XMin) - (Old.XMax - Old.XMin);
+    const double Shift = FAutoSize == AutoSize::Center ? -Grown / 2 : FAutoSize == AutoSize::Right ? -Grown : 0;
+    if (Shift != 0) {
+        Matrix& M = FHolder->Place.Transform;
+        M.TranslateX += int32_t(std::lround(Shift * M.ScaleX / 65536.0));
+        M.TranslateY += int32_t(std::lround(Shift * M.RotateSkew0 / 65536.0));
+        FHolder->ScriptControlled = true;
+    }
+    EditDefinition().Bounds = New;
 }
 
 void FieldObject::Detach()
@@ -417,6 +758,7 @@ void FieldObject::SetContent(const std::string& Content)
     FState.Text = Content;
     if (!FVariable.empty() && FParent)
         FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
+    Fit();
 }
 
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
@@ -451,6 +793,10 @@ text::HtmlFormat ShownPart(const text::TextFormat& F)
     H.RightMargin = F.RightMargin;
     H.Indent = F.Indent;
     H.Leading = F.Leading;
+    if (F.LetterSpacing && *F.LetterSpacing != 0)
+        H.LetterSpacing = F.LetterSpacing;
+    if (F.BlockIndent && *F.BlockIndent != 0)
+        H.BlockIndent = F.BlockIndent;
     if (F.Url && !F.Url->empty())
         H.Url = F.Url;
     return H;
@@ -472,6 +818,8 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.RightMargin = H.RightMargin;
     F.Indent = H.Indent;
     F.Leading = H.Leading;
+    F.LetterSpacing = H.LetterSpacing;
+    F.Kerning = H.Kerning;
     Base.Apply(F);
     return Base;
 }

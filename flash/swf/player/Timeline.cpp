@@ -5,8 +5,6 @@
 
 namespace swf::player {
 
-namespace {
-
 std::string LowerAscii(std::string S)
 {
     for (char& C : S)
@@ -14,8 +12,6 @@ std::string LowerAscii(std::string S)
             C = char(C - 'A' + 'a');
     return S;
 }
-
-}  // namespace
 
 bool SameNameIgnoringCase(const std::string& A, const std::string& B)
 {
@@ -76,6 +72,8 @@ Library::Library(Movie M) : FMovie(std::move(M))
         if (auto* C = std::get_if<DefineButtonCxform>(&T.Value))
             ButtonCxforms.emplace(C->ButtonId, &C->ColorTransform);
     for (const TypedTag& T : FMovie.Tags) {
+        if (auto* S = std::get_if<CsmTextSettings>(&T.Value))
+            FTextSettings.emplace(S->TextId, S);
         const auto Id = DefinedId(T.Value);
         if (!Id)
             continue;
@@ -192,6 +190,32 @@ const TagValue* Library::Character(uint16_t Id) const
         return It->second;
     const auto I = FImported.find(Id);
     return I == FImported.end() ? nullptr : I->second.first->Character(I->second.second);
+}
+
+const DefineFont2* Library::EmbeddedFont(const std::string& Name, bool Bold, bool Italic) const
+{
+    const DefineFont2* Found = nullptr;
+    for (const auto& [Id, V] : FCharacters) {
+        auto* F = std::get_if<DefineFont2>(V);
+        if (!F || F->Glyphs.empty())
+            continue;
+        std::string Own = F->Name;
+        while (!Own.empty() && Own.back() == '\0')
+            Own.pop_back();
+        if (!SameNameIgnoringCase(Own, Name))
+            continue;
+        if (bool(F->Flags & FontFlag::Bold) == Bold && bool(F->Flags & FontFlag::Italic) == Italic)
+            return F;
+        if (!Found)
+            Found = F;
+    }
+    return Found;
+}
+
+const CsmTextSettings* Library::TextSettings(uint16_t FieldId) const
+{
+    const auto It = FTextSettings.find(FieldId);
+    return It == FTextSettings.end() ? nullptr : It->second;
 }
 
 std::vector<Library::Import> Library::Imports() const

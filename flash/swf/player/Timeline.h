@@ -62,6 +62,11 @@ public:
     const TimelineDef& Root() const { return FRoot; }
     const TimelineDef* Sprite(uint16_t Id) const;  // a sprite's or a button's
     const TagValue* Character(uint16_t Id) const;  // the defining tag, or nullptr
+    // The font with glyphs named Name (ignoring case), the one of the style asked for when there
+    // are several; nullptr when the movie embeds none of that name.
+    const DefineFont2* EmbeddedFont(const std::string& Name, bool Bold, bool Italic) const;
+    // CSMTextSettings of a text field, or nullptr.
+    const CsmTextSettings* TextSettings(uint16_t FieldId) const;
     // The character ExportAssets gives Name (compared ignoring case; the first export of a name
     // counts), or nothing; whether Id is exported under some name.
     std::optional<uint16_t> Exported(const std::string& Name) const;
@@ -88,6 +93,7 @@ private:
     TimelineDef FRoot;
     std::map<uint16_t, TimelineDef> FSprites;
     std::map<uint16_t, const TagValue*> FCharacters;
+    std::map<uint16_t, const CsmTextSettings*> FTextSettings;
     std::map<uint16_t, std::pair<const Library*, uint16_t>> FImported;
     std::map<std::string, uint16_t> FExports;  // by name in lower case
     std::set<uint16_t> FExportedIds;
@@ -104,6 +110,7 @@ inline DecodeOptions AsPlayerReads()
 
 // Names as Flash compares labels and, before SWF 7, instance names: ASCII case ignored.
 bool SameNameIgnoringCase(const std::string& A, const std::string& B);
+std::string LowerAscii(std::string S);
 
 // The character id a defining tag defines, or nothing for control tags.
 std::optional<uint16_t> DefinedId(const TagValue& V);

@@ -335,7 +335,8 @@ private:
     void Open(const Tag& T)
     {
         if (T.Name == "br") {
-            Emit("\r", true);
+            if (FParagraphs)
+                Emit("\r", true);
             return;
         }
         // A paragraph starts on a line of its own, even one left empty at the end.
@@ -368,6 +369,12 @@ private:
             if (const std::string* Col = T.Get("color"))
                 if (auto V = Color(*Col))
                     F.Color = V;
+            if (const std::string* K = T.Get("kerning"))
+                if (auto V = Number(*K))
+                    F.Kerning = *V != 0;
+            if (const std::string* L = T.Get("letterspacing"))
+                if (auto V = Number(*L))
+                    F.LetterSpacing = V;
         } else if (T.Name == "b") {
             F.Bold = true;
         } else if (T.Name == "i") {
@@ -464,11 +471,11 @@ std::string FormatHtml(std::string_view Text, const HtmlFormat& F)
     std::string Out;
     size_t From = 0;
     for (;;) {
-        size_t End = Text.find_first_of("\r\n", From);
+        size_t End = Text.find('\r', From);
         Out += Open + EscapeHtml(Text.substr(From, End == std::string_view::npos ? End : End - From)) + Close;
         if (End == std::string_view::npos)
             break;
-        if (Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n')
+        if (End + 1 < Text.size() && Text[End + 1] == '\n')
             ++End;
         From = End + 1;
     }

@@ -26,6 +26,8 @@ struct HtmlFormat {
     std::optional<bool> Bold, Italic, Underline;
     std::optional<uint8_t> Align;     // 0 left, 1 right, 2 centre, 3 justify
     std::optional<double> LeftMargin, RightMargin, Indent, Leading;  // pixels
+    std::optional<double> LetterSpacing, BlockIndent;                 // pixels
+    std::optional<bool> Kerning;
     std::optional<std::string> Url;
     auto operator<=>(const HtmlFormat&) const = default;
 };
@@ -42,13 +44,14 @@ constexpr size_t MaxHtmlDepth = 64;
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-// Without Paragraphs (a single-line field) paragraphs do not break lines.
+// Without Paragraphs (a single-line field) paragraphs and <br> do not break lines.
 HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true);
 
 // Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).
 std::string EscapeHtml(std::string_view Text);
 
-// Plain text as one <P ALIGN=..><FONT ...>..</FONT></P> per line, the way a field gives its text
+// Plain text as one <P ALIGN=..><FONT ...>..</FONT></P> per paragraph (ended by "\r"; a lone "\n"
+// stays in its paragraph), the way a field gives its text
 // as HTML. F's Face, Size, Color and Align should be set; Bold, Italic and Underline add <B>, <I>, <U>.
 std::string FormatHtml(std::string_view Text, const HtmlFormat& F);
 

@@ -43,7 +43,7 @@ public:
             M.Found = true;
             M.Index = It->second;
             if (M.Index < E->Advances.size())
-                M.Advance = E->Advances[M.Index] * FStyle.Size / E->EmSize;
+                M.Advance = InTwips(E->Advances[M.Index]);
             return M;
         }
         M.Face = FaceFor(C);
@@ -61,13 +61,21 @@ public:
     std::pair<double, double> Metrics(FT_Face Face) const
     {
         if (const EmbeddedFont* E = FStyle.Embedded)
-            return {E->Ascent * FStyle.Size / E->EmSize, E->Descent * FStyle.Size / E->EmSize};
+            return {InTwips(E->Ascent), InTwips(E->Descent)};
         if (!Face)
             Face = FPrimary;
         if (!Face)
             return {0, 0};
         SetSize(Face);
         return {Face->size->metrics.ascender / 64.0, -Face->size->metrics.descender / 64.0};
+    }
+
+    // An embedded font's em units at the style's size, in pixels cut down to whole twips as
+    // Flash lays such text out.
+    double InTwips(double Units) const
+    {
+        const double Em = FStyle.Embedded->EmSize;
+        return std::floor(Units * FStyle.Size * 20 / Em + 1e-6) / 20;
     }
 
     void SetSize(FT_Face F) const
@@ -154,7 +162,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Text.resize(MaxLaidOut);
         L.Cut = true;
     }
-    const double Available = std::max(0.0, Style.Width - 2 * Gutter - Style.LeftMargin - Style.RightMargin);
+    const double Left = Style.LeftMargin + Style.BlockIndent;
+    const double Available = std::max(0.0, Style.Width - 2 * Gutter - Left - Style.RightMargin);
 
     // Break into lines: paragraphs at line ends (multiline fields only), then word wrap.
     std::vector<LaidLine> Lines(1);
@@ -168,21 +177,20 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
     };
     for (size_t I = 0; I < Text.size(); ++I) {
         const char32_t C = Text[I];
+        // Every line end breaks the line, in single-line fields too ("\r\n" is two).
         if (C == '\r' || C == '\n') {
-            if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')
-                ++I;
-            if (Style.Multiline)
-                NewLine(true);
+            NewLine(true);
             continue;
         }
-        const Measured M = Shape.Measure(C);
+        Measured M = Shape.Measure(C);
         if (!M.Found) {
             if (std::find(L.Missing.begin(), L.Missing.end(), C) == L.Missing.end())
                 L.Missing.push_back(C);
             continue;
         }
+        M.Advance += Style.LetterSpacing;
         LaidLine& Line = Lines.back();
-        if (Style.WordWrap && Style.Multiline && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
+        if (Style.WordWrap && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
             // Move the glyphs after the last opportunity to a new line, or break here.
             const size_t From = BreakAt != SIZE_MAX && BreakAt > Line.First ? BreakAt : L.Glyphs.size();
             std::vector<PlacedGlyph> Carried(L.Glyphs.begin() + static_cast<std::ptrdiff_t>(From), L.Glyphs.end());
@@ -219,8 +227,9 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
             if (First)
                 Start = P.X;
             First = false;
-            // Trailing spaces do not count towards the width of a wrapped line.
-            if (P.Ch != ' ' || !(Style.WordWrap && Style.Multiline))
+            // Trailing spaces count towards a line's width only when it is left-aligned (in any
+            // alignment before SWF 8).
+            if (P.Ch != ' ' || Style.Align == 0 || Style.TrailingSpacesCount)
                 End = P.X + P.Advance;
         }
         if (Line.Count == 0)
@@ -229,7 +238,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Line.Ascent = Ascent;
         Line.Descent = Descent;
         Line.Baseline = Y + Ascent;
-        double Shift = Gutter + Style.LeftMargin;
+        double Shift = Gutter + Left;
         if (Style.Align == 1)
             Shift += std::max(0.0, Available - Line.Width);
         else if (Style.Align == 2)
@@ -241,9 +250,12 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         Y += Ascent + Descent + Style.Leading;
         L.TextWidth = std::max(L.TextWidth, Line.Width);
     }
+    // The leading under the last line counts only when it is the only one.
+    if (Lines.size() > 1)
+        Y -= Style.Leading;
     L.Lines = std::move(Lines);
-    L.TextHeight = Y - Gutter;
-    L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + Style.LeftMargin + Style.RightMargin -
+    L.TextHeight = L.Glyphs.empty() ? 0 : Y - Gutter;
+    L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + Left + Style.RightMargin -
                                                           Style.Width - 1e-9)));
     return L;
 }

@@ -59,6 +59,9 @@ struct TextStyle {
     double Size = 12;               // the font height in pixels
     uint8_t Align = 0;              // 0 left, 1 right, 2 centre, 3 justify (laid out as left)
     double LeftMargin = 0, RightMargin = 0, Indent = 0, Leading = 0;
+    double LetterSpacing = 0;       // pixels added after each character
+    double BlockIndent = 0;         // pixels, added to the left margin
+    bool TrailingSpacesCount = false;  // in the width of lines not left-aligned (movies before SWF 8)
     bool Multiline = false, WordWrap = false;
     double Width = 100, Height = 100;  // the field's bounds
     const EmbeddedFont* Embedded = nullptr;  // set: only its glyphs are shown, no device font
