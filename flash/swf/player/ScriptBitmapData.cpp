@@ -350,36 +350,48 @@ Value Dispose(CallArgs& A)
     return Value();
 }
 
-// The source bitmap argument of the copying methods: -2 when it is none, -3 when disposed.
-std::optional<Value> SourceOf(const Value& V, const render::Bitmap*& Out)
+// The arguments the copying methods start with: this bitmap, then (source, rect, point).
+struct CopyArgs {
+    render::Bitmap* Into = nullptr;
+    const render::Bitmap* Source = nullptr;
+    PixelRect Rect;
+    PixelPoint To;
+};
+
+// Reads them, or gives what the method returns instead: -1 for a disposed bitmap or fewer than
+// Needed arguments, -2 when the source is no bitmap, -3 when it is disposed, -4 for a bad rect.
+std::variant<CopyArgs, Value> ReadCopyArgs(CallArgs& A, size_t Needed)
 {
-    BitmapStore* S = StoreOf(V);
+    CopyArgs C;
+    C.Into = Live(A);
+    if (!C.Into || A.Count() < Needed)
+        return Failed;
+    BitmapStore* S = StoreOf(A[0]);
     if (!S)
         return Value(-2.0);
     if (S->Disposed)
         return Value(-3.0);
-    Out = &S->Pixels;
-    return std::nullopt;
+    C.Source = &S->Pixels;
+    const std::optional<PixelRect> Rc = ReadRect(A.R, A[1]);
+    if (!Rc)
+        return Value(-4.0);
+    C.Rect = *Rc;
+    C.To = LaxPoint(A.R, A[2]);
+    return C;
 }
 
 // copyPixels(source, rect, point [, alphaBitmap [, alphaPoint [, mergeAlpha = false]]])
 Value CopyPixels(CallArgs& A)
 {
-    render::Bitmap* B = Live(A);
-    if (!B || A.Count() < 3)
-        return Failed;
-    const render::Bitmap* Src = nullptr;
-    if (auto Bad = SourceOf(A[0], Src))
-        return *Bad;
-    const std::optional<PixelRect> Rc = ReadRect(A.R, A[1]);
-    if (!Rc)
-        return Value(-4.0);
-    const PixelPoint To = LaxPoint(A.R, A[2]);
+    auto Read = ReadCopyArgs(A, 3);
+    if (auto* Early = std::get_if<Value>(&Read))
+        return *Early;
+    auto [B, Src, Rc, To] = std::get<CopyArgs>(Read);
     BitmapStore* AlphaStore = A.Count() > 3 ? StoreOf(A[3]) : nullptr;
     const render::Bitmap* Alpha = AlphaStore && !AlphaStore->Disposed ? &AlphaStore->Pixels : nullptr;
     const PixelPoint AlphaAt = LaxPoint(A.R, A[4]);
     const bool Merge = A.Count() > 5 && avm1::ToBoolean(A.R, A[5]);
-    B->CopyPixels(*Src, *Rc, To.X, To.Y, Alpha, AlphaAt.X, AlphaAt.Y, Merge);
+    B->CopyPixels(*Src, Rc, To.X, To.Y, Alpha, AlphaAt.X, AlphaAt.Y, Merge);
     return Failed;
 }
 
@@ -392,19 +404,13 @@ bool IsChannel(uint32_t C)
 // copyChannel(source, rect, point, sourceChannel, destChannel)
 Value CopyChannel(CallArgs& A)
 {
-    render::Bitmap* B = Live(A);
-    if (!B || A.Count() < 5)
-        return Failed;
-    const render::Bitmap* Src = nullptr;
-    if (auto Bad = SourceOf(A[0], Src))
-        return *Bad;
-    const std::optional<PixelRect> Rc = ReadRect(A.R, A[1]);
-    if (!Rc)
-        return Value(-4.0);
-    const PixelPoint To = LaxPoint(A.R, A[2]);
+    auto Read = ReadCopyArgs(A, 5);
+    if (auto* Early = std::get_if<Value>(&Read))
+        return *Early;
+    auto [B, Src, Rc, To] = std::get<CopyArgs>(Read);
     const uint32_t From = Color(A.R, A[3]), Into = Color(A.R, A[4]);
     if (IsChannel(Into))
-        B->CopyChannel(*Src, *Rc, To.X, To.Y, From, Into);
+        B->CopyChannel(*Src, Rc, To.X, To.Y, From, Into);
     return Failed;
 }
 
@@ -412,20 +418,14 @@ Value CopyChannel(CallArgs& A)
 // out of 0..256 are clamped.
 Value MergeMethod(CallArgs& A)
 {
-    render::Bitmap* B = Live(A);
-    if (!B || A.Count() < 6)
-        return Failed;
-    const render::Bitmap* Src = nullptr;
-    if (auto Bad = SourceOf(A[0], Src))
-        return *Bad;
-    const std::optional<PixelRect> Rc = ReadRect(A.R, A[1]);
-    if (!Rc)
-        return Value(-4.0);
-    const PixelPoint To = LaxPoint(A.R, A[2]);
+    auto Read = ReadCopyArgs(A, 6);
+    if (auto* Early = std::get_if<Value>(&Read))
+        return *Early;
+    auto [B, Src, Rc, To] = std::get<CopyArgs>(Read);
     uint32_t Mult[4] = {0, 0, 0, 256};
     for (size_t I = 0; I < 4 && 3 + I < A.Count(); ++I)
         Mult[I] = uint32_t(std::clamp(Int(A.R, A[3 + I]), 0, 256));
-    B->Merge(*Src, *Rc, To.X, To.Y, Mult);
+    B->Merge(*Src, Rc, To.X, To.Y, Mult);
     return Failed;
 }
 
@@ -433,16 +433,10 @@ Value MergeMethod(CallArgs& A)
 // [, copySource = false]]]): how many pixels passed.
 Value ThresholdMethod(CallArgs& A)
 {
-    render::Bitmap* B = Live(A);
-    if (!B || A.Count() < 5)
-        return Failed;
-    const render::Bitmap* Src = nullptr;
-    if (auto Bad = SourceOf(A[0], Src))
-        return *Bad;
-    const std::optional<PixelRect> Rc = ReadRect(A.R, A[1]);
-    if (!Rc)
-        return Value(-4.0);
-    const PixelPoint To = LaxPoint(A.R, A[2]);
+    auto Read = ReadCopyArgs(A, 5);
+    if (auto* Early = std::get_if<Value>(&Read))
+        return *Early;
+    auto [B, Src, Rc, To] = std::get<CopyArgs>(Read);
     const std::string Op = avm1::ToString(A.R, A[3]);
     static constexpr std::pair<std::string_view, render::Comparison> Ops[] = {
         {"<", render::Comparison::Less},     {"<=", render::Comparison::LessOrEqual},
@@ -454,7 +448,7 @@ Value ThresholdMethod(CallArgs& A)
     if (It == std::end(Ops))
         It = std::begin(Ops);
     const uint32_t Mask = A.Count() > 6 ? Color(A.R, A[6]) : 0xFFFFFFFFu;
-    const uint32_t N = B->Threshold(*Src, *Rc, To.X, To.Y, It->second, Color(A.R, A[4]), Color(A.R, A[5]), Mask,
+    const uint32_t N = B->Threshold(*Src, Rc, To.X, To.Y, It->second, Color(A.R, A[4]), Color(A.R, A[5]), Mask,
                                     avm1::ToBoolean(A.R, A[7]));
     return Value(double(N));
 }
