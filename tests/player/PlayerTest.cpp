@@ -372,6 +372,38 @@ TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
     EXPECT_EQ(R.Frames(1), (Lines{"-65536", "0", "-65536", "-65536", "0"}));
 }
 
+// A clip's filters are copies: reading makes new filter objects, assigning an array keeps copies
+// of the filters in it (what is not a filter is left out), assigning anything else changes nothing.
+TEST(Player, FiltersAreKeptAsCopies)
+{
+    auto Filters = [](Asm& A, const char* Class) -> Asm& {
+        return A.Push("flash").GetVariable().Push("filters").GetMember().Push(Class);
+    };
+    auto KidFilters = [](Asm& A) -> Asm& { return A.Push("kid").GetVariable().Push("filters").GetMember(); };
+    Asm A;
+    Filters(A.Push("f", 2, 10, 2), "BlurFilter").NewMethod().SetVariable();
+    A.Push("kid").GetVariable().Push("filters");
+    Filters(A.Push(0), "GlowFilter").NewMethod().Push(5).Push("f").GetVariable().Push(3).InitArray().SetMember();
+    A.Push("f").GetVariable().Push("blurX", 3).SetMember();
+    KidFilters(A).Push("length").GetMember().Trace();
+    KidFilters(A).Push(0).GetMember().Push("blurX").GetMember().Trace();
+    KidFilters(A).Push(1).GetMember().Push("color").GetMember().Trace();
+    KidFilters(A);
+    KidFilters(A).Equals2().Trace();
+    A.Push("kid").GetVariable().Push("filters", 7).SetMember();
+    KidFilters(A).Push("length").GetMember().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"2", "10", "16711680", "false", "2"}));
+    DisplayObject* Kid = R.P->Internals().RootClip().ChildAt(3);
+    ASSERT_TRUE(Kid);
+    ASSERT_EQ(Kid->Place.Filters.size(), 2u);
+    EXPECT_EQ(Kid->Place.Filters[0].Type, FilterParams::Blur);
+    EXPECT_EQ(Kid->Place.Filters[0].BlurY, 2);
+    EXPECT_EQ(Kid->Place.Filters[1].Type, FilterParams::Glow);
+}
+
 TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 {
     // "kid": 3 frames, the last labelled "end"; it stops in each.

@@ -33,6 +33,7 @@ void InstallContextMenu(Realm& R);    // ContextMenu.cpp: ContextMenu, ContextMe
 void InstallLoadVars(Realm& R);       // LoadVars.cpp
 void InstallXml(Realm& R);            // Xml.cpp: XML, XMLNode
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
+void InstallFilters(Realm& R);   // Filters.cpp: flash.filters, made with the flash packages
 void InstallFlash(Realm& R);     // Geom.cpp: the flash packages; flash.geom's Point, Rectangle, Matrix, ColorTransform
 
 // The player version as $version and System.capabilities.version give it.

@@ -801,6 +801,7 @@ void InstallFlash(Realm& R)
         Methods(R, *P, {{"concat", ColorTransformConcat}, {"toString", ColorTransformToString}}, 0);
     }
 
+    InstallFilters(R);
     R.PackagesMade();
 }
 

@@ -18,6 +18,8 @@ void Merge(Placement& P, const Control& C)
         P.Name = *C.Name;
     if (C.ClipDepth)
         P.ClipDepth = *C.ClipDepth;
+    if (C.Filters)
+        P.Filters = *C.Filters;
     if (C.Events)
         P.Events = C.Events;
 }

@@ -37,6 +37,7 @@ struct Placement {
     uint16_t Ratio = 0;
     std::string Name;
     uint16_t ClipDepth = 0;
+    std::vector<FilterParams> Filters;  // drawn first to last
     int CreatedFrame = -1;  // the frame whose control created the instance
     const ClipActions* Events = nullptr;
 };

@@ -78,6 +78,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallTextField(*this);
     InstallColor(*this);
     InstallTransform(*this);
+    InstallFilters(*this);
     InstallStage(*this);
     InstallTextFormat(*this);
     InstallBitmapData(*this);

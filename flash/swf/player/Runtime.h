@@ -182,6 +182,7 @@ void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void InstallColor(Runtime& R);  // ScriptColor.cpp
 void InstallTransform(Runtime& R);  // ScriptTransform.cpp: flash.geom.Transform, MovieClip.transform
+void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and text fields
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp

@@ -33,6 +33,11 @@ Control FromPlace2(const PlaceObject2& P)
     C.Ratio = P.Ratio;
     C.Name = P.Name;
     C.ClipDepth = P.ClipDepth;
+    if (P.Filters) {
+        C.Filters.emplace();
+        for (const Filter& F : *P.Filters)
+            C.Filters->push_back(DecodeFilter(F));
+    }
     C.Events = P.Actions ? &*P.Actions : nullptr;
     return C;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterParams.h"
 #include "Tags.h"
 
 namespace swf::player {
@@ -27,6 +28,7 @@ struct Control {
     std::optional<uint16_t> Ratio;
     std::optional<std::string> Name;
     std::optional<uint16_t> ClipDepth;
+    std::optional<std::vector<FilterParams>> Filters;  // PlaceObject3
     const ClipActions* Events = nullptr;  // PlaceObject2/3 clip actions
 };
 

@@ -1,0 +1,65 @@
+// The filters property of clips and text fields: the display object keeps its filters as values;
+// reading makes new flash.filters objects of them (each read new ones) and assigning an array
+// keeps copies of the filters in it.
+#include <string>
+#include <vector>
+
+#include "Filters.h"
+#include "Operators.h"
+#include "Runtime.h"
+
+namespace swf::player {
+
+using avm1::NativeAccessor;
+using avm1::Object;
+using avm1::Realm;
+using avm1::Value;
+
+namespace {
+
+DisplayObject* HolderOf(Object& O)
+{
+    auto* P = dynamic_cast<PlacedObject*>(&O);
+    return P ? P->Holder() : nullptr;
+}
+
+Value GetFilters(Realm& R, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    if (!H)
+        return Value();
+    avm1::ArrayObject* A = R.NewArray();
+    if (!A)
+        return Value();
+    for (size_t I = 0; I < H->Place.Filters.size(); ++I)
+        R.Put(*A, std::to_string(I), avm1::NewFilter(R, H->Place.Filters[I]));
+    return Value(A);
+}
+
+// An array: its filters, in order; what is not a filter is left out. Anything else changes nothing.
+void SetFilters(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    auto* A = dynamic_cast<avm1::ArrayObject*>(V.ObjectOrNull());
+    if (!H || !A)
+        return;
+    std::vector<FilterParams> List;
+    for (uint32_t I = 0; I < A->Length(); ++I)
+        if (auto F = avm1::ReadFilter(R.Get(*A, std::to_string(I))))
+            List.push_back(std::move(*F));
+    H->Place.Filters = std::move(List);
+}
+
+const NativeAccessor FiltersProp{GetFilters, SetFilters};
+
+}  // namespace
+
+void InstallFilters(Runtime& Rt)
+{
+    constexpr uint16_t Flags = avm1::PropFlag::DontEnum | avm1::PropFlag::DontDelete | avm1::PropFlag::OnlySwf8Up;
+    for (Object* Proto : {Rt.MovieClipPrototype(), Rt.TextFieldPrototype()})
+        if (Proto)
+            Proto->DefineNative("filters", &FiltersProp, Flags);
+}
+
+}  // namespace swf::player
