@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <numbers>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,8 @@ TEST(Avm1Geom, FlashIsHiddenBeforeSwf8)
 TEST(Avm1Geom, MethodsOnValues)
 {
     Realm R(8);
-    const double HalfPi = std::numbers::pi / 2;
+    // An angle whose cosine and sine (0.8, 0.6) print the same from any maths library.
+    const double Angle = std::atan2(0.6, 0.8);
     struct Case {
         const char* Class;
         std::vector<Value> Made;
@@ -71,8 +72,8 @@ TEST(Avm1Geom, MethodsOnValues)
     } Cases[] = {
         {"Rectangle", {1, 2, 3, 4}, "toString", {}, "(x=1, y=2, w=3, h=4)"},
         {"Rectangle", {0, 0, 1, 1}, "union", {Value()}, "(x=NaN, y=NaN, w=NaN, h=NaN)"},
-        {"Matrix", {1, 0, 0, 1, 10, 0}, "rotate", {HalfPi}, "(a=6.12323399573677e-17, b=1, c=-1, d=6.12323399573677e-17, tx=6.12323399573677e-16, ty=10)"},
-        {"Matrix", {}, "createBox", {2, 3, HalfPi, 5, 6}, "(a=1.22464679914735e-16, b=3, c=-2, d=1.83697019872103e-16, tx=5, ty=6)"},
+        {"Matrix", {1, 0, 0, 1, 10, 0}, "rotate", {Angle}, "(a=0.8, b=0.6, c=-0.6, d=0.8, tx=8, ty=6)"},
+        {"Matrix", {}, "createBox", {2, 3, Angle, 5, 6}, "(a=1.6, b=1.8, c=-1.2, d=2.4, tx=5, ty=6)"},
         {"Matrix", {}, "createGradientBox", {1638.4, 819.2, 0, 10, 20}, "(a=1, b=0, c=0, d=0.5, tx=829.2, ty=429.6)"},
         {"Matrix", {1, 2, 3, 4, 5, 6}, "concat", {}, "(a=NaN, b=NaN, c=NaN, d=NaN, tx=NaN, ty=NaN)"},
         {"Point", {3, 4}, "normalize", {10}, "(x=6, y=8)"},

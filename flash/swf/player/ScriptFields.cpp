@@ -115,13 +115,17 @@ Value GetMaxHScroll(Realm&, Object& O)
 
 // Vertical scrolling by lines: the first line shown (1-based) and the last first line that
 // still fills the field.
+// Positions compare in whole twips, so that a line that ends exactly at the field's edge fits
+// whatever precision the arithmetic carried.
+long InTwips(double Pixels)
+{
+    return std::lround(Pixels * Twips);
+}
 int VisibleLines(const text::Layout& L, double FieldHeight)
 {
     int N = 0;
-    double Bottom = text::Gutter;
     for (const text::LaidLine& Line : L.Lines) {
-        Bottom = Line.Baseline + Line.Descent;
-        if (Bottom > FieldHeight - text::Gutter && N > 0)
+        if (InTwips(Line.Baseline + Line.Descent) > InTwips(FieldHeight - text::Gutter) && N > 0)
             break;
         ++N;
     }
@@ -167,7 +171,7 @@ Value GetBottomScroll(Realm&, Object& O)
         const text::LaidLine& Top = L.Lines[size_t(First) - 1];
         const double From = Top.Baseline - Top.Ascent;
         while (size_t(Last) < L.Lines.size() &&
-               L.Lines[size_t(Last)].Baseline + L.Lines[size_t(Last)].Descent - From <= Room)
+               InTwips(L.Lines[size_t(Last)].Baseline + L.Lines[size_t(Last)].Descent - From) <= InTwips(Room))
             ++Last;
     }
     return Value(double(Last));
