@@ -381,17 +381,6 @@ NativeFn ConstructorFor(K Kind)
     return nullptr;
 }
 
-FunctionObject* DefineClass(Realm& R, Object& Package, const char* Name, NativeFn Make, Object* Proto)
-{
-    FunctionObject* Ctor = R.NewNative(Make);
-    if (!Ctor || !Proto)
-        return nullptr;
-    Ctor->Define("prototype", Value(Proto), PropFlag::All);
-    Proto->Define("constructor", Value(Ctor), PropFlag::DontEnum);
-    Package.Define(Name, Value(Ctor), PropFlag::DontEnum);
-    return Ctor;
-}
-
 }  // namespace
 
 Value NewFilter(Realm& R, const FilterParams& P)

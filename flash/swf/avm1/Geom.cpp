@@ -694,17 +694,6 @@ Value ColorTransformConcat(CallArgs& A)
 
 // ---- installation
 
-FunctionObject* DefineClass(Realm& R, Object& Package, const char* Name, NativeFn Construct, Object* Proto)
-{
-    FunctionObject* Ctor = R.NewNative(Construct);
-    if (!Ctor || !Proto)
-        return nullptr;
-    Ctor->Define("prototype", Value(Proto), PropFlag::All);
-    Proto->Define("constructor", Value(Ctor), PropFlag::DontEnum);
-    Package.Define(Name, Value(Ctor), PropFlag::DontEnum);
-    return Ctor;
-}
-
 void Methods(Realm& R, Object& On, std::initializer_list<std::pair<const char*, NativeFn>> List,
              uint16_t Flags = PropFlag::DontEnum)
 {
@@ -718,6 +707,17 @@ void Accessor(Object& On, const char* Name, const NativeAccessor* A, uint16_t Fl
 }
 
 }  // namespace
+
+FunctionObject* DefineClass(Realm& R, Object& Package, const char* Name, NativeFn Construct, Object* Proto)
+{
+    FunctionObject* Ctor = R.NewNative(Construct);
+    if (!Ctor || !Proto)
+        return nullptr;
+    Ctor->Define("prototype", Value(Proto), PropFlag::All);
+    Proto->Define("constructor", Value(Ctor), PropFlag::DontEnum);
+    Package.Define(Name, Value(Ctor), PropFlag::DontEnum);
+    return Ctor;
+}
 
 Value NewPoint(Realm& R, const Value& X, const Value& Y) { return Make(R, "Point", {X, Y}); }
 

@@ -30,4 +30,8 @@ std::optional<MatrixValues> ReadMatrix(Realm& R, const Value& V);
 // The values of a ColorTransform object; nothing for anything else.
 std::optional<ColorTransformValues> ReadColorTransform(const Value& V);
 
+// A native class Name in Package: Construct with Proto as its prototype (and Proto's constructor);
+// nullptr when either could not be made.
+FunctionObject* DefineClass(Realm& R, Object& Package, const char* Name, NativeFn Construct, Object* Proto);
+
 }  // namespace swf::avm1
