@@ -114,8 +114,8 @@ void Play(std::span<const uint8_t> File)
     O.Fonts = &Fonts();
     O.Clock = Clock;
     O.Random = [Draws] { return double((++*Draws * 0x9E3779B97F4A7C15ull) >> 11) * 0x1.0p-53; };
-    O.Scripts.ActionsPerFrame = 1000;
-    O.Scripts.WorkPerFrame = 1u << 19;
+    O.Scripts.ActionsPerFrame = 250;
+    O.Scripts.WorkPerFrame = 1u << 17;
     O.Scripts.FrameDeadlineMs = 4;
     O.Scripts.Now = [Ticks] { return Ticks->Moving ? Ticks->Ms += 1 : Ticks->Ms; };
     O.Heap.MaxObjects = 1u << 12;
