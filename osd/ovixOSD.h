@@ -21,17 +21,12 @@
 #include "Classes.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "OSDFrame.h"
 #include "RmBridge.h"
 #include "ShockwaveEx.h"
 
 // An operation of the engine was entered while another one still holds the ready flag.
 class EOSDBusy : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// An OSD bitmap the frame buffer cannot take (a total length shorter than a whole frame).
-class EOSDFrame : public Exception {
 public:
     using Exception::Exception;
 };
@@ -113,17 +108,13 @@ protected:
     };
     void ReleaseSignalled();
     void ReleaseHeld();
-    // Replace FFrame by a fresh copy of itself; the old block goes into Held.
-    void RenewFrame(THeldBuffer& Held);
-    void SetFrame(uint8_t* Block, int32_t BlockSize);
 
     // Fields, in the order of the engine's definition.
     TForm* FHostForm = nullptr;
     TShockwaveFlashEx* FFlash = nullptr;
     bool FReady = true;
-    uint8_t* FFrame = nullptr;
-    uint8_t* FPalette = nullptr;
-    uint8_t* FPixels = nullptr;
+    // The frame buffer, its palette and pixels, and the checkerboard flag.
+    TOSDFrame FFrame{640, 480, CaptureLeft, CaptureTop};
     bool FStreamStarted = false;
     TTimer* FTimer = nullptr;
     int32_t FInterval = 0;
@@ -131,18 +122,13 @@ protected:
     IRmControlNode* FControl = nullptr;
     IRmMapMem* FMapMem = nullptr;
     RmOsdWindow FOsdWindow = {0, 0, 0, 0};
-    int32_t FFrameSize = 0;
     bool FRunning = false;
     std::string FMovieFile;
     bool FShown = false;
-    int32_t FOsdHeight = 480;
-    int32_t FOsdWidth = 640;
     int32_t FOsdTop = 0;
     int32_t FOsdLeft = 0;
-    bool FMesh = true;
 
     // Bookkeeping of the sound handling of submits and blocks.
-    int32_t FFrameBlockSize = 0;        // the bytes FFrame really holds
     std::vector<THeldBuffer> FHeld;     // submitted blocks the card may still read
     bool FLastSubmitHeld = false;       // the last SubmitFrame left its buffer with the card
     bool FComInitialized = false;

@@ -82,7 +82,6 @@ public:
     using TovixOSD::FControl;
     using TovixOSD::FFlash;
     using TovixOSD::FFrame;
-    using TovixOSD::FFrameSize;
     using TovixOSD::FMapMem;
     using TovixOSD::FReady;
     using TovixOSD::FStream;
@@ -116,7 +115,7 @@ int main(int argc, char** argv)
         Engine.OpenMovieStream(&Movie);
         Engine.ShowOSD(true);
         std::printf("control %d x %d, frame %d bytes, %d repetitions, medians\n", Engine.FFlash->Width(),
-                    Engine.FFlash->Height(), Engine.FFrameSize, Repetitions);
+                    Engine.FFlash->Height(), Engine.FFrame.Size(), Repetitions);
 
         std::vector<uint8_t> From(308232), To(308232);
         for (size_t i = 0; i < From.size(); ++i)
@@ -129,7 +128,7 @@ int main(int argc, char** argv)
         const double Tick = Time(Repetitions, [&] {
             Engine.FReady = false;
             Engine.CaptureFrame();
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
         });
         // The capture, and the painting of the control in it, measured in turns so that the
         // machine's load falls on both alike; the rest is the median of the differences.
@@ -159,7 +158,7 @@ int main(int argc, char** argv)
         }
         const double Capture = Median(Captures), Paint = Median(Paints), PaintOnly = Median(PaintsOnly),
                      Rest = Median(Rests);
-        const double SubmitCard = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize); });
+        const double SubmitCard = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size()); });
 
         // The same submit to a card inside this program that signals at once, then without a card.
         IRmStream* Stream = Engine.FStream;
@@ -175,18 +174,18 @@ int main(int argc, char** argv)
             Fake.WindowAddresses.clear();
         };
         const double SubmitFake = Time(Repetitions, [&] {
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
             Forget();
         });
         const double TickFake = Time(Repetitions, [&] {
             Engine.FReady = false;
             Engine.CaptureFrame();
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
             Forget();
         });
         Engine.FStream = nullptr;
         Engine.FControl = nullptr;
-        const double SubmitNone = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize); });
+        const double SubmitNone = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size()); });
         Engine.FStream = Stream;
         Engine.FControl = Control;
         // What a submit to the card that signals at once spends on its completion event alone:
