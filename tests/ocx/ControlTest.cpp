@@ -234,7 +234,7 @@ TEST_F(Control, AnswersTheContainersQuestions)
 
     UINT Count = 9;
     ASSERT_HRESULT_SUCCEEDED(H.Flash->GetTypeInfoCount(&Count));
-    EXPECT_EQ(Count, 0u);
+    EXPECT_EQ(Count, 1u);  // IShockwaveFlash's, from the type library
     CLSID Class{};
     ASSERT_HRESULT_SUCCEEDED(H.Object->GetUserClassID(&Class));
     EXPECT_TRUE(IsEqualCLSID(Class, flashcom::CLSID_ShockwaveFlash));
