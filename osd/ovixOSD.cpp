@@ -55,8 +55,6 @@ TovixOSD::TovixOSD(TComponent* AOwner) : TComponent(AOwner)
     // Closed again only when opened here: a thread already in another apartment keeps it.
     FComInitialized = SUCCEEDED(CoInitialize(nullptr));
     try {
-        // Room for every held block up front: keeping one never fails after the card took it.
-        FHeld.reserve(HeldLimit);
 
         FHostForm = new TForm(this);
 
@@ -72,7 +70,6 @@ TovixOSD::TovixOSD(TComponent* AOwner) : TComponent(AOwner)
         FTimer->OnTimer = Handler(this, &TovixOSD::TimerTick);
 
         FFrame.Mesh = true;
-        FStreamStarted = false;
         FShown = false;
         FReady = true;
 
@@ -102,18 +99,8 @@ void TovixOSD::Release()
     FFlash = nullptr;
     delete FHostForm;
     FHostForm = nullptr;
-    if (FStream)
-        FStream->Release();
-    if (FControl)
-        FControl->Release();
-    if (FMapMem)
-        FMapMem->Release();
-    FStream = nullptr;
-    FControl = nullptr;
-    FMapMem = nullptr;
+    FCard.Release();
     FMovieFile.clear();
-    // The stream is stopped and released: the card holds none of our blocks any more.
-    ReleaseHeld();
     if (FComInitialized) {
         FComInitialized = false;
         CoUninitialize();
@@ -122,72 +109,24 @@ void TovixOSD::Release()
 
 // ---- The card ---------------------------------------------------------------------------------
 
-void TovixOSD::Connect()
-{
-    IRmRoot* Root = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_RmBridge, nullptr, CLSCTX_INPROC_SERVER, IID_IRmRoot,
-                                reinterpret_cast<void**>(&Root))) ||
-        !Root)
-        return;
-
-    if (FStream) {
-        FStream->Release();
-        FStream = nullptr;
-    }
-    const HRESULT Found =
-        Root->FindPin(RmPinIndex, RmPinKind, RmCategoryPinOsd, IID_IRmStream, reinterpret_cast<void**>(&FStream));
-    Root->Release();
-    if (FAILED(Found) || !FStream) {
-        FStream = nullptr;
-        return;
-    }
-
-    FStream->Init();
-
-    if (FAILED(FStream->QueryInterface(IID_IRmControlNode, reinterpret_cast<void**>(&FControl))) || !FControl) {
-        FControl = nullptr;
-        return;
-    }
-    if (FAILED(FStream->QueryInterface(IID_IRmMapMem, reinterpret_cast<void**>(&FMapMem))) || !FMapMem) {
-        FMapMem = nullptr;
-        return;
-    }
-
-    // A read that fails leaves its value as set here: 446 below 9, and no 422 bit the card
-    // did not report, so the set-up writes only the bits it needs itself.
-    RmPropertyValue A = 0;
-    RmPropertyValue B = 0;
-    FControl->GetProperty(RmProperty446, &A);
-    FControl->GetProperty(RmProperty422, &B);
-    auto V = static_cast<uint32_t>(B);
-    V = (V & ~0x40u) | 0x01u;
-    if (static_cast<int32_t>(A) >= 9)
-        V = (V | 0x80000000u) & ~0x20u;
-    FControl->SetProperty(RmProperty422, V);
-}
+void TovixOSD::Connect() { FCard.Connect(); }
 
 void TovixOSD::StartStream()
 {
-    if (FStreamStarted || !FStream)
-        return;
-    FStream->Start();
-    FStreamStarted = true;
-    FRunning = true;
+    if (FCard.Start())
+        FRunning = true;
 }
 
 void TovixOSD::StopStream()
 {
-    if (!FStreamStarted)
+    if (!FCard.Started())
         return;
     if (FTimer)
         FTimer->SetEnabled(false);
     // Taken for good: nothing is submitted after the stream stops.
     FReady = false;
-    FStream->Stop();
-    if (FControl)
-        FControl->SetProperty(RmProperty825, 1);
+    FCard.Stop();
     FRunning = false;
-    FStreamStarted = false;
     FShown = false;
 }
 
@@ -325,7 +264,7 @@ void TovixOSD::LoadFrame(TStream& Stream)
     FOsdWindow = Window;
     SubmitFrame(Meshed.get(), FFrame.Size());
     if (FLastSubmitHeld)
-        FHeld.back().Block = Meshed.release();  // the card may still read it: freed when it signals
+        FCard.Hold(Meshed.release());  // the card may still read it: freed when it signals
 }
 
 void TovixOSD::CaptureFrame()
@@ -348,65 +287,11 @@ void TovixOSD::ExtractPixels(TStream& Source, TMemoryStream& Target) { ::Extract
 
 // ---- Submitting -------------------------------------------------------------------------------
 
-void TovixOSD::ReleaseSignalled()
-{
-    for (size_t i = 0; i < FHeld.size();) {
-        THeldBuffer& H = FHeld[i];
-        if (WaitForSingleObject(H.Completion->Event, 0) == WAIT_OBJECT_0) {
-            CloseHandle(H.Completion->Event);
-            delete[] H.Block;
-            delete H.Descriptor;
-            delete H.Completion;
-            FHeld.erase(FHeld.begin() + static_cast<ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-}
-
-void TovixOSD::ReleaseHeld()
-{
-    for (THeldBuffer& H : FHeld) {
-        CloseHandle(H.Completion->Event);
-        delete[] H.Block;
-        delete H.Descriptor;
-        delete H.Completion;
-    }
-    FHeld.clear();
-}
-
 void TovixOSD::SubmitFrame(const uint8_t* Buffer, int32_t Size)
 {
-    FLastSubmitHeld = false;
-    // The descriptor and the completion record live on the heap: a card that has not signalled
-    // may still write the completion record.
-    std::unique_ptr<RmBufferDescriptor> Descriptor;
-    std::unique_ptr<RmCompletion> Completion;
-    try {
-        ReleaseSignalled();
-        Descriptor.reset(new RmBufferDescriptor(RmMakeDescriptor(Buffer, static_cast<ULONG>(Size))));
-        Completion.reset(new RmCompletion{});
-        Completion->Event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-
-        // Nothing to hand over without a buffer or an event, and nothing more to a card that
-        // has not given back HeldLimit earlier buffers.
-        if (FStream && Buffer && Size > 0 && Completion->Event && FHeld.size() < HeldLimit) {
-            FStream->SubmitBuffer(Descriptor.get(), Completion.get());
-            if (WaitForSingleObject(Completion->Event, FSubmitWait) != WAIT_OBJECT_0) {
-                FHeld.push_back({nullptr, Descriptor.release(), Completion.release()});
-                FLastSubmitHeld = true;
-                // The frame moves to a copy: the card's block is written no more.
-                if (Buffer == FFrame.Block())
-                    FHeld.back().Block = FFrame.Renew().release();
-            }
-        }
-        if (FControl) {
-            FControl->SetProperty(RmPropertyOsdWindow, reinterpret_cast<RmPropertyValue>(&FOsdWindow));
-            FControl->SetProperty(RmProperty824, 1);
-        }
-    } catch (...) {
-    }
-    if (Completion && Completion->Event)
-        CloseHandle(Completion->Event);
+    FLastSubmitHeld = FCard.Submit(Buffer, Size, &FOsdWindow);
+    // The frame the card keeps moves to a copy: its block is written no more.
+    if (FLastSubmitHeld && Buffer && Buffer == FFrame.Block())
+        FCard.Hold(FFrame.Renew().release());
     FReady = true;
 }

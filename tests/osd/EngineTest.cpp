@@ -31,29 +31,30 @@ class TProbe : public TovixOSD {
 public:
     using TovixOSD::TovixOSD;
     using TovixOSD::FFlash;
-    using TovixOSD::FHeld;
     using TovixOSD::FInterval;
     using TovixOSD::FOsdWindow;
     using TovixOSD::FReady;
     using TovixOSD::FRunning;
     using TovixOSD::FShown;
-    using TovixOSD::FStreamStarted;
-    using TovixOSD::FSubmitWait;
     using TovixOSD::FTimer;
     using TovixOSD::StopStream;
 
     void Attach(TFakeCard& Card)
     {
         Card.AddRef();
-        FStream = &Card;
+        FCard.Stream = &Card;
         Card.AddRef();
-        FControl = &Card;
+        FCard.Control = &Card;
         Card.AddRef();
-        FMapMem = &Card;
+        FCard.MapMem = &Card;
         StartStream();
     }
     // The frame buffer: its block, the length a submit hands over, palette and pixels.
     uint8_t* Frame() const { return FFrame.Block(); }
+    // The card link: its stream's state, the blocks it keeps, the wait of a submit.
+    bool StreamStarted() const { return FCard.Started(); }
+    size_t Held() const { return FCard.Held(); }
+    void SetSubmitWait(DWORD Ms) { FCard.SubmitWait = Ms; }
     int32_t FrameSize() const { return FFrame.Size(); }
     const uint8_t* Palette() const { return FFrame.Palette(); }
     uint8_t Pixel(int X, int Y) const { return FFrame.Pixels()[Y * 640 + X]; }
@@ -442,7 +443,7 @@ TEST_F(EngineTest, WithoutACardFramesAreBuiltAndTheFirstTickStopsTheTimer)
 {
     TProbe Engine(nullptr);
     EXPECT_FALSE(Engine.FRunning);
-    EXPECT_FALSE(Engine.FStreamStarted);
+    EXPECT_FALSE(Engine.StreamStarted());
     EXPECT_FALSE(Engine.FTimer->Enabled());
     EXPECT_EQ(Engine.FTimer->Interval(), 10u);
     Engine.ShowOSD(true);
@@ -514,14 +515,14 @@ TEST_F(EngineTest, BuffersTheCardMayStillReadAreNeitherWrittenNorFreed)
     TFakeCard Card;
     Card.SignalAtOnce = false;
     TProbe Engine(nullptr);
-    Engine.FSubmitWait = 20;
+    Engine.SetSubmitWait(20);
     Engine.Attach(Card);
     Engine.FFlash->SetHeight(62);
     Engine.ShowOSD(true);
     Engine.TimerTick(Engine.FTimer);
     Engine.ShowOSD(false);
     ASSERT_EQ(Card.Submits.size(), 5u);
-    EXPECT_EQ(Engine.FHeld.size(), 5u);
+    EXPECT_EQ(Engine.Held(), 5u);
     // Five different blocks: each timed-out frame was replaced by a copy before the next write.
     for (size_t i = 0; i < 5; ++i)
         for (size_t j = i + 1; j < 5; ++j)
@@ -537,7 +538,7 @@ TEST_F(EngineTest, BuffersTheCardMayStillReadAreNeitherWrittenNorFreed)
     Card.SignalAll();
     Card.SignalAtOnce = true;
     Engine.ShowOSD(true);
-    EXPECT_EQ(Engine.FHeld.size(), 0u);
+    EXPECT_EQ(Engine.Held(), 0u);
 }
 
 TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
@@ -546,13 +547,13 @@ TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
     Card.SignalAtOnce = false;
     Card.KeepBytes = false;
     TProbe Engine(nullptr);
-    Engine.FSubmitWait = 1;
+    Engine.SetSubmitWait(1);
     Engine.Attach(Card);
     Engine.ShowOSD(true);
     for (int i = 0; i < 20; ++i)
         Engine.TimerTick(Engine.FTimer);
     EXPECT_EQ(Card.Submits.size(), TovixOSD::HeldLimit);
-    EXPECT_EQ(Engine.FHeld.size(), TovixOSD::HeldLimit);
+    EXPECT_EQ(Engine.Held(), TovixOSD::HeldLimit);
     EXPECT_EQ(Card.Windows.size(), 23u);  // the window record still follows every frame
     // One signalled buffer makes room for one more.
     SetEvent(Card.Submits[0].Event);

@@ -79,13 +79,10 @@ bool Register(const char* Path)
 class TBenchEngine : public TovixOSD {
 public:
     using TovixOSD::TovixOSD;
-    using TovixOSD::FControl;
+    using TovixOSD::FCard;
     using TovixOSD::FFlash;
     using TovixOSD::FFrame;
-    using TovixOSD::FMapMem;
     using TovixOSD::FReady;
-    using TovixOSD::FStream;
-    using TovixOSD::FStreamStarted;
 };
 
 }  // namespace
@@ -106,7 +103,7 @@ int main(int argc, char** argv)
     SetEnvironmentVariableA("VIRTUALCARD_MODE", nullptr);
     try {
         TBenchEngine Engine(nullptr);
-        if (!Engine.FStream) {
+        if (!Engine.FCard.Stream) {
             std::fprintf(stderr, "bench_engine: no card stream: VirtualCard.dll did not connect\n");
             return 1;
         }
@@ -161,12 +158,12 @@ int main(int argc, char** argv)
         const double SubmitCard = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size()); });
 
         // The same submit to a card inside this program that signals at once, then without a card.
-        IRmStream* Stream = Engine.FStream;
-        IRmControlNode* Control = Engine.FControl;
+        IRmStream* Stream = Engine.FCard.Stream;
+        IRmControlNode* Control = Engine.FCard.Control;
         TFakeCard Fake;
         Fake.KeepBytes = false;
-        Engine.FStream = &Fake;
-        Engine.FControl = &Fake;
+        Engine.FCard.Stream = &Fake;
+        Engine.FCard.Control = &Fake;
         auto Forget = [&] {
             Fake.Submits.clear();
             Fake.Calls.clear();
@@ -183,11 +180,11 @@ int main(int argc, char** argv)
             Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
             Forget();
         });
-        Engine.FStream = nullptr;
-        Engine.FControl = nullptr;
+        Engine.FCard.Stream = nullptr;
+        Engine.FCard.Control = nullptr;
         const double SubmitNone = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size()); });
-        Engine.FStream = Stream;
-        Engine.FControl = Control;
+        Engine.FCard.Stream = Stream;
+        Engine.FCard.Control = Control;
         // What a submit to the card that signals at once spends on its completion event alone:
         // each of these four calls is a request to the Wine server.
         const double EventCalls = Time(Repetitions, [] {
