@@ -233,20 +233,20 @@ public:
 
     // IRmBridge
     HRESULT STDMETHODCALLTYPE Start() override { return Note("Start", S_OK); }
-    HRESULT STDMETHODCALLTYPE Reserved4() override { return Note("Reserved IRmBridge 4", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE BridgeSlot4() override { return Note("Reserved IRmBridge 4", E_NOTIMPL); }
     HRESULT STDMETHODCALLTYPE Stop() override { return Note("Stop", S_OK); }
     HRESULT STDMETHODCALLTYPE Init() override { return Note("Init", S_OK); }
-    HRESULT STDMETHODCALLTYPE Reserved7() override { return Note("Reserved IRmBridge 7", E_NOTIMPL); }
-    HRESULT STDMETHODCALLTYPE Reserved8() override { return Note("Reserved IRmBridge 8", E_NOTIMPL); }
-    HRESULT STDMETHODCALLTYPE Reserved9() override { return Note("Reserved IRmBridge 9", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE BridgeSlot7() override { return Note("Reserved IRmBridge 7", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE BridgeSlot8() override { return Note("Reserved IRmBridge 8", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE BridgeSlot9() override { return Note("Reserved IRmBridge 9", E_NOTIMPL); }
 
     // IRmStream
-    HRESULT STDMETHODCALLTYPE Reserved10() override { return Note("Reserved IRmStream 10", E_NOTIMPL); }
-    HRESULT STDMETHODCALLTYPE Reserved11() override { return Note("Reserved IRmStream 11", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE StreamSlot10() override { return Note("Reserved IRmStream 10", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE StreamSlot11() override { return Note("Reserved IRmStream 11", E_NOTIMPL); }
     HRESULT STDMETHODCALLTYPE SubmitBuffer(RmBufferDescriptor* Descriptor, RmCompletion* Completion) override;
-    HRESULT STDMETHODCALLTYPE Reserved13() override { return Note("Reserved IRmStream 13", E_NOTIMPL); }
-    HRESULT STDMETHODCALLTYPE Reserved14() override { return Note("Reserved IRmStream 14", E_NOTIMPL); }
-    HRESULT STDMETHODCALLTYPE Reserved15() override { return Note("Reserved IRmStream 15", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE StreamSlot13() override { return Note("Reserved IRmStream 13", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE StreamSlot14() override { return Note("Reserved IRmStream 14", E_NOTIMPL); }
+    HRESULT STDMETHODCALLTYPE StreamSlot15() override { return Note("Reserved IRmStream 15", E_NOTIMPL); }
 
 private:
     void* Interface(REFIID Riid) override
@@ -267,9 +267,9 @@ private:
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Out) override { return Owner->QueryInterface(Riid, Out); }
         ULONG STDMETHODCALLTYPE AddRef() override { return Owner->AddRef(); }
         ULONG STDMETHODCALLTYPE Release() override { return Owner->Release(); }
-        HRESULT STDMETHODCALLTYPE Reserved3() override { return Note("Reserved IRmControlNode 3", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved4() override { return Note("Reserved IRmControlNode 4", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved5() override { return Note("Reserved IRmControlNode 5", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE NodeSlot3() override { return Note("Reserved IRmControlNode 3", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE NodeSlot4() override { return Note("Reserved IRmControlNode 4", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE NodeSlot5() override { return Note("Reserved IRmControlNode 5", E_NOTIMPL); }
         HRESULT STDMETHODCALLTYPE SetProperty(ULONG Number, RmPropertyValue Value) override;
         HRESULT STDMETHODCALLTYPE GetProperty(ULONG Number, RmPropertyValue* Value) override;
 
@@ -283,12 +283,12 @@ private:
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Riid, void** Out) override { return Owner->QueryInterface(Riid, Out); }
         ULONG STDMETHODCALLTYPE AddRef() override { return Owner->AddRef(); }
         ULONG STDMETHODCALLTYPE Release() override { return Owner->Release(); }
-        HRESULT STDMETHODCALLTYPE Reserved3() override { return Note("Reserved IRmMapMem 3", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved4() override { return Note("Reserved IRmMapMem 4", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved5() override { return Note("Reserved IRmMapMem 5", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved6() override { return Note("Reserved IRmMapMem 6", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved7() override { return Note("Reserved IRmMapMem 7", E_NOTIMPL); }
-        HRESULT STDMETHODCALLTYPE Reserved8() override { return Note("Reserved IRmMapMem 8", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE MapMemSlot3() override { return Note("Reserved IRmMapMem 3", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE MapMemSlot4() override { return Note("Reserved IRmMapMem 4", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE MapMemSlot5() override { return Note("Reserved IRmMapMem 5", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE MapMemSlot6() override { return Note("Reserved IRmMapMem 6", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE MapMemSlot7() override { return Note("Reserved IRmMapMem 7", E_NOTIMPL); }
+        HRESULT STDMETHODCALLTYPE MapMemSlot8() override { return Note("Reserved IRmMapMem 8", E_NOTIMPL); }
 
     private:
         Pin* Owner;
@@ -441,7 +441,7 @@ public:
     explicit Root(std::shared_ptr<Session> S) : Sess(std::move(S)) { ++LiveObjects; }
     ~Root() override { --LiveObjects; }
 
-    HRESULT STDMETHODCALLTYPE Reserved3() override
+    HRESULT STDMETHODCALLTYPE RootSlot3() override
     {
         try {
             Record::Instance().Call("Reserved IRmRoot 3");

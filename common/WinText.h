@@ -28,12 +28,19 @@ inline std::wstring ToWide(UINT CodePage, std::string_view Text, DWORD Flags = 0
     return Result;
 }
 
-inline std::string FromWide(UINT CodePage, std::wstring_view Text)
+// UTF-16 text in CodePage; with Lossless (not for UTF-8), whether every character has its own
+// bytes there (no default character stood in for one).
+inline std::string FromWide(UINT CodePage, std::wstring_view Text, bool* Lossless = nullptr)
 {
+    if (Lossless)
+        *Lossless = true;
     if (Text.empty())
         return {};
+    BOOL Lost = FALSE;
     const int N = WideCharToMultiByte(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
-                                      nullptr);
+                                      Lossless ? &Lost : nullptr);
+    if (Lossless)
+        *Lossless = N > 0 && !Lost;
     if (N <= 0)
         return {};
     std::string Result(static_cast<size_t>(N), '\0');

@@ -8,19 +8,7 @@
 
 namespace {
 
-uint32_t LE32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
-uint16_t LE16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
-
 int Clamp255(int V) { return V < 0 ? 0 : V > 255 ? 255 : V; }
-
-// Colour-table entries a header stands for: 0 and 1 mean a full table.
-int ColourCount(const TBmpInfoHeader& Info)
-{
-    if (Info.ClrUsed > 256)
-        throw EInvalidBitmap("BMP info header: colours used is " + std::to_string(Info.ClrUsed) +
-                             ", more than the 256 an OSD palette holds");
-    return Info.ClrUsed <= 1 ? 256 : static_cast<int>(Info.ClrUsed);
-}
 
 // Width and height must fit the OSD header's 16-bit fields and the total its 24 bits.
 void CheckGeometry(const TBmpInfoHeader& Info)
@@ -42,23 +30,13 @@ void CheckGeometry(const TBmpInfoHeader& Info)
                              " bytes, more than its 24-bit field holds (16777215)");
 }
 
-void ReadHeaders(TStream& Source, TBmpInfoHeader& Info)
-{
-    uint8_t FileHeader[BmpFileHeaderSize];
-    uint8_t InfoBytes[BmpInfoHeaderSize];
-    Source.SetPosition(0);
-    Source.ReadBuffer(FileHeader, sizeof FileHeader);
-    Source.ReadBuffer(InfoBytes, sizeof InfoBytes);
-    Info = TBmpInfoHeader::Decode(InfoBytes);
-}
-
 // Reads N colour-table entries and converts them. Entries from N to 255, which the source
 // does not give, are converted from black: opaque black, and 127 transparent as always.
 void ReadPalette(TStream& Source, int N, uint8_t* OSDPalette)
 {
-    std::vector<uint8_t> Table(256 * 4, 0);
-    Source.ReadBuffer(Table.data(), N * 4);
-    ConvertPalette(256, Table.data(), OSDPalette);
+    uint8_t Table[BmpColourTableSize];
+    ReadBmpColourTable(Source, N, Table);
+    ConvertPalette(256, Table, OSDPalette);
 }
 
 // A working block from the heap, released with its owner; contents start undefined.
@@ -87,23 +65,6 @@ void Empty(TMemoryStream& Stream)
 }
 
 }  // namespace
-
-TBmpInfoHeader TBmpInfoHeader::Decode(const uint8_t (&B)[BmpInfoHeaderSize])
-{
-    TBmpInfoHeader H;
-    H.Size = LE32(B + 0);
-    H.Width = static_cast<int32_t>(LE32(B + 4));
-    H.Height = static_cast<int32_t>(LE32(B + 8));
-    H.Planes = LE16(B + 12);
-    H.BitCount = LE16(B + 14);
-    H.Compression = LE32(B + 16);
-    H.SizeImage = LE32(B + 20);
-    H.XPelsPerMeter = static_cast<int32_t>(LE32(B + 24));
-    H.YPelsPerMeter = static_cast<int32_t>(LE32(B + 28));
-    H.ClrUsed = LE32(B + 32);
-    H.ClrImportant = LE32(B + 36);
-    return H;
-}
 
 int RGBToY(uint8_t R, uint8_t G, uint8_t B)
 {
@@ -150,24 +111,15 @@ void FlipRows(uint8_t* Pixels, int32_t Width, int32_t Height)
 
 void WriteOSDBitmap(TStream& Source, TStream& Target, const TBmpInfoHeader& Info)
 {
-    const int N = ColourCount(Info);
+    const int N = BmpColourCount(Info, "BMP info header");
     CheckGeometry(Info);
     const int32_t W = Info.Width, H = Info.Height;
     const size_t PixelCount = size_t(W) * size_t(H);
 
     std::vector<uint8_t> Palette(OSDPaletteSize);
     ReadPalette(Source, N, Palette.data());
-
-    auto Pixels = Scratch(PixelCount);
-    const int Filler = (4 - W % 4) % 4;
-    uint8_t Skip[3];
-    for (int32_t y = 0; y < H; ++y) {
-        uint8_t* Row = Pixels.get() + size_t(W) * y;
-        Source.ReadBuffer(Row, W);
-        ClearTopBits(Row, size_t(W));  // while the row is in the cache: 128..255 become 0..127
-        if (Filler)
-            Source.Read(Skip, Filler);  // missing filler after the last row is no error
-    }
+    // 128..255 become 0..127.
+    const auto Pixels = ReadBmpRows(Source, W, H, ClearTopBits);
 
     const uint32_t Total = uint32_t(OSDPixelOffset + PixelCount);
     const uint8_t Header[OSDHeaderSize] = {
@@ -178,8 +130,6 @@ void WriteOSDBitmap(TStream& Source, TStream& Target, const TBmpInfoHeader& Info
     };
     Target.WriteBuffer(Header, sizeof Header);
     Target.WriteBuffer(Palette.data(), OSDPaletteSize);
-
-    FlipRows(Pixels.get(), W, H);
     Target.WriteBuffer(Pixels.get(), static_cast<int32_t>(PixelCount));
 }
 
@@ -187,8 +137,7 @@ bool BmpToOSDBitmap(TStream& Source, TMemoryStream& Target)
 {
     Empty(Target);
     try {
-        TBmpInfoHeader Info;
-        ReadHeaders(Source, Info);
+        const TBmpInfoHeader Info = ReadBmpHeaders(Source);
         WriteOSDBitmap(Source, Target, Info);
     } catch (...) {
         Empty(Target);  // nothing half-written stays behind
@@ -202,12 +151,11 @@ bool BmpToOSDPalette(TMemoryStream& Source, TMemoryStream& Target)
     if (Source.Size() == 0)
         return false;
     Empty(Target);
-    TBmpInfoHeader Info;
-    ReadHeaders(Source, Info);
+    const TBmpInfoHeader Info = ReadBmpHeaders(Source);
     if (Info.BitCount != 7 && Info.BitCount != 8)
         return false;
     std::vector<uint8_t> Palette(OSDPaletteSize);
-    ReadPalette(Source, ColourCount(Info), Palette.data());
+    ReadPalette(Source, BmpColourCount(Info, "BMP info header"), Palette.data());
     Target.WriteBuffer(Palette.data(), OSDPaletteSize);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "BmpReader.h"
 #include "Classes.h"
 
 constexpr uint8_t OSDBitmapType = 0x3E;
@@ -17,33 +18,6 @@ constexpr int OSDPaletteSize = 1024;
 constexpr int OSDPixelOffset = OSDHeaderSize + OSDPaletteSize;  // 1032
 constexpr uint8_t OSDTransparentIndex = 127;
 constexpr uint32_t OSDMaxTotalLength = 0xFFFFFF;
-
-constexpr int BmpFileHeaderSize = 14;
-constexpr int BmpInfoHeaderSize = 40;
-
-// The fields of the 40-byte BMP info header, decoded from little-endian bytes.
-struct TBmpInfoHeader {
-    uint32_t Size = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    uint16_t Planes = 0;
-    uint16_t BitCount = 0;
-    uint32_t Compression = 0;
-    uint32_t SizeImage = 0;
-    int32_t XPelsPerMeter = 0;
-    int32_t YPelsPerMeter = 0;
-    uint32_t ClrUsed = 0;
-    uint32_t ClrImportant = 0;
-
-    static TBmpInfoHeader Decode(const uint8_t (&Bytes)[BmpInfoHeaderSize]);
-};
-
-// A BMP whose header would make the converters write outside their blocks or produce an
-// OSD header that cannot hold its own size. The message names the field.
-class EInvalidBitmap : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // Whole BMP -> whole OSD bitmap in Target (emptied first). True on every completed
 // conversion; a short source raises EReadError, a hostile header EInvalidBitmap, and in

@@ -1,6 +1,6 @@
-// TovixOSD: the OSD engine. It hosts the Flash control on a hidden form, keeps the connection to
-// the decoder card's OSD pin, owns the frame buffer sent to the card, and refreshes the card's
-// OSD from what the movie shows on a timer.
+// TovixOSD: the OSD engine. It hosts the Flash control on a hidden form and, on a timer, refreshes
+// the card's OSD from what the movie shows: it schedules the frame's steps (TOSDFrame, the frame
+// buffer) and the calls on the card's OSD pin (TCardLink).
 //
 // Frame buffer: one OSD bitmap of 640 x 480 pixels, 308232 bytes (header at 0, palette at 8,
 // pixels at 1032, index 127 transparent). A show builds it afresh and submits it three times,
@@ -20,18 +20,13 @@
 
 #include "Classes.h"
 #include "ExtCtrls.h"
+#include "CardLink.h"
 #include "Forms.h"
-#include "RmBridge.h"
+#include "OSDFrame.h"
 #include "ShockwaveEx.h"
 
 // An operation of the engine was entered while another one still holds the ready flag.
 class EOSDBusy : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// An OSD bitmap the frame buffer cannot take (a total length shorter than a whole frame).
-class EOSDFrame : public Exception {
 public:
     using Exception::Exception;
 };
@@ -84,12 +79,9 @@ public:
     // The capture timer's handler.
     void TimerTick(TObject* Sender);
 
-    // The wait for the card's completion, in ms.
-    static constexpr DWORD SubmitTimeout = 10000;
-    // Submitted blocks whose completion timed out are kept (not freed, not written) until the
-    // card signals them or the stream is stopped. While this many are kept, a submit hands the
-    // card nothing new.
-    static constexpr size_t HeldLimit = 8;
+    // The wait for the card's completion, in ms, and the most blocks the card may keep (TCardLink).
+    static constexpr DWORD SubmitTimeout = TCardLink::SubmitTimeout;
+    static constexpr size_t HeldLimit = TCardLink::HeldLimit;
     // The capture origin in the frame.
     static constexpr int32_t CaptureLeft = 0;
     static constexpr int32_t CaptureTop = 50;
@@ -105,48 +97,25 @@ protected:
     // Sizing from the movie's "w" and "h" (after a load and Play).
     void SizeFromMovie();
 
-    // Blocks the card may still read: freed when their event is signalled, or after Stop.
-    struct THeldBuffer {
-        uint8_t* Block;           // owned; null while the caller still holds it
-        RmBufferDescriptor* Descriptor;
-        RmCompletion* Completion;  // owns Completion->Event
-    };
-    void ReleaseSignalled();
-    void ReleaseHeld();
-    // Replace FFrame by a fresh copy of itself; the old block goes into Held.
-    void RenewFrame(THeldBuffer& Held);
-    void SetFrame(uint8_t* Block, int32_t BlockSize);
-
     // Fields, in the order of the engine's definition.
     TForm* FHostForm = nullptr;
     TShockwaveFlashEx* FFlash = nullptr;
     bool FReady = true;
-    uint8_t* FFrame = nullptr;
-    uint8_t* FPalette = nullptr;
-    uint8_t* FPixels = nullptr;
-    bool FStreamStarted = false;
+    // The frame buffer, its palette and pixels, and the checkerboard flag.
+    TOSDFrame FFrame{640, 480, CaptureLeft, CaptureTop};
     TTimer* FTimer = nullptr;
     int32_t FInterval = 0;
-    IRmStream* FStream = nullptr;
-    IRmControlNode* FControl = nullptr;
-    IRmMapMem* FMapMem = nullptr;
+    // The card's pin: its interfaces, the stream's state and the blocks it may still read.
+    TCardLink FCard;
     RmOsdWindow FOsdWindow = {0, 0, 0, 0};
-    int32_t FFrameSize = 0;
     bool FRunning = false;
     std::string FMovieFile;
     bool FShown = false;
-    int32_t FOsdHeight = 480;
-    int32_t FOsdWidth = 640;
     int32_t FOsdTop = 0;
     int32_t FOsdLeft = 0;
-    bool FMesh = true;
 
-    // Bookkeeping of the sound handling of submits and blocks.
-    int32_t FFrameBlockSize = 0;        // the bytes FFrame really holds
-    std::vector<THeldBuffer> FHeld;     // submitted blocks the card may still read
-    bool FLastSubmitHeld = false;       // the last SubmitFrame left its buffer with the card
+    bool FLastSubmitHeld = false;  // the last SubmitFrame left its buffer with the card
     bool FComInitialized = false;
-    DWORD FSubmitWait = SubmitTimeout;  // the wait in SubmitFrame (tests shorten it)
 
 private:
     void Release();

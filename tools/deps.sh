@@ -31,6 +31,7 @@ PACKAGES=(
     locales xvfb xauth wine wine32:i386 wine64
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    mingw-w64-tools
     fonts-liberation2 fonts-wqy-microhei
     libz-mingw-w64-dev zlib1g-dev libjpeg-dev libfreetype-dev libfontconfig-dev libpng-dev
     googletest libbenchmark-dev libtomlplusplus-dev imagemagick clang libclang-rt-14-dev

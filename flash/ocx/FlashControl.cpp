@@ -161,6 +161,8 @@ FlashControl::~FlashControl()
         FAdviseHolder->Release();
     if (FViewSink)
         FViewSink->Release();
+    if (FTypeInfo)
+        FTypeInfo->Release();
     FMovie.reset();
     ObjectDestroyed();
 }

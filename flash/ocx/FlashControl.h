@@ -213,6 +213,11 @@ protected:
     const ControlMovie* Movie() const { return FMovie.get(); }
 
 private:
+    // IDispatch: the type information of IShockwaveFlash from the type library the module carries,
+    // loaded on first use.
+    HRESULT TypeInfo(ITypeInfo** Info);
+    ITypeInfo* FTypeInfo = nullptr;
+
     // Movies
     HRESULT LoadMovieFile(const std::wstring& Url);
     void UseMovie(std::unique_ptr<ControlMovie> Movie, bool Playing);

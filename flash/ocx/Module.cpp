@@ -14,6 +14,26 @@ const wchar_t ClassKey[] = L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 const wchar_t ClassName[] = L"{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 const wchar_t ProgIdKey[] = L"ShockwaveFlash.ShockwaveFlash";
 const wchar_t Description[] = L"Shockwave Flash Object";
+const wchar_t LibraryName[] = L"{D27CDB6B-AE6D-11CF-96B8-444553540000}";
+#ifdef _WIN64
+constexpr SYSKIND LibrarySystem = SYS_WIN64;
+#else
+constexpr SYSKIND LibrarySystem = SYS_WIN32;
+#endif
+
+// The type library the module carries, registered under TypeLib with this file as its path and its
+// folder as HELPDIR (with IShockwaveFlash under Interface, marshalled through the library).
+HRESULT RegisterTypeLibrary(const std::wstring& Path)
+{
+    ITypeLib* Library = nullptr;
+    HRESULT Hr = LoadTypeLibEx(Path.c_str(), REGKIND_NONE, &Library);
+    if (FAILED(Hr))
+        return Hr;
+    std::wstring Folder = Path.substr(0, Path.find_last_of(L"\\/"));
+    Hr = RegisterTypeLib(Library, const_cast<LPOLESTR>(Path.c_str()), Folder.data());
+    Library->Release();
+    return Hr;
+}
 
 class ClassFactory final : public com::Object<IClassFactory> {
 public:
@@ -62,6 +82,8 @@ HRESULT RegisterControl()
         {Class + L"\\Control", nullptr, L""},
         {Class + L"\\MiscStatus", nullptr, L"0"},
         {Class + L"\\MiscStatus\\1", nullptr, std::to_wstring(MiscStatus)},
+        {Class + L"\\TypeLib", nullptr, LibraryName},
+        {Class + L"\\Version", nullptr, L"1.0"},
         {ProgIdKey, nullptr, Description},
         {std::wstring(ProgIdKey) + L"\\CLSID", nullptr, ClassName},
     };
@@ -70,6 +92,10 @@ HRESULT RegisterControl()
             UnregisterControl();
             return HRESULT_FROM_WIN32(R);
         }
+    if (const HRESULT Hr = RegisterTypeLibrary(Path); FAILED(Hr)) {
+        UnregisterControl();
+        return Hr;
+    }
     return S_OK;
 }
 
@@ -89,6 +115,12 @@ HRESULT UnregisterControl()
         if (R != ERROR_SUCCESS && R != ERROR_FILE_NOT_FOUND)
             Result = HRESULT_FROM_WIN32(R);
     }
+    // The type library's keys, and the interface keys it wrote; a library not registered is no error.
+    UnRegisterTypeLib(flashcom::LIBID_ShockwaveFlashObjects, flashcom::TypeLibMajor, flashcom::TypeLibMinor,
+                      LANG_NEUTRAL, LibrarySystem);
+    const std::wstring LibraryKey = std::wstring(L"TypeLib\\") + LibraryName;
+    if (com::KeyExists(HKEY_CLASSES_ROOT, LibraryKey))
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, LibraryKey.c_str());
     return Result;
 }
 

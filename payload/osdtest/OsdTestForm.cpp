@@ -55,10 +55,10 @@ std::wstring CallResult(const wchar_t* Name, uint8_t Result)
 
 std::string PathToAnsi(const std::wstring& Path)
 {
-    BOOL Lost = FALSE;
-    const int N = WideCharToMultiByte(CP_ACP, 0, Path.c_str(), -1, nullptr, 0, nullptr, &Lost);
-    if (N > 0 && !Lost)
-        return WideToAnsi(Path);
+    bool Lossless = false;
+    std::string Ansi = wintext::FromWide(CP_ACP, Path, &Lossless);
+    if (Lossless)
+        return Ansi;
     std::vector<wchar_t> Short(Path.size() + MAX_PATH);
     const DWORD S = GetShortPathNameW(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
     if (S > 0 && S < Short.size())

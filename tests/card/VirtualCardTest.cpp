@@ -602,10 +602,10 @@ TEST_F(CardTest, ReservedSlotsAreLogged)
     ASSERT_EQ(C.MapMemHr, S_OK);
     Card.Reset();
     const HRESULT Results[] = {
-        C.Stream->Reserved4(),  C.Stream->Reserved7(),  C.Stream->Reserved8(),  C.Stream->Reserved9(),
-        C.Stream->Reserved10(), C.Stream->Reserved11(), C.Stream->Reserved13(), C.Stream->Reserved14(),
-        C.Stream->Reserved15(), C.Control->Reserved3(), C.Control->Reserved5(), C.MapMem->Reserved3(),
-        C.MapMem->Reserved8()};
+        C.Stream->BridgeSlot4(),  C.Stream->BridgeSlot7(),  C.Stream->BridgeSlot8(),  C.Stream->BridgeSlot9(),
+        C.Stream->StreamSlot10(), C.Stream->StreamSlot11(), C.Stream->StreamSlot13(), C.Stream->StreamSlot14(),
+        C.Stream->StreamSlot15(), C.Control->NodeSlot3(),   C.Control->NodeSlot5(),   C.MapMem->MapMemSlot3(),
+        C.MapMem->MapMemSlot8()};
     for (HRESULT Hr : Results)
         EXPECT_EQ(Hr, E_NOTIMPL);
     EXPECT_EQ(RecordedCalls(),

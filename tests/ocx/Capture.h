@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Dib.h"
+
 namespace olehost {
 
 struct Capture8 {
@@ -71,20 +73,10 @@ inline Capture8 PaintTo8Bit(HWND Control, int W, int H)
     C.W = W;
     C.H = H;
     C.Table = HalftoneTable();
-    std::vector<uint8_t> Info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-    auto* Bi = reinterpret_cast<BITMAPINFO*>(Info.data());
-    Bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    Bi->bmiHeader.biWidth = W;
-    Bi->bmiHeader.biHeight = H;  // bottom-up, as a framework bitmap
-    Bi->bmiHeader.biPlanes = 1;
-    Bi->bmiHeader.biBitCount = 8;
-    Bi->bmiHeader.biCompression = BI_RGB;
-    Bi->bmiHeader.biClrUsed = 256;
-    for (int I = 0; I < 256; ++I)
-        Bi->bmiColors[I] = C.Table[size_t(I)];
+    dib::Indexed Bi(W, H, C.Table.data(), 256, true);  // bottom-up, as a framework bitmap
     void* Bits = nullptr;
     HDC Dc = CreateCompatibleDC(nullptr);
-    HBITMAP Bmp = CreateDIBSection(Dc, Bi, DIB_RGB_COLORS, &Bits, nullptr, 0);
+    HBITMAP Bmp = CreateDIBSection(Dc, Bi.Info(), DIB_RGB_COLORS, &Bits, nullptr, 0);
     const int Stride = (W + 3) & ~3;
     // White: find it in the table (entry 255 in the halftone palette).
     uint8_t White = 255;
@@ -118,21 +110,13 @@ struct Section {
 
     Section(int Width, int Height, int BitCount, const std::vector<RGBQUAD>& Table, uint8_t Fill) : W(Width), H(Height)
     {
-        std::vector<uint8_t> Info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-        auto* Bi = reinterpret_cast<BITMAPINFO*>(Info.data());
-        Bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        Bi->bmiHeader.biWidth = W;
-        Bi->bmiHeader.biHeight = H;
-        Bi->bmiHeader.biPlanes = 1;
-        Bi->bmiHeader.biBitCount = WORD(BitCount);
-        Bi->bmiHeader.biCompression = BI_RGB;
-        if (BitCount == 8) {
-            Bi->bmiHeader.biClrUsed = DWORD(Table.size());
-            std::copy(Table.begin(), Table.end(), Bi->bmiColors);
-        }
+        dib::Indexed Bi(W, H, Table.data(), UINT(Table.size()), true);
+        Bi.Header = dib::Header(W, H, WORD(BitCount), true);
+        if (BitCount == 8)
+            Bi.Header.biClrUsed = DWORD(Table.size());
         Dc = CreateCompatibleDC(nullptr);
         void* P = nullptr;
-        Bitmap = CreateDIBSection(Dc, Bi, DIB_RGB_COLORS, &P, nullptr, 0);
+        Bitmap = CreateDIBSection(Dc, Bi.Info(), DIB_RGB_COLORS, &P, nullptr, 0);
         Bits = static_cast<uint8_t*>(P);
         Stride = (W * BitCount / 8 + 3) & ~3;
         if (Bits)

@@ -234,7 +234,7 @@ TEST_F(Control, AnswersTheContainersQuestions)
 
     UINT Count = 9;
     ASSERT_HRESULT_SUCCEEDED(H.Flash->GetTypeInfoCount(&Count));
-    EXPECT_EQ(Count, 0u);
+    EXPECT_EQ(Count, 1u);  // IShockwaveFlash's, from the type library
     CLSID Class{};
     ASSERT_HRESULT_SUCCEEDED(H.Object->GetUserClassID(&Class));
     EXPECT_TRUE(IsEqualCLSID(Class, flashcom::CLSID_ShockwaveFlash));
@@ -354,7 +354,7 @@ TEST(ColourTable, ChoosesTheEntriesGdiChoosesForEveryColour)
     Section Eight(W, H, 8, Table, 0);
     std::vector<uint32_t> Colours(size_t(W) * H);
     BITMAPINFO Info{};
-    Info.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    Info.bmiHeader = dib::Header(W, H, 32);
     long Differ = 0;
     for (uint32_t Quarter = 0; Quarter < 4; ++Quarter) {
         for (size_t I = 0; I < Colours.size(); ++I)
@@ -401,7 +401,7 @@ TEST_F(ProbedControl, AnEightBitBitmapGetsWhatGdiMakesOfTheFullColourPicture)
                     PaintAt(H.ControlWindow(), Direct.Dc, P.X, P.Y, 640, 62);
                     PaintAt(H.ControlWindow(), Full.Dc, 0, 0, 640, 62);
                     BITMAPINFO Info{};
-                    Info.bmiHeader = {sizeof(BITMAPINFOHEADER), 640, 62, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+                    Info.bmiHeader = dib::Header(640, 62, 32, true);
                     GdiFlush();
                     SetDIBitsToDevice(Matched.Dc, P.X, P.Y, 640, 62, 0, 0, 0, 62, Full.Bits, &Info, DIB_RGB_COLORS);
                     ASSERT_EQ(Direct.Rows(), Matched.Rows())
@@ -472,7 +472,7 @@ TEST_F(Control, DrawPaintsIntoTheGivenContextAndBounds)
     IViewObject2* View = Query<IViewObject2>(H.Object, IID_IViewObject2);
     ASSERT_TRUE(View);
     BITMAPINFO Bi{};
-    Bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 300, -150, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    Bi.bmiHeader = dib::Header(300, 150, 32);
     void* Bits = nullptr;
     HDC Dc = CreateCompatibleDC(nullptr);
     HBITMAP Bmp = CreateDIBSection(Dc, &Bi, DIB_RGB_COLORS, &Bits, nullptr, 0);

@@ -18,6 +18,8 @@ using namespace wintest;
 
 const std::wstring Ocx = WindowsPath(OCX_FILE);
 const std::wstring ClassKey = L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}";
+const std::wstring LibraryKey = L"TypeLib\\{D27CDB6B-AE6D-11CF-96B8-444553540000}";
+const std::wstring InterfaceKey = L"Interface\\{D27CDB6C-AE6D-11CF-96B8-444553540000}";
 
 // The value under HKEY_CLASSES_ROOT\Key (the default value without a name); nothing when absent.
 std::optional<std::wstring> Value(const std::wstring& Key, const wchar_t* Name = nullptr)
@@ -55,6 +57,18 @@ void ExpectRegisteredAs(const std::wstring& File)
     EXPECT_TRUE(Exists(ClassKey + L"\\Control"));
     EXPECT_EQ(Value(ClassKey + L"\\MiscStatus\\1"), L"131473");
     EXPECT_EQ(Value(L"ShockwaveFlash.ShockwaveFlash\\CLSID"), L"{D27CDB6E-AE6D-11CF-96B8-444553540000}");
+    // The type library the file carries: the class names it and its version, the library key its
+    // file and the help folder, the interface its library.
+    EXPECT_EQ(Value(ClassKey + L"\\TypeLib"), L"{D27CDB6B-AE6D-11CF-96B8-444553540000}");
+    EXPECT_EQ(Value(ClassKey + L"\\Version"), L"1.0");
+    EXPECT_TRUE(SamePath(Value(LibraryKey + L"\\1.0\\0\\win32"), File) ||
+                SamePath(Value(LibraryKey + L"\\1.0\\0\\win64"), File));
+    EXPECT_TRUE(SamePath(Value(LibraryKey + L"\\1.0\\HELPDIR"), File.substr(0, File.find_last_of(L'\\'))));
+    EXPECT_EQ(Value(InterfaceKey + L"\\TypeLib"), L"{D27CDB6B-AE6D-11CF-96B8-444553540000}");
+    ITypeLib* Library = nullptr;
+    EXPECT_EQ(LoadRegTypeLib(flashcom::LIBID_ShockwaveFlashObjects, 1, 0, LANG_NEUTRAL, &Library), S_OK);
+    if (Library)
+        Library->Release();
     CLSID Class{};
     EXPECT_EQ(CLSIDFromProgID(L"ShockwaveFlash.ShockwaveFlash", &Class), S_OK);
     EXPECT_TRUE(IsEqualCLSID(Class, flashcom::CLSID_ShockwaveFlash));
@@ -65,6 +79,8 @@ void ExpectNotRegistered()
 {
     EXPECT_FALSE(Exists(ClassKey));
     EXPECT_FALSE(Exists(L"ShockwaveFlash.ShockwaveFlash"));
+    EXPECT_FALSE(Exists(LibraryKey));
+    EXPECT_FALSE(Exists(InterfaceKey));
     EXPECT_EQ(Create(), REGDB_E_CLASSNOTREG);
 }
 

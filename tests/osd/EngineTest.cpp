@@ -31,32 +31,33 @@ class TProbe : public TovixOSD {
 public:
     using TovixOSD::TovixOSD;
     using TovixOSD::FFlash;
-    using TovixOSD::FFrame;
-    using TovixOSD::FFrameSize;
-    using TovixOSD::FHeld;
     using TovixOSD::FInterval;
     using TovixOSD::FOsdWindow;
-    using TovixOSD::FPalette;
-    using TovixOSD::FPixels;
     using TovixOSD::FReady;
     using TovixOSD::FRunning;
     using TovixOSD::FShown;
-    using TovixOSD::FStreamStarted;
-    using TovixOSD::FSubmitWait;
     using TovixOSD::FTimer;
     using TovixOSD::StopStream;
 
     void Attach(TFakeCard& Card)
     {
         Card.AddRef();
-        FStream = &Card;
+        FCard.Stream = &Card;
         Card.AddRef();
-        FControl = &Card;
+        FCard.Control = &Card;
         Card.AddRef();
-        FMapMem = &Card;
+        FCard.MapMem = &Card;
         StartStream();
     }
-    uint8_t Pixel(int X, int Y) const { return FPixels[Y * 640 + X]; }
+    // The frame buffer: its block, the length a submit hands over, palette and pixels.
+    uint8_t* Frame() const { return FFrame.Block(); }
+    // The card link: its stream's state, the blocks it keeps, the wait of a submit.
+    bool StreamStarted() const { return FCard.Started(); }
+    size_t Held() const { return FCard.Held(); }
+    void SetSubmitWait(DWORD Ms) { FCard.SubmitWait = Ms; }
+    int32_t FrameSize() const { return FFrame.Size(); }
+    const uint8_t* Palette() const { return FFrame.Palette(); }
+    uint8_t Pixel(int X, int Y) const { return FFrame.Pixels()[Y * 640 + X]; }
 };
 
 // The index GDI gives a solid colour in the halftone bitmap.
@@ -202,10 +203,8 @@ TEST_F(EngineTest, LoadFrameMeshesSubmitsAndKeepsTheFrame)
     Fill(S, OsdBitmap([](int x, int y) { return static_cast<uint8_t>((x ^ y) & 0xFF); }));
     Engine.LoadFrame(S);
 
-    ASSERT_EQ(Engine.FFrameSize, FrameBytes);
-    ASSERT_NE(Engine.FFrame, nullptr);
-    EXPECT_EQ(Engine.FPalette, Engine.FFrame + 8);
-    EXPECT_EQ(Engine.FPixels, Engine.FFrame + 1032);
+    ASSERT_EQ(Engine.FrameSize(), FrameBytes);
+    ASSERT_NE(Engine.Frame(), nullptr);
     EXPECT_EQ(Engine.FOsdWindow.Left, 0);
     EXPECT_EQ(Engine.FOsdWindow.Top, 0);
     EXPECT_EQ(Engine.FOsdWindow.Width, 640);
@@ -214,8 +213,8 @@ TEST_F(EngineTest, LoadFrameMeshesSubmitsAndKeepsTheFrame)
     ASSERT_EQ(Card.Submits.size(), 1u);
     const Bytes& Sent = Card.Submits[0].Bytes;
     ASSERT_EQ(Sent.size(), size_t(FrameBytes));
-    EXPECT_NE(Card.Submits[0].Buffer, Engine.FFrame);  // a working block, released after
-    EXPECT_EQ(0, std::memcmp(Sent.data(), Engine.FFrame, FrameBytes));
+    EXPECT_NE(Card.Submits[0].Buffer, Engine.Frame());  // a working block, released after
+    EXPECT_EQ(0, std::memcmp(Sent.data(), Engine.Frame(), FrameBytes));
     EXPECT_EQ(0, std::memcmp(Sent.data(), S.Memory(), 1032));  // header and palette as loaded
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -233,15 +232,15 @@ TEST_F(EngineTest, LoadFrameWithTotalLengthZeroLeavesTheBuffer)
     TMemoryStream S;
     Fill(S, OsdBitmap([](int, int) -> uint8_t { return 5; }));
     Engine.LoadFrame(S);
-    uint8_t* Frame = Engine.FFrame;
+    uint8_t* Frame = Engine.Frame();
     const Bytes Before(Frame, Frame + FrameBytes);
 
     Fill(S, Bytes{0x3E, 0, 0, 0, 0x01, 0x00, 0x00, 0x80});
     Engine.LoadFrame(S);
-    EXPECT_EQ(Engine.FFrameSize, 0);
+    EXPECT_EQ(Engine.FrameSize(), 0);
     EXPECT_EQ(Engine.FOsdWindow.Width, 256);
     EXPECT_EQ(Engine.FOsdWindow.Height, 128);
-    EXPECT_EQ(Engine.FFrame, Frame);
+    EXPECT_EQ(Engine.Frame(), Frame);
     EXPECT_EQ(Bytes(Frame, Frame + FrameBytes), Before);
     EXPECT_EQ(Card.Submits.size(), 1u);
 }
@@ -254,7 +253,7 @@ TEST_F(EngineTest, LoadFrameRefusesWhatCannotBeAWholeFrame)
     TMemoryStream S;
     Fill(S, OsdBitmap([](int, int) -> uint8_t { return 9; }));
     Engine.LoadFrame(S);
-    uint8_t* Frame = Engine.FFrame;
+    uint8_t* Frame = Engine.Frame();
     const Bytes Before(Frame, Frame + FrameBytes);
 
     // A total length shorter than a 640 x 480 frame, and a stream shorter than its length.
@@ -269,8 +268,8 @@ TEST_F(EngineTest, LoadFrameRefusesWhatCannotBeAWholeFrame)
     Fill(S, Bytes{0x3E, 0x04});
     EXPECT_THROW(Engine.LoadFrame(S), EReadError);
 
-    EXPECT_EQ(Engine.FFrame, Frame);
-    EXPECT_EQ(Engine.FFrameSize, FrameBytes);
+    EXPECT_EQ(Engine.Frame(), Frame);
+    EXPECT_EQ(Engine.FrameSize(), FrameBytes);
     EXPECT_EQ(Engine.FOsdWindow.Width, 640);
     EXPECT_EQ(Bytes(Frame, Frame + FrameBytes), Before);
     EXPECT_EQ(Card.Submits.size(), 1u);
@@ -286,17 +285,17 @@ TEST_F(EngineTest, LoadPaletteNeedsAFrameAndAWholePalette)
     TMemoryStream S;
     Fill(S, OsdBitmap([](int, int) -> uint8_t { return 0; }));
     Engine.LoadFrame(S);
-    const Bytes Before(Engine.FPalette, Engine.FPalette + 1024);
+    const Bytes Before(Engine.Palette(), Engine.Palette() + 1024);
     Fill(P, Bytes(1023, 0x42));
     Engine.LoadPalette(P);
-    EXPECT_EQ(Bytes(Engine.FPalette, Engine.FPalette + 1024), Before);
+    EXPECT_EQ(Bytes(Engine.Palette(), Engine.Palette() + 1024), Before);
     Bytes Longer(1500);
     for (size_t i = 0; i < Longer.size(); ++i)
         Longer[i] = static_cast<uint8_t>(i * 5);
     Fill(P, Longer);
     P.SetPosition(700);
     Engine.LoadPalette(P);
-    EXPECT_EQ(Bytes(Engine.FPalette, Engine.FPalette + 1024), Bytes(Longer.begin(), Longer.begin() + 1024));
+    EXPECT_EQ(Bytes(Engine.Palette(), Engine.Palette() + 1024), Bytes(Longer.begin(), Longer.begin() + 1024));
 }
 
 // ---- CaptureFrame ----------------------------------------------------------------------------
@@ -325,20 +324,26 @@ TEST_F(EngineTest, CaptureClipsTheControlIntoTheFrame)
     } Sizes[] = {{640, 62}, {640, 480}, {700, 500}, {100, 30}, {641, 431}, {1, 1}};
     for (const auto& Z : Sizes) {
         SCOPED_TRACE(std::to_string(Z.W) + " x " + std::to_string(Z.H));
+        TFakeCard Card;
         TProbe Engine(nullptr);
+        Engine.Attach(Card);
         Engine.FFlash->SetWidth(Z.W);
         Engine.FFlash->SetHeight(Z.H);
         Engine.ShowOSD(true);
         ASSERT_TRUE(Engine.FShown);
+        // What the card received last: the capture in the frame.
+        ASSERT_EQ(Card.Submits.size(), 3u);
+        const uint8_t* Pixels = Card.Submits.back().Bytes.data() + 1032;
+        const uint8_t* Palette = Card.Submits.back().Bytes.data() + 8;
         const TCapture Want{Z.W, Z.H, Blue, Green};
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                ASSERT_EQ(Engine.Pixel(x, y), Want.At(x, y)) << "pixel " << x << ", " << y;
+                ASSERT_EQ(Pixels[y * 640 + x], Want.At(x, y)) << "pixel " << x << ", " << y;
         // The palette is the halftone table's, entry 127 transparent.
-        EXPECT_EQ(Engine.FPalette[127 * 4], 0x00);
-        EXPECT_EQ(Engine.FPalette[0], 0xFF);
-        EXPECT_EQ(Engine.FPalette[1], 16);   // black: Y 16
-        EXPECT_EQ(Engine.FPalette[255 * 4 + 1], 235);  // white: Y 235
+        EXPECT_EQ(Palette[127 * 4], 0x00);
+        EXPECT_EQ(Palette[0], 0xFF);
+        EXPECT_EQ(Palette[1], 16);   // black: Y 16
+        EXPECT_EQ(Palette[255 * 4 + 1], 235);  // white: Y 235
     }
 }
 
@@ -349,11 +354,11 @@ TEST_F(EngineTest, CaptureOfAControlWithoutAreaChangesNothing)
         TProbe Engine(nullptr);
         Engine.Attach(Card);
         Engine.ShowOSD(true);
-        const Bytes Before(Engine.FFrame, Engine.FFrame + FrameBytes);
+        const Bytes Before(Engine.Frame(), Engine.Frame() + FrameBytes);
         Engine.FFlash->SetWidth(Z.first);
         Engine.FFlash->SetHeight(Z.second);
         Engine.TimerTick(Engine.FTimer);
-        EXPECT_EQ(Bytes(Engine.FFrame, Engine.FFrame + FrameBytes), Before);
+        EXPECT_EQ(Bytes(Engine.Frame(), Engine.Frame() + FrameBytes), Before);
         ASSERT_EQ(Card.Submits.size(), 4u);  // the tick still submits the frame
         EXPECT_EQ(Card.Submits[3].Bytes, Before);
     }
@@ -393,7 +398,7 @@ TEST_F(EngineTest, ShowSubmitsThreeFramesTickOneHideOne)
         ASSERT_EQ(Card.Submits[0].Bytes[i], 127) << i;
     EXPECT_NE(Card.Submits[1].Bytes, Card.Submits[0].Bytes);
     EXPECT_EQ(Card.Submits[2].Bytes, Card.Submits[1].Bytes);
-    EXPECT_EQ(Card.Submits[1].Buffer, Engine.FFrame);
+    EXPECT_EQ(Card.Submits[1].Buffer, Engine.Frame());
     Engine.ShowOSD(true);
     EXPECT_EQ(Card.Submits.size(), 3u);
 
@@ -438,11 +443,11 @@ TEST_F(EngineTest, WithoutACardFramesAreBuiltAndTheFirstTickStopsTheTimer)
 {
     TProbe Engine(nullptr);
     EXPECT_FALSE(Engine.FRunning);
-    EXPECT_FALSE(Engine.FStreamStarted);
+    EXPECT_FALSE(Engine.StreamStarted());
     EXPECT_FALSE(Engine.FTimer->Enabled());
     EXPECT_EQ(Engine.FTimer->Interval(), 10u);
     Engine.ShowOSD(true);
-    EXPECT_NE(Engine.FFrame, nullptr);
+    EXPECT_NE(Engine.Frame(), nullptr);
     EXPECT_TRUE(Engine.FReady);
     EXPECT_TRUE(Engine.FTimer->Enabled());
     Engine.TimerTick(Engine.FTimer);
@@ -510,30 +515,30 @@ TEST_F(EngineTest, BuffersTheCardMayStillReadAreNeitherWrittenNorFreed)
     TFakeCard Card;
     Card.SignalAtOnce = false;
     TProbe Engine(nullptr);
-    Engine.FSubmitWait = 20;
+    Engine.SetSubmitWait(20);
     Engine.Attach(Card);
     Engine.FFlash->SetHeight(62);
     Engine.ShowOSD(true);
     Engine.TimerTick(Engine.FTimer);
     Engine.ShowOSD(false);
     ASSERT_EQ(Card.Submits.size(), 5u);
-    EXPECT_EQ(Engine.FHeld.size(), 5u);
+    EXPECT_EQ(Engine.Held(), 5u);
     // Five different blocks: each timed-out frame was replaced by a copy before the next write.
     for (size_t i = 0; i < 5; ++i)
         for (size_t j = i + 1; j < 5; ++j)
             EXPECT_NE(Card.Submits[i].Buffer, Card.Submits[j].Buffer) << i << " " << j;
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_NE(Card.Submits[i].Buffer, Engine.FFrame);
+        EXPECT_NE(Card.Submits[i].Buffer, Engine.Frame());
         // Still allocated and as handed over (the engine holds them until they are signalled).
         EXPECT_EQ(0, std::memcmp(Card.Submits[i].Buffer, Card.Submits[i].Bytes.data(), FrameBytes)) << i;
     }
-    EXPECT_EQ(0, std::memcmp(Engine.FFrame, Card.Submits[4].Bytes.data(), FrameBytes));
+    EXPECT_EQ(0, std::memcmp(Engine.Frame(), Card.Submits[4].Bytes.data(), FrameBytes));
 
     // Once signalled, the next submit lets them go.
     Card.SignalAll();
     Card.SignalAtOnce = true;
     Engine.ShowOSD(true);
-    EXPECT_EQ(Engine.FHeld.size(), 0u);
+    EXPECT_EQ(Engine.Held(), 0u);
 }
 
 TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
@@ -542,13 +547,13 @@ TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
     Card.SignalAtOnce = false;
     Card.KeepBytes = false;
     TProbe Engine(nullptr);
-    Engine.FSubmitWait = 1;
+    Engine.SetSubmitWait(1);
     Engine.Attach(Card);
     Engine.ShowOSD(true);
     for (int i = 0; i < 20; ++i)
         Engine.TimerTick(Engine.FTimer);
     EXPECT_EQ(Card.Submits.size(), TovixOSD::HeldLimit);
-    EXPECT_EQ(Engine.FHeld.size(), TovixOSD::HeldLimit);
+    EXPECT_EQ(Engine.Held(), TovixOSD::HeldLimit);
     EXPECT_EQ(Card.Windows.size(), 23u);  // the window record still follows every frame
     // One signalled buffer makes room for one more.
     SetEvent(Card.Submits[0].Event);
@@ -573,7 +578,7 @@ TEST_F(EngineTest, ConstructionMakesTheDocumentedState)
     ASSERT_NE(Engine->FFlash->Parent(), nullptr);
     EXPECT_FALSE(Engine->FFlash->Parent()->Visible());
     EXPECT_EQ(Engine->FFlash->Parent()->Owner(), Engine);
-    EXPECT_EQ(Engine->FFrame, nullptr);
+    EXPECT_EQ(Engine->Frame(), nullptr);
     EXPECT_EQ(Engine->FInterval, 0);
     EXPECT_TRUE(Engine->FReady);
     EXPECT_FALSE(Engine->FShown);

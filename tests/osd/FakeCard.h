@@ -57,15 +57,15 @@ public:
 
     // IRmBridge
     HRESULT STDMETHODCALLTYPE Start() override { return Note("Start"); }
-    HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BridgeSlot4() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Stop() override { return Note("Stop"); }
     HRESULT STDMETHODCALLTYPE Init() override { return Note("Init"); }
-    HRESULT STDMETHODCALLTYPE Reserved7() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BridgeSlot7() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BridgeSlot8() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BridgeSlot9() override { return E_NOTIMPL; }
     // IRmStream
-    HRESULT STDMETHODCALLTYPE Reserved10() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StreamSlot10() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StreamSlot11() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SubmitBuffer(RmBufferDescriptor* Descriptor, RmCompletion* Completion) override
     {
         TFakeSubmit S;
@@ -81,13 +81,14 @@ public:
             SetEvent(Completion->Event);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Reserved13() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved14() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved15() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StreamSlot13() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StreamSlot14() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StreamSlot15() override { return E_NOTIMPL; }
 
     // IRmControlNode (its IUnknown slots reach the same object)
-    HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NodeSlot3() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NodeSlot4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NodeSlot5() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetProperty(ULONG Number, RmPropertyValue Value) override
     {
         if (Number == RmPropertyOsdWindow) {
@@ -103,8 +104,13 @@ public:
         Note("GetProperty " + std::to_string(Number));
         return E_NOTIMPL;
     }
-    // IRmMapMem: Reserved3 to Reserved8 are shared by name with the other interfaces' slots.
-    HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+    // IRmMapMem
+    HRESULT STDMETHODCALLTYPE MapMemSlot3() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MapMemSlot4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MapMemSlot5() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MapMemSlot6() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MapMemSlot7() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MapMemSlot8() override { return E_NOTIMPL; }
 
 private:
     HRESULT Note(const std::string& Call)

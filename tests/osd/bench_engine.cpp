@@ -79,14 +79,10 @@ bool Register(const char* Path)
 class TBenchEngine : public TovixOSD {
 public:
     using TovixOSD::TovixOSD;
-    using TovixOSD::FControl;
+    using TovixOSD::FCard;
     using TovixOSD::FFlash;
     using TovixOSD::FFrame;
-    using TovixOSD::FFrameSize;
-    using TovixOSD::FMapMem;
     using TovixOSD::FReady;
-    using TovixOSD::FStream;
-    using TovixOSD::FStreamStarted;
 };
 
 }  // namespace
@@ -107,7 +103,7 @@ int main(int argc, char** argv)
     SetEnvironmentVariableA("VIRTUALCARD_MODE", nullptr);
     try {
         TBenchEngine Engine(nullptr);
-        if (!Engine.FStream) {
+        if (!Engine.FCard.Stream) {
             std::fprintf(stderr, "bench_engine: no card stream: VirtualCard.dll did not connect\n");
             return 1;
         }
@@ -116,7 +112,7 @@ int main(int argc, char** argv)
         Engine.OpenMovieStream(&Movie);
         Engine.ShowOSD(true);
         std::printf("control %d x %d, frame %d bytes, %d repetitions, medians\n", Engine.FFlash->Width(),
-                    Engine.FFlash->Height(), Engine.FFrameSize, Repetitions);
+                    Engine.FFlash->Height(), Engine.FFrame.Size(), Repetitions);
 
         std::vector<uint8_t> From(308232), To(308232);
         for (size_t i = 0; i < From.size(); ++i)
@@ -129,7 +125,7 @@ int main(int argc, char** argv)
         const double Tick = Time(Repetitions, [&] {
             Engine.FReady = false;
             Engine.CaptureFrame();
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
         });
         // The capture, and the painting of the control in it, measured in turns so that the
         // machine's load falls on both alike; the rest is the median of the differences.
@@ -159,15 +155,15 @@ int main(int argc, char** argv)
         }
         const double Capture = Median(Captures), Paint = Median(Paints), PaintOnly = Median(PaintsOnly),
                      Rest = Median(Rests);
-        const double SubmitCard = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize); });
+        const double SubmitCard = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size()); });
 
         // The same submit to a card inside this program that signals at once, then without a card.
-        IRmStream* Stream = Engine.FStream;
-        IRmControlNode* Control = Engine.FControl;
+        IRmStream* Stream = Engine.FCard.Stream;
+        IRmControlNode* Control = Engine.FCard.Control;
         TFakeCard Fake;
         Fake.KeepBytes = false;
-        Engine.FStream = &Fake;
-        Engine.FControl = &Fake;
+        Engine.FCard.Stream = &Fake;
+        Engine.FCard.Control = &Fake;
         auto Forget = [&] {
             Fake.Submits.clear();
             Fake.Calls.clear();
@@ -175,20 +171,20 @@ int main(int argc, char** argv)
             Fake.WindowAddresses.clear();
         };
         const double SubmitFake = Time(Repetitions, [&] {
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
             Forget();
         });
         const double TickFake = Time(Repetitions, [&] {
             Engine.FReady = false;
             Engine.CaptureFrame();
-            Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize);
+            Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size());
             Forget();
         });
-        Engine.FStream = nullptr;
-        Engine.FControl = nullptr;
-        const double SubmitNone = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame, Engine.FFrameSize); });
-        Engine.FStream = Stream;
-        Engine.FControl = Control;
+        Engine.FCard.Stream = nullptr;
+        Engine.FCard.Control = nullptr;
+        const double SubmitNone = Time(Repetitions, [&] { Engine.SubmitFrame(Engine.FFrame.Block(), Engine.FFrame.Size()); });
+        Engine.FCard.Stream = Stream;
+        Engine.FCard.Control = Control;
         // What a submit to the card that signals at once spends on its completion event alone:
         // each of these four calls is a request to the Wine server.
         const double EventCalls = Time(Repetitions, [] {

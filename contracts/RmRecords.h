@@ -1,15 +1,6 @@
-// The decoder card's COM bridge: class id, interfaces in vtable order, the submit descriptor, the
-// completion record and the OSD window record. The engine calls the bridge through these
-// declarations and VirtualCard.dll (card/) implements them, so both compile this one header.
-//
-// Vtable slots count from 0 and include IUnknown's three. Only some slots are called; the others
-// are declared as ReservedN placeholders so that every called method lands at its slot:
-//   IRmRoot         4 FindPin
-//   IRmBridge       3 Start, 5 Stop, 6 Init              (own slots 3-9)
-//   IRmStream       12 SubmitBuffer                      (IRmBridge, then own slots 10-15)
-//   IRmControlNode  6 SetProperty, 7 GetProperty         (own slots 3-7)
-//   IRmMapMem       none                                 (own slots 3-8)
-// A test calls these through raw vtable indices, so a shifted declaration fails there.
+// The records and numbers of the decoder card's COM bridge (RmBridge.idl declares its interfaces):
+// the class id, the OSD pin's find arguments, the property numbers, the submit descriptor, the
+// completion record and the OSD window record.
 //
 // Records handed to the bridge are little-endian. On PE32 every field is 32-bit; the x86-64 build
 // widens the pointer-sized fields only (the address in the descriptor, the property value, the
@@ -27,22 +18,6 @@
 // {5E91AF27-24D3-47AC-9C55-132F04C98281}: the bridge; CoCreateInstance gives its root object.
 inline constexpr CLSID CLSID_RmBridge = {
     0x5E91AF27, 0x24D3, 0x47AC, {0x9C, 0x55, 0x13, 0x2F, 0x04, 0xC9, 0x82, 0x81}};
-// {27128970-797A-460E-92EE-B63F98D755BF}
-inline constexpr IID IID_IRmRoot = {
-    0x27128970, 0x797A, 0x460E, {0x92, 0xEE, 0xB6, 0x3F, 0x98, 0xD7, 0x55, 0xBF}};
-// {18CA821D-7E35-464C-9E17-C5F438F1C551}
-inline constexpr IID IID_IRmBridge = {
-    0x18CA821D, 0x7E35, 0x464C, {0x9E, 0x17, 0xC5, 0xF4, 0x38, 0xF1, 0xC5, 0x51}};
-// {4757FEB1-883D-41D4-990B-2E7E9018B73A}
-inline constexpr IID IID_IRmStream = {
-    0x4757FEB1, 0x883D, 0x41D4, {0x99, 0x0B, 0x2E, 0x7E, 0x90, 0x18, 0xB7, 0x3A}};
-// {5D896824-4239-4DDB-AF13-C80936C246BD}
-inline constexpr IID IID_IRmControlNode = {
-    0x5D896824, 0x4239, 0x4DDB, {0xAF, 0x13, 0xC8, 0x09, 0x36, 0xC2, 0x46, 0xBD}};
-// {9CB7F9A8-0AE5-4A2C-99DB-9B4D58967B45}
-inline constexpr IID IID_IRmMapMem = {
-    0x9CB7F9A8, 0x0AE5, 0x4A2C, {0x99, 0xDB, 0x9B, 0x4D, 0x58, 0x96, 0x7B, 0x45}};
-
 // The OSD pin: FindPin(RmPinIndex, RmPinKind, RmCategoryPinOsd, IID_IRmStream, &Stream).
 inline constexpr LONG RmPinIndex = 0;
 inline constexpr LONG RmPinKind = -2;
@@ -148,63 +123,8 @@ static_assert(offsetof(RmCompletion, OffsetHigh) == 12);
 static_assert(offsetof(RmCompletion, Event) == 16);
 #endif
 
-// ---- Interfaces ---------------------------------------------------------------------------
-// The slot of each method is in its comment. Reserved methods are never called by the engine.
-
-struct IRmRoot : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;  // 3
-    // Finds a pin by category (a zero-terminated 8-bit string) and returns its interface Riid.
-    virtual HRESULT STDMETHODCALLTYPE FindPin(LONG Index, LONG Kind, const char* Category,
-                                              REFIID Riid, void** Pin) = 0;  // 4
-};
-
-struct IRmBridge : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Start() = 0;      // 3
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;  // 4
-    virtual HRESULT STDMETHODCALLTYPE Stop() = 0;       // 5
-    virtual HRESULT STDMETHODCALLTYPE Init() = 0;       // 6
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;  // 7
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;  // 8
-    virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;  // 9
-};
-
-struct IRmStream : public IRmBridge {
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;  // 10
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;  // 11
-    // Hands the card the buffer the descriptor names. The card signals Completion->Event when
-    // it no longer needs the buffer.
-    virtual HRESULT STDMETHODCALLTYPE SubmitBuffer(RmBufferDescriptor* Descriptor,
-                                                   RmCompletion* Completion) = 0;  // 12
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;  // 13
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;  // 14
-    virtual HRESULT STDMETHODCALLTYPE Reserved15() = 0;  // 15
-};
-
-struct IRmControlNode : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;  // 3
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;  // 4
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;  // 5
-    virtual HRESULT STDMETHODCALLTYPE SetProperty(ULONG Number, RmPropertyValue Value) = 0;   // 6
-    virtual HRESULT STDMETHODCALLTYPE GetProperty(ULONG Number, RmPropertyValue* Value) = 0;  // 7
-};
-
-struct IRmMapMem : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;  // 3
-    virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;  // 4
-    virtual HRESULT STDMETHODCALLTYPE Reserved5() = 0;  // 5
-    virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;  // 6
-    virtual HRESULT STDMETHODCALLTYPE Reserved7() = 0;  // 7
-    virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;  // 8
-};
-
-// __uuidof and IID_PPV_ARGS for the interfaces.
-__CRT_UUID_DECL(IRmRoot, 0x27128970, 0x797A, 0x460E, 0x92, 0xEE, 0xB6, 0x3F, 0x98, 0xD7, 0x55, 0xBF)
-__CRT_UUID_DECL(IRmBridge, 0x18CA821D, 0x7E35, 0x464C, 0x9E, 0x17, 0xC5, 0xF4, 0x38, 0xF1, 0xC5, 0x51)
-__CRT_UUID_DECL(IRmStream, 0x4757FEB1, 0x883D, 0x41D4, 0x99, 0x0B, 0x2E, 0x7E, 0x90, 0x18, 0xB7, 0x3A)
-__CRT_UUID_DECL(IRmControlNode, 0x5D896824, 0x4239, 0x4DDB, 0xAF, 0x13, 0xC8, 0x09, 0x36, 0xC2, 0x46, 0xBD)
-__CRT_UUID_DECL(IRmMapMem, 0x9CB7F9A8, 0x0AE5, 0x4A2C, 0x99, 0xDB, 0x9B, 0x4D, 0x58, 0x96, 0x7B, 0x45)
-
-// Vtable slots the engine calls, for tests that call by index.
+// The vtable slots the engine calls (counted from 0, IUnknown's three first), for the tests
+// that call the built binaries by index.
 namespace rmslot {
 inline constexpr int FindPin = 4;        // IRmRoot
 inline constexpr int Start = 3;          // IRmBridge, IRmStream
