@@ -1,7 +1,7 @@
 // LocalConnection between the movies of this player. connect names a channel (one connection a
 // channel, names compare without case; a name without a leading underscore is prefixed with the
 // movie's domain, localhost); send queues a message that is delivered once the frame's scripts
-// have run, to whoever has the channel then: the sender's onStatus hears {level: "status"} and the
+// have run, to whoever has the channel then (when someone had it at the sending too): the sender's onStatus hears {level: "status"} and the
 // receiver's method is called with copies of the arguments, or onStatus hears {level: "error"}
 // when no one has it. The copies are made as AMF0 carries values: objects and arrays by their
 // enumerable properties (shared references stay shared), dates and XML documents as such,
@@ -166,23 +166,24 @@ bool Reserved(std::string_view Method)
     return false;
 }
 
-// Delivers a message: this is the sender; the arguments the channel, the method and its arguments.
+// Delivers a message: this is the sender; the arguments the channel, the method, whether the
+// channel was taken when the message was sent, and the method's arguments.
 Value Deliver(CallArgs& A)
 {
     Object* Sender = A.This.ObjectOrNull();
     ConnectionPart* P = Sender ? Sender->PartOf<ConnectionPart>() : nullptr;
     ChannelsPart* Channels = P ? ChannelsOf(*P) : nullptr;
-    if (!Channels || A.Count() < 2)
+    if (!Channels || A.Count() < 3)
         return Value();
     auto It = Channels->Channels.find(ToString(A.R, A[0]));
-    Object* Receiver = It == Channels->Channels.end() ? nullptr : It->second;
+    Object* Receiver = It == Channels->Channels.end() || !A[2].IsBoolean() || !A[2].AsBoolean() ? nullptr : It->second;
     if (Object* Status = A.R.NewObject()) {
         A.R.Put(*Status, "level", Value(Receiver ? "status" : "error"));
         Value Arg[] = {Value(Status)};
         A.R.CallMethod(*Sender, "onStatus", Arg);
     }
     if (Receiver)
-        A.R.CallMethod(*Receiver, ToString(A.R, A[1]), A.Args.subspan(2));
+        A.R.CallMethod(*Receiver, ToString(A.R, A[1]), A.Args.subspan(3));
     return Value();
 }
 
@@ -197,7 +198,9 @@ Value Send(CallArgs& A)
     FunctionObject* F = A.R.NewNative(Deliver);
     if (!F)
         return Value(false);
-    std::vector<Value> Args = {Value(ChannelOf(A[0].AsString())), A[1]};
+    const std::string Channel = ChannelOf(A[0].AsString());
+    ChannelsPart* Channels = ChannelsOf(*P);
+    std::vector<Value> Args = {Value(Channel), A[1], Value(Channels && Channels->Channels.count(Channel) > 0)};
     Copier C{A.R};
     for (size_t I = 2; I < A.Count(); ++I)
         Args.push_back(C.Copy(A[I]));
