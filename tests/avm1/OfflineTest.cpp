@@ -131,6 +131,22 @@ TEST(Avm1Offline, SharedObject)
     Method(R, A, "clear");
     EXPECT_EQ(Method(R, A, "getSize"), Value(0.0));
     EXPECT_TRUE(Prop(R, Data, "n").IsUndefined());
+
+    // A strict array: 1 + count 4 + number 9 + hole 1 + number 9, in a property of 2 + 1 + 1.
+    ArrayObject* Strict = R.NewArray();
+    R.Put(*Strict, "0", Value(1.0));
+    R.Put(*Strict, "2", Value(2.0));
+    R.Put(*Data.AsObject(), "a", Value(Strict));
+    EXPECT_EQ(Method(R, A, "getSize"), Value(28.0));
+    // With a named property it is an ECMA array: 1 + count 4 + end 3, and each name and value.
+    R.Put(*Strict, "p", Value(true));
+    EXPECT_EQ(Method(R, A, "getSize"), Value(2 + 1 + (1 + 4 + (3 + 9) + (3 + 9) + (3 + 2) + 3) + 1.0));
+    // A getter is not called: its property counts as undefined.
+    Method(R, A, "clear");
+    Object* WithGetter = R.NewObject();
+    WithGetter->DefineAccessor("g", R.NewNative([](CallArgs&) { return Value("a long value"); }), nullptr);
+    R.Put(*Data.AsObject(), "o", Value(WithGetter));
+    EXPECT_EQ(Method(R, A, "getSize"), Value(2 + 1 + (1 + 2 + 1 + 1 + 3) + 1.0));
 }
 
 TEST(Avm1Offline, LocalConnectionChannels)

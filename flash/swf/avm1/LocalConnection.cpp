@@ -150,8 +150,11 @@ struct Copier {
         ++Depth;
         // Written in for..in order and read back in that order, newest first as for..in visits.
         std::vector<std::string> Names = R.ForInNames(*O);
-        for (auto It = Names.rbegin(); It != Names.rend(); ++It)
-            R.Put(*Into, *It, Copy(R.Get(*O, *It)));
+        for (auto It = Names.rbegin(); It != Names.rend(); ++It) {
+            // Getters are not called: their properties arrive undefined.
+            const Property* P = R.Lookup(*O, *It);
+            R.Put(*Into, *It, P && P->PropKind == Property::Kind::Accessor ? Value() : Copy(R.Get(*O, *It)));
+        }
         --Depth;
         return Value(Into);
     }

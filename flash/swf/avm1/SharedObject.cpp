@@ -2,11 +2,13 @@
 // behind them. getLocal gives the same object for the same name and path; flush answers false,
 // as Flash does where local storage is not allowed; getSize is the size of data in the AMF0 form
 // that would be stored.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Builtins.h"
 #include "Operators.h"
@@ -78,7 +80,16 @@ Value Clear(CallArgs& A)
     return Value();
 }
 
-// The size of a value in AMF0: objects met before count as 3-byte references.
+// A property as AMF0 writes it: getters are not called, their properties count as undefined.
+Value Stored(Realm& R, Object& O, const std::string& Name)
+{
+    const Property* P = R.Lookup(O, Name);
+    return P && P->PropKind == Property::Kind::Accessor ? Value() : R.Get(O, Name);
+}
+
+// The size of a value in AMF0: objects met before count as 3-byte references; an array holding
+// nothing but elements is a strict array (its length, then every element, holes as undefined),
+// another one an ECMA array (its length, then its properties as an object's).
 struct AmfSize {
     Realm& R;
     std::set<Object*> Seen;
@@ -100,18 +111,22 @@ struct AmfSize {
         if (!Seen.insert(O).second || Depth >= 256)
             return 3;
         ++Depth;
-        size_t N = 1 + Properties(*O) + 3;
-        if (dynamic_cast<ArrayObject*>(O))
-            N += 4;  // an ECMA array's count
-        --Depth;
-        return N;
-    }
-
-    size_t Properties(Object& O)
-    {
         size_t N = 0;
-        for (const std::string& Name : R.ForInNames(O))
-            N += 2 + Name.size() + Of(R.Get(O, Name));
+        const std::vector<std::string> Names = R.ForInNames(*O);
+        auto* Array = dynamic_cast<ArrayObject*>(O);
+        const bool Strict = Array && std::all_of(Names.begin(), Names.end(), [&](const std::string& Name) {
+            return ArrayObject::IndexOf(Name, R.Version()) >= 0;
+        });
+        if (Strict) {
+            N = 1 + 4;
+            for (uint32_t I = 0; I < Array->Length() && Depth > 0; ++I)
+                N += Of(Stored(R, *O, std::to_string(I)));
+        } else {
+            N = 1 + (Array ? 4 : 0) + 3;
+            for (const std::string& Name : Names)
+                N += 2 + Name.size() + Of(Stored(R, *O, Name));
+        }
+        --Depth;
         return N;
     }
 };
@@ -125,7 +140,7 @@ Value GetSize(CallArgs& A)
     AmfSize S{A.R};
     size_t N = 0;
     for (const std::string& Name : A.R.ForInNames(*Data))
-        N += 2 + Name.size() + S.Of(A.R.Get(*Data, Name)) + 1;
+        N += 2 + Name.size() + S.Of(Stored(A.R, *Data, Name)) + 1;
     return Value(double(N));
 }
 
