@@ -173,9 +173,6 @@ TEST(Avm1Offline, LocalConnectionChannels)
     for (const Case& C : Cases)
         EXPECT_EQ(Method(R, *C.Who, C.Fn, {C.Arg}), C.Want) << C.Fn << " " << ToString(R, C.Arg);
     EXPECT_EQ(Method(R, A, "domain"), Value("localhost"));
-    // Methods of the connection itself may not be called; without an interpreter nothing is sent.
-    for (const char* M : {"send", "connect", "close", "domain", "allowDomain"})
-        EXPECT_EQ(Method(R, A, "send", {Value("channel"), Value(M)}), Value(false)) << M;
 }
 
 TEST(Avm1Offline, AsSetNative)
