@@ -39,12 +39,17 @@ constexpr Entry All[] = {
     {InstallKey, {"Key"}},
     {InstallMovieClipLoader, {"MovieClipLoader"}},
     {InstallGlobals},
+    {InstallAsNative},
     {InstallSystem, {"System"}},
     {InstallAccessibility, {"Accessibility"}},
     {InstallSelection, {"Selection"}},
     {InstallContextMenu, {"ContextMenu", "ContextMenuItem"}},
     {InstallLoadVars, {"LoadVars"}},
     {InstallXml, {"XMLNode", "XML"}},
+    {InstallSharedObject, {"SharedObject"}},
+    {InstallLocalConnection, {"LocalConnection"}},
+    {InstallExternalInterface},
+    {InstallFileReference},
     {InstallFlash, {"flash"}, PropFlag::DontEnum | PropFlag::OnlySwf8Up},
 };
 

@@ -4,8 +4,10 @@
 // a static library, unlike self-registering static objects).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace swf::avm1 {
 
@@ -35,6 +37,11 @@ void InstallXml(Realm& R);            // Xml.cpp: XML, XMLNode
 void InstallSystem(Realm& R);    // System.cpp: System, System.capabilities, System.security
 void InstallFilters(Realm& R);   // Filters.cpp: flash.filters, made with the flash packages
 void InstallFlash(Realm& R);     // Geom.cpp: the flash packages; flash.geom's Point, Rectangle, Matrix, ColorTransform
+void InstallAsNative(Realm& R);  // AsNative.cpp: ASSetNative, ASSetNativeAccessor
+void InstallSharedObject(Realm& R);      // SharedObject.cpp
+void InstallLocalConnection(Realm& R);   // LocalConnection.cpp
+void InstallExternalInterface(Realm& R); // ExternalInterface.cpp: flash.external.ExternalInterface, made with the flash packages
+void InstallFileReference(Realm& R);     // FileReference.cpp: flash.net.FileReference and FileReferenceList, made with the flash packages
 
 // The player version as $version and System.capabilities.version give it.
 extern const char* const PlayerVersion;
@@ -45,6 +52,12 @@ void InitializeBroadcaster(Realm& R, Object& Target);
 // The text a load asked for (XML.load) has come, or nothing when it failed: Target's byte counts
 // become its size and Target.onData(text), or onData() for nothing, runs.
 void DeliverLoadedText(Realm& R, Object& Target, const std::optional<std::string>& Text);
+
+// The numbers ASnative gives the methods Names of Holder (a list as ASSetNative reads it), from
+// First on; NumberNativeAccessors numbers the getter and setter of each built-in accessor property
+// (NativeAccessor) of Holder, two numbers a name.
+void NumberNatives(Realm& R, Object& Holder, int32_t Category, std::string_view Names, int32_t First = 0);
+void NumberNativeAccessors(Realm& R, Object& Holder, int32_t Category, std::string_view Names, int32_t First = 0);
 
 // Every built-in, in order; the Realm constructor runs it. With Lazy, those a movie seldom uses
 // get placeholders in their place (Realm::DefineLater).

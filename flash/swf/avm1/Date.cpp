@@ -336,6 +336,10 @@ void InstallDate(Realm& R)
     };
     for (const Method& M : Methods)
         R.DefineMethod(*P, M.Name, M.F);
+    NumberNatives(R, *P, 103,
+                  "getFullYear,getYear,getMonth,getDate,getDay,getHours,getMinutes,getSeconds,getMilliseconds,"
+                  "setFullYear,setMonth,setDate,setHours,setMinutes,setSeconds,setMilliseconds,getTime,setTime,"
+                  "getTimezoneOffset,toString,setYear");
 }
 
 }  // namespace swf::avm1

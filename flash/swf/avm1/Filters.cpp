@@ -415,6 +415,8 @@ void InstallFilters(Realm& R)
         for (Field F : D.Props)
             Proto->DefineNative(FieldNames[size_t(F)], &FieldProps[size_t(F)], PropFlag::DontDelete);
         R.DefineMethod(*Proto, "clone", Clone, 0);
+        if (D.Kind == K::Convolution)
+            NumberNativeAccessors(R, *Proto, 1109, "matrixX,matrixY,matrix,divisor,bias,preserveAlpha,clamp,color,alpha", 1);
     }
 }
 

@@ -132,6 +132,21 @@ public:
     void RunIntervals(double NowMs);
     size_t IntervalCount() const { return FIntervals.size(); }
 
+    // Calls made once the frame's scripts have run: what the player answers later (a
+    // LocalConnection message, a file dialog no one is there to use). RunDeferred makes those
+    // queued before it started, in order; false when MaxDeferred already wait.
+    static constexpr size_t MaxDeferred = 4096;
+    // Whether a script function a native one called has thrown (the exception leaves the native
+    // call when it returns); DropException forgets it, for natives that swallow exceptions.
+    bool Throwing() const { return FThrowing; }
+    void DropException()
+    {
+        FThrowing = false;
+        FException = Value();
+    }
+    bool Defer(const Value& F, const Value& This, std::vector<Value> Args);
+    void RunDeferred();
+
     // getTimer: milliseconds since the movie started.
     double TimerMs() { return FHost.TimerMs(); }
 
@@ -231,6 +246,11 @@ private:
     std::unordered_map<const ActionList*, std::unique_ptr<Labels>> FLabels;
     std::map<Object*, std::vector<Object*>> FInterfaces;  // ImplementsOp: prototype -> interfaces
     std::map<int, Interval> FIntervals;
+    struct DeferredCall {
+        Value F, This;
+        std::vector<Value> Args;
+    };
+    std::vector<DeferredCall> FDeferred;
     int FNextInterval = 1;
 };
 

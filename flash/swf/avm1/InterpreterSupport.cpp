@@ -123,6 +123,12 @@ void Interpreter::TraceRoots(Tracer& T)
         for (Object* I : List)
             T.Mark(I);
     }
+    for (const DeferredCall& D : FDeferred) {
+        T.Mark(D.F);
+        T.Mark(D.This);
+        for (const Value& V : D.Args)
+            T.Mark(V);
+    }
     for (auto& [Id, I] : FIntervals) {
         T.Mark(I.Target);
         T.Mark(I.Callee);

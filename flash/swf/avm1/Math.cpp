@@ -112,6 +112,7 @@ void InstallMath(Realm& R)
     R.DefineMethod(*M, "sin", Unary<Sin>);
     R.DefineMethod(*M, "sqrt", Unary<Sqrt>);
     R.DefineMethod(*M, "tan", Unary<Tan>);
+    NumberNatives(R, *M, 200, "abs,min,max,sin,cos,atan2,tan,exp,log,sqrt,round,random,floor,ceil,atan,asin,acos,pow");
 }
 
 }  // namespace swf::avm1

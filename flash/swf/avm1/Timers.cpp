@@ -1,5 +1,5 @@
 // setInterval, clearInterval and getTimer: the movie's timers, and the interpreter's table of
-// intervals they keep, which the player runs once a frame.
+// intervals they keep, which the player runs once a frame, with the calls deferred to it.
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +53,30 @@ void Interpreter::RunIntervals(double NowMs)
         else
             Invoke(Callee, Value(), Args);
     }
+}
+
+bool Interpreter::Defer(const Value& F, const Value& This, std::vector<Value> Args)
+{
+    if (FDeferred.size() >= MaxDeferred)
+        return false;
+    FDeferred.push_back({F, This, std::move(Args)});
+    return true;
+}
+
+void Interpreter::RunDeferred()
+{
+    std::vector<DeferredCall> Calls = std::move(FDeferred);
+    FDeferred.clear();
+    Realm::TemporaryRoot Hold(FRealm, [&](Tracer& T) {
+        for (const DeferredCall& D : Calls) {
+            T.Mark(D.F);
+            T.Mark(D.This);
+            for (const Value& V : D.Args)
+                T.Mark(V);
+        }
+    });
+    for (const DeferredCall& D : Calls)
+        Invoke(D.F, D.This, D.Args);
 }
 
 namespace {

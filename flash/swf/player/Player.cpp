@@ -251,6 +251,8 @@ void Runtime::Advance()
     RunScripts();
     FMachine.RunIntervals(TimerMs());
     RunScripts();
+    FMachine.RunDeferred();
+    RunScripts();
     RunDataLoads();
     RunScripts();
     Collect();
