@@ -691,23 +691,26 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
 
 TEST(Player, EnterFrameEventsAndIntervals)
 {
-    // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third frame.
+    // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third
+    // frame; a 240 ms timeout with the same function once, with the next id.
     ActionList Count = Asm().Push("frames", "frames").GetVariable().Increment().SetVariable().Take();
     ActionList Tick = Asm().Push("ticks", "ticks").GetVariable().Increment().SetVariable().Take();
     auto Swf = Encode({Script(Asm()
                                   .Push("frames", 0).SetVariable().Push("ticks", 0).SetVariable()
                                   .Push("this").GetVariable().Push("onEnterFrame")
                                   .DefineFunction("", {}, std::move(Count)).SetMember()
-                                  .Push("id", 240).DefineFunction("", {}, std::move(Tick)).Push(2, "setInterval")
-                                  .CallFunction().SetVariable()
+                                  .Push("tick").DefineFunction("", {}, std::move(Tick)).SetVariable()
+                                  .Push("id", 240, "tick").GetVariable().Push(2, "setInterval").CallFunction().SetVariable()
+                                  .Push("once", 240, "tick").GetVariable().Push(2, "setTimeout").CallFunction().SetVariable()
                                   .Stop()
                                   .Take()),
                        ShowFrame{}});
     Session R(Swf);
     R.Frames(13);
     EXPECT_EQ(R.P->GetVariable("frames"), "12") << "from the second frame on";
-    EXPECT_EQ(R.P->GetVariable("ticks"), "4");
+    EXPECT_EQ(R.P->GetVariable("ticks"), "5");
     EXPECT_EQ(R.P->GetVariable("id"), "1");
+    EXPECT_EQ(R.P->GetVariable("once"), "2");
 }
 
 TEST(Player, RandomNumbersComeFromTheOptionsSource)
@@ -1633,17 +1636,19 @@ TEST(Player, MoviesLoadIntoLevelsAndRootsFollowLevelsAndLockroot)
     EXPECT_EQ(R.Warnings, Lines{});
 }
 
-TEST(Player, BytesOfMoviesAndClips)
+TEST(Player, BytesAndVersionOfMoviesAndClips)
 {
-    // getBytesTotal: the movie's length for its root, 0 for a clip a script made.
+    // getBytesTotal: the movie's length for its root, 0 for a clip a script made; getSWFVersion:
+    // the movie's version.
     auto Swf = Encode({Script(Asm()
+                                  .Push(0, "getSWFVersion").CallFunction().Trace()
                                   .Push(0, "getBytesTotal").CallFunction().Trace()
                                   .Push(1, "box", 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
                                   .Push(0, "box").GetVariable().Push("getBytesLoaded").CallMethod().Trace()
                                   .Take()),
                        ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{std::to_string(Swf.size()), "0"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"8", std::to_string(Swf.size()), "0"}));
 }
 
 TEST(Player, MouseInputRunsMouseEventsAndMovesXmouse)

@@ -148,8 +148,8 @@ void Runtime::Load(PendingLoad& L)
             Broadcast(*L.ClipLoader, "onLoadError", *O, {avm1::Value("LoadNeverCompleted"), avm1::Value(0.0)});
         return;
     }
-    // The file's variables (flashvars), before its first frame runs.
-    if (const size_t Q = L.Url.find('?'); Q != std::string::npos)
+    // A movie's variables in its address (flashvars), before its first frame runs.
+    if (const size_t Q = L.Url.find('?'); Q != std::string::npos && Shown > 0)
         for (auto& [Name, Value] : DecodeVariables(std::string_view(L.Url).substr(Q + 1), FRealm.Version() < 6))
             if (ClipObject* O = Into())
                 FRealm.Put(*O, Name, avm1::Value(Value));
@@ -348,6 +348,10 @@ void Runtime::Unload(ClipObject* Target, int Level)
 
 void Runtime::ReplaceClip(ClipObject* Target, int Level, const Library& Lib, const TimelineDef& Def)
 {
+    if (!Target && Level != 0 && !FLevels.count(Level) && FLevels.size() >= MaxLevels) {
+        Warn("_level" + std::to_string(Level) + " not loaded: " + std::to_string(MaxLevels) + " levels above 0 are in use");
+        return;
+    }
     DisplayObject* H = Target ? Target->Holder() : Level == 0 ? &FRootHolder : &FLevels[Level];
     if (!H)
         return;

@@ -333,6 +333,7 @@ private:
     // made when there is none); the script object stays, so references to it keep working.
     void ReplaceClip(ClipObject* Target, int Level, const Library& Lib, const TimelineDef& Def);
     std::map<int, DisplayObject> FLevels;  // the levels above 0, by number
+    static constexpr size_t MaxLevels = 16;  // each level's tree is held to the display object cap
     void RunDataEvent(ClipObject& O);
 
     void ReportTreeWarnings();

@@ -371,6 +371,13 @@ Value GetBytes(CallArgs& A)
     return C ? Value(double(C->Owner().BytesTotal(*C->GetClip()))) : Value();
 }
 
+// getSWFVersion(): the version of the movie the clip comes from.
+Value GetSwfVersion(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    return C ? Value(double(C->GetClip()->Lib().Source().Header.Version)) : Value();
+}
+
 const NativeAccessor CurrentFrameProp{GetCurrentFrame, nullptr}, TotalFramesProp{GetTotalFrames, nullptr},
     FramesLoadedProp{GetTotalFrames, nullptr};
 
@@ -856,6 +863,7 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);
     R.DefineMethod(*Proto, "getBytesLoaded", GetBytes);
     R.DefineMethod(*Proto, "getBytesTotal", GetBytes);
+    R.DefineMethod(*Proto, "getSWFVersion", GetSwfVersion);
     // MovieClip itself: a class scripts may extend; it makes no clips.
     avm1::FunctionObject* Ctor = R.NewNative([](CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);
