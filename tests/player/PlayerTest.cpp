@@ -692,7 +692,8 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
 TEST(Player, EnterFrameEventsAndIntervals)
 {
     // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third
-    // frame; a 240 ms timeout with the same function once, with the next id.
+    // frame; a 240 ms timeout with the same function once, with the next id (an interval without a
+    // period is not set and takes none).
     ActionList Count = Asm().Push("frames", "frames").GetVariable().Increment().SetVariable().Take();
     ActionList Tick = Asm().Push("ticks", "ticks").GetVariable().Increment().SetVariable().Take();
     auto Swf = Encode({Script(Asm()
@@ -701,6 +702,7 @@ TEST(Player, EnterFrameEventsAndIntervals)
                                   .DefineFunction("", {}, std::move(Count)).SetMember()
                                   .Push("tick").DefineFunction("", {}, std::move(Tick)).SetVariable()
                                   .Push("id", 240, "tick").GetVariable().Push(2, "setInterval").CallFunction().SetVariable()
+                                  .Push(Undefined, "tick").GetVariable().Push(2, "setInterval").CallFunction().Pop()
                                   .Push("once", 240, "tick").GetVariable().Push(2, "setTimeout").CallFunction().SetVariable()
                                   .Stop()
                                   .Take()),

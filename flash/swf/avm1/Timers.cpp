@@ -67,7 +67,7 @@ Interpreter* MachineOf(Realm& R)
 }
 
 // setInterval(function, ms, args...) or setInterval(object, "method", ms, args...): an id from
-// 1, or undefined when the arguments name nothing to call. setTimeout takes the same arguments
+// 1, or undefined when the arguments name nothing to call or the period is undefined. setTimeout takes the same arguments
 // and calls once; its ids are those of intervals.
 Value AddTimer(CallArgs& A, bool Once)
 {
@@ -86,6 +86,8 @@ Value AddTimer(CallArgs& A, bool Once)
     } else {
         return Value();
     }
+    if (A[Next].IsUndefined())
+        return Value();  // no period: nothing is set (null is a period of 0)
     const double Period = ToNumber(A.R, A[Next]);
     std::vector<Value> Args(A.Args.begin() + std::ptrdiff_t(Next + 1), A.Args.end());
     int Id = M->AddInterval(Target, Callee, Period, std::move(Args), Once);
