@@ -28,7 +28,7 @@ namespace {
 const char Usage[] =
     "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR [--png-frames N,N...]] [--set PATH=TEXT]...\n"
     "               [--get PATH]... [--clock YYYY-MM-DDTHH:MM:SS] [--quality low|medium|high|best]\n"
-    "               [--script-deadline MS]\n"
+    "               [--script-deadline MS] [--url URL]\n"
     "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced (and\n"
     "  uncaught exceptions, as Flash Player logs them), then PATH=VALUE for each --get. --set\n"
     "  applies after the first frame. --png writes frame-NNNN.png at the given size (default: the\n"
@@ -37,6 +37,7 @@ const char Usage[] =
     "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
     "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n"
     "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n"
+    "  --url gives the movie's own address, as _url reads it (default: file:// and its path).\n"
     "  fscommand(\"quit\") ends the run after the frame it comes in.\n";
 
 int Fail(const std::string& What)
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<std::string, std::string>> Sets;
     std::vector<std::string> Gets;
     std::optional<double> ClockMs;
+    std::optional<std::string> Url;
     std::set<long> PngFrames;
     long DeadlineMs = long(swf::avm1::ScriptLimits{}.FrameDeadlineMs);
     swf::player::StageQuality Quality = swf::player::StageQuality::High;
@@ -186,6 +188,11 @@ int main(int argc, char** argv)
             if (!V || !*V)
                 return BadUsage("--get needs a variable path");
             Gets.emplace_back(V);
+        } else if (A == "--url") {
+            const char* V = Next("URL");
+            if (!V)
+                return BadUsage("--url needs an address");
+            Url = V;
         } else if (A == "--clock") {
             const char* V = Next("TIME");
             if (!V || !(ClockMs = ParseClock(V)))
@@ -220,6 +227,14 @@ int main(int argc, char** argv)
         std::unique_ptr<swf::text::FontSource> Fonts = swf::text::MakeSystemFontSource();
         Options.Fonts = Fonts.get();
         Options.Loader = swf::player::FolderLoader(std::filesystem::path(MovieName).parent_path());
+        if (Url) {
+            Options.Url = *Url;
+        } else {
+            std::error_code Ec;
+            const std::filesystem::path Full = std::filesystem::absolute(MovieName, Ec);
+            std::string Path = Full.generic_string();
+            Options.Url = "file://" + std::string(Path.starts_with("/") ? "" : "/") + Path;
+        }
         bool Quit = false;
         Options.FSCommand = [&Quit](const std::string& Command, const std::string&) {
             std::string Lower = Command;

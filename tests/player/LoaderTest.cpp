@@ -73,6 +73,23 @@ TEST(FolderLoader, NamesNetworkAddresses)
         EXPECT_FALSE(IsNetworkUrl(Url)) << Url;
 }
 
+TEST(ResolveUrl, AddressesSeenFromAMovie)
+{
+    struct Case {
+        const char *Base, *Url, *Want;
+    };
+    const Case Cases[] = {
+        {"file:///dir/a.swf", "b.swf", "file:///dir/b.swf"},
+        {"file:///dir/a.swf?x=1", "sub/b.swf?y=2", "file:///dir/sub/b.swf?y=2"},
+        {"file:///test.swf", "child5.swf", "file:///child5.swf"},
+        {"http://host/dir/a.swf", "/b.swf", "http://host/b.swf"},
+        {"file:///dir/a.swf", "http://other/b.swf", "http://other/b.swf"},
+        {"", "b.swf", "b.swf"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(ResolveUrl(C.Base, C.Url), C.Want) << C.Base << " " << C.Url;
+}
+
 TEST(DecodeVariables, PairsDecodedByVersion)
 {
     using Pairs = std::vector<std::pair<std::string, std::string>>;

@@ -691,23 +691,28 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
 
 TEST(Player, EnterFrameEventsAndIntervals)
 {
-    // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third frame.
+    // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third
+    // frame; a 240 ms timeout with the same function once, with the next id (an interval without a
+    // period is not set and takes none).
     ActionList Count = Asm().Push("frames", "frames").GetVariable().Increment().SetVariable().Take();
     ActionList Tick = Asm().Push("ticks", "ticks").GetVariable().Increment().SetVariable().Take();
     auto Swf = Encode({Script(Asm()
                                   .Push("frames", 0).SetVariable().Push("ticks", 0).SetVariable()
                                   .Push("this").GetVariable().Push("onEnterFrame")
                                   .DefineFunction("", {}, std::move(Count)).SetMember()
-                                  .Push("id", 240).DefineFunction("", {}, std::move(Tick)).Push(2, "setInterval")
-                                  .CallFunction().SetVariable()
+                                  .Push("tick").DefineFunction("", {}, std::move(Tick)).SetVariable()
+                                  .Push("id", 240, "tick").GetVariable().Push(2, "setInterval").CallFunction().SetVariable()
+                                  .Push(Undefined, "tick").GetVariable().Push(2, "setInterval").CallFunction().Pop()
+                                  .Push("once", 240, "tick").GetVariable().Push(2, "setTimeout").CallFunction().SetVariable()
                                   .Stop()
                                   .Take()),
                        ShowFrame{}});
     Session R(Swf);
     R.Frames(13);
     EXPECT_EQ(R.P->GetVariable("frames"), "12") << "from the second frame on";
-    EXPECT_EQ(R.P->GetVariable("ticks"), "4");
+    EXPECT_EQ(R.P->GetVariable("ticks"), "5");
     EXPECT_EQ(R.P->GetVariable("id"), "1");
+    EXPECT_EQ(R.P->GetVariable("once"), "2");
 }
 
 TEST(Player, RandomNumbersComeFromTheOptionsSource)
@@ -1524,6 +1529,128 @@ TEST(Player, UnloadMovieEmptiesTheClip)
     EXPECT_EQ(R.Frames(1), (Lines{"5"}));
     EXPECT_EQ(R.Frames(1), (Lines{"unload event", "unloaded", "0", "movieclip"}));
     EXPECT_EQ(R.Warnings, Lines{});
+}
+
+namespace {
+
+// A movie that says where its first frame runs: its _target, its _root, and the variable "who".
+std::vector<uint8_t> WhereMovie()
+{
+    return Encode({Script(Asm()
+                              .Push("this").GetVariable().Push("_target").GetMember()
+                              .Push(" root ").Add2().Push("_root").GetVariable().Push("_target").GetMember().Add2()
+                              .Push(" who ").Add2().Push("who").GetVariable().Add2().Trace()
+                              .Stop().Take()),
+                   ShowFrame{}});
+}
+
+// trace(Expr) for an expression read by GetVariable (a path).
+ActionList TraceVar(const char* Path)
+{
+    return Asm().Push(Path).GetVariable().Trace().Take();
+}
+
+ActionList Joined(std::vector<ActionList> Parts)
+{
+    ActionList All;
+    for (ActionList& P : Parts)
+        All.insert(All.end(), P.begin(), P.end());
+    return All;
+}
+
+}  // namespace
+
+TEST(Player, MovieClipLoaderBroadcastsALoadsEventsInOrder)
+{
+    testfiles::ScratchFolder Folder;
+    const std::vector<uint8_t> Child = ChildMovie();
+    Folder.Write("child.swf", Child);
+    // mcl.broadcastMessage traces each event with its arguments; loadClip's answers are traced.
+    ActionList Show = Asm()
+                          .Push("e").GetVariable().Push(" ").Add2().Push("t").GetVariable().Add2()
+                          .Push(" ").Add2().Push("a").GetVariable().Add2()
+                          .Push(" ").Add2().Push("b").GetVariable().Add2().Trace().Take();
+    auto LoadClip = [](auto Url, auto Target) {
+        return Asm().Push(Target, Url, 2, "mcl").GetVariable().Push("loadClip").CallMethod().Trace().Take();
+    };
+    auto Swf = Encode({Script(Joined({
+                           Asm().Push("mcl", 0, "MovieClipLoader").NewObject().SetVariable()
+                               .Push("mcl").GetVariable().Push("_listeners").GetMember().Push("0").GetMember()
+                               .Push("mcl").GetVariable().StrictEquals().Trace()
+                               .Push("mcl").GetVariable().Push("broadcastMessage")
+                               .DefineFunction("", {"e", "t", "a", "b"}, std::move(Show)).SetMember()
+                               .Push(1, "box", 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
+                               .Take(),
+                           LoadClip("child.swf", "box"),
+                           LoadClip("missing.swf", "_level0.box"),
+                           LoadClip(1.0, "box"),
+                           LoadClip("child.swf", "nobox"),
+                           Asm().Push(0, "mcl").GetVariable().Push("loadClip").CallMethod().Trace().Take(),
+                       })),
+                       ShowFrame{}, ShowFrame{},
+                       Script(Joined({Asm().Push("box", 1, "mcl").GetVariable().Push("getProgress").CallMethod()
+                                          .Push("bytesTotal").GetMember().Trace().Stop().Take()})),
+                       ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    const std::string Size = std::to_string(Child.size());
+    EXPECT_EQ(R.Frames(1), (Lines{"true", "true", "true", "false", "false", "undefined",
+                                  "onLoadStart _level0.box undefined undefined",
+                                  "onLoadProgress _level0.box " + Size + " " + Size,
+                                  "onLoadComplete _level0.box 0 undefined",
+                                  "onLoadError _level0.box URLNotFound 0"}))
+        << "the loader is its own first listener; a url that is not text or a target that is no clip is refused; "
+           "the files arrive at the end of the frame, each whole: it starts, progresses and completes at once";
+    EXPECT_EQ(R.Frames(1), (Lines{"child 1 in /box", "onLoadInit _level0.box undefined undefined"}))
+        << "initialised once its first frame has run";
+    EXPECT_EQ(R.Frames(1), (Lines{"child 2 in /box", Size}));
+    EXPECT_EQ(R.Warnings, (Lines{"missing.swf not loaded: no such file"}));
+}
+
+TEST(Player, MoviesLoadIntoLevelsAndRootsFollowLevelsAndLockroot)
+{
+    testfiles::ScratchFolder Folder;
+    Folder.Write("where.swf", WhereMovie());
+    auto Make = [](const char* Name, int Depth) {
+        return Asm().Push(Depth, Name, 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop().Take();
+    };
+    // Frame 1: where.swf into _level2, into "free" with variables in its address, and into
+    // "locked", whose _lockroot is set. Frame 2: _level2 is there; it is unloaded. Frame 3: gone.
+    auto Swf = Encode({Script(Joined({Make("free", 1), Make("locked", 2),
+                                      Asm().Push("locked").GetVariable().Push("_lockroot", true).SetMember()
+                                          .GetURL("where.swf", "_level2")
+                                          .Push("where.swf?who=me%21", "free").GetURL2(LoadMovieInto)
+                                          .Push("where.swf", "locked").GetURL2(LoadMovieInto)
+                                          .Take()})),
+                       ShowFrame{},
+                       Script(Joined({TraceVar("_level2"),
+                                      Asm().Push(0, "_level2").GetVariable().Push("getDepth").CallMethod().Trace()
+                                          .GetURL("", "_level2").Take()})),
+                       ShowFrame{},
+                       Script(Asm().Push("_level2").GetVariable().TypeOf().Trace().Stop().Take()),
+                       ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), Lines{});
+    Lines Second = R.Frames(1);
+    std::sort(Second.begin(), Second.end());
+    EXPECT_EQ(Second, (Lines{"-16382", "/free root / who me!", "/locked root /locked who undefined", "_level2",
+                             "_level2 root _level2 who undefined"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined"})) << "unloading a level removes it";
+    EXPECT_EQ(R.Warnings, Lines{});
+}
+
+TEST(Player, BytesAndVersionOfMoviesAndClips)
+{
+    // getBytesTotal: the movie's length for its root, 0 for a clip a script made; getSWFVersion:
+    // the movie's version.
+    auto Swf = Encode({Script(Asm()
+                                  .Push(0, "getSWFVersion").CallFunction().Trace()
+                                  .Push(0, "getBytesTotal").CallFunction().Trace()
+                                  .Push(1, "box", 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
+                                  .Push(0, "box").GetVariable().Push("getBytesLoaded").CallMethod().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"8", std::to_string(Swf.size()), "0"}));
 }
 
 TEST(Player, MouseInputRunsMouseEventsAndMovesXmouse)

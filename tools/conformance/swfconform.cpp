@@ -214,7 +214,9 @@ Outcome RunTest(const TestCase& T, const Settings& S)
                                      "--frames", std::to_string(T.Frames),
                                      "--quality", T.Quality,
                                      "--clock", FixedClock,
-                                     "--script-deadline", "0"};
+                                     "--script-deadline", "0",
+                                     // the address the corpus's movies were recorded at
+                                     "--url", "file:///test.swf"};
     std::set<int> Shots;
     for (const ImageComparison& C : T.Images)
         Shots.insert(C.Trigger > 0 ? C.Trigger : T.Frames);

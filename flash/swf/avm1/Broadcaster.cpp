@@ -103,13 +103,16 @@ Value BroadcasterInitialize(CallArgs& A)
 
 Value Nothing(CallArgs&) { return Value(); }
 
-// new MovieClipLoader(): a broadcaster of its loads' events (loading itself is not done yet).
+// new MovieClipLoader(): a broadcaster of its loads' events, itself its first listener (the
+// player defines the loading methods).
 Value MovieClipLoaderConstruct(CallArgs& A)
 {
     Object* Self = A.This.ObjectOrNull();
     if (Self && A.Construct) {
         if (Object* B = A.R.Get(*A.R.Global(), "AsBroadcaster").ObjectOrNull())
             Initialize(A.R, *Self, *B);
+        if (Object* List = A.R.Get(*Self, "_listeners").ObjectOrNull())
+            A.R.Put(*List, "0", Value(Self));
     }
     return Value();
 }

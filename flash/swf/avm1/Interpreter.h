@@ -57,6 +57,8 @@ public:
     // see) and removeMovieClip; false when refused.
     virtual bool Duplicate(std::string_view NewName, int Depth) { return false; }
     virtual bool RemoveClip() { return false; }
+    // The root of the level it belongs to (_root for its scripts); nullptr: the host's Root.
+    virtual TimelineObject* LevelRoot() { return nullptr; }
 };
 
 // What GetURL and GetURL2 ask for: a page in a browser window, or a load into a clip or a level.
@@ -78,6 +80,8 @@ public:
     // that keeps no such log takes it as a warning.
     virtual void Log(const std::string& Line) { Warn(Line); }
     virtual TimelineObject* Root() = 0;  // _root and _level0
+    // _levelN: the root of level N, nullptr when nothing is loaded there.
+    virtual TimelineObject* Level(int N) { return N == 0 ? Root() : nullptr; }
     virtual double TimerMs() = 0;        // getTimer: milliseconds since the movie started
     virtual void GetUrl(const UrlRequest& Request) {}
 };
@@ -127,7 +131,9 @@ public:
     void TraceLine(const std::string& Line) override { FHost.Trace(Line); }
 
     // setInterval's timers (Timers.cpp), run by the player once a frame; ids count from 1.
-    int AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args);
+    // Once: a timeout, which runs once and goes.
+    int AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args,
+                    bool Once = false);
     bool RemoveInterval(int Id);
     void RunIntervals(double NowMs);
     size_t IntervalCount() const { return FIntervals.size(); }
@@ -166,6 +172,7 @@ private:
         Value Target, Callee;
         double PeriodMs = 0, DueMs = 0;
         std::vector<Value> Args;
+        bool Once = false;
     };
 
     // Execution (Interpreter.cpp).
@@ -195,6 +202,8 @@ private:
     Object* PropertyTarget(Activation& A, const Value& Target);
     Object* FindScope(Activation& A, std::string_view Name);
     Value LookupSpecial(Activation& A, std::string_view Name, bool& Found);
+    // The root of the level Timeline belongs to (the host's Root for anything else).
+    Object* RootOf(Object* Timeline);
     bool SameName(std::string_view A, std::string_view B) const;
     TimelineObject* TargetClip(Activation& A);
     TimelineObject* ClipOf(Activation& A, const Value& Target);

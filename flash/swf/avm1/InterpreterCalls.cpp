@@ -147,7 +147,7 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
             Preload(FunctionFlag::PreloadArguments, Arguments ? Value(Arguments) : Value());
         if ((Def.Flags & FunctionFlag::PreloadSuper) && !(Def.Flags & FunctionFlag::SuppressSuper))
             Preload(FunctionFlag::PreloadSuper, A.HasSuper ? Value(SuperOf(A)) : Value());
-        Preload(FunctionFlag::PreloadRoot, Value(static_cast<Object*>(FHost.Root())));
+        Preload(FunctionFlag::PreloadRoot, Value(RootOf(Code->Target)));
         auto* Clip = dynamic_cast<TimelineObject*>(Code->Target);
         Object* Parent = Clip ? Clip->ParentClip() : nullptr;
         Preload(FunctionFlag::PreloadParent, Parent ? Value(Parent) : Value());

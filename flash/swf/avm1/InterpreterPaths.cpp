@@ -1,5 +1,6 @@
 // Names as scripts see them: variables through the scope chain, special names, target paths in
 // slash and dot form, members, and clip properties by index.
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -79,6 +80,13 @@ Object* Interpreter::PropertyTarget(Activation& A, const Value& Target)
     return Path.empty() ? A.Target : ResolvePath(A, Path);
 }
 
+Object* Interpreter::RootOf(Object* Timeline)
+{
+    auto* T = dynamic_cast<TimelineObject*>(Timeline);
+    TimelineObject* R = T ? T->LevelRoot() : nullptr;
+    return R ? R : FHost.Root();
+}
+
 Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Found)
 {
     Found = true;
@@ -89,8 +97,16 @@ Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Fou
             return FRealm.Get(*S, "this");
         return A.ThisByName ? A.This : Value(A.OriginalTarget);
     }
-    if (SameName(Name, "_root") || SameName(Name, "_level0"))
-        return Value(static_cast<Object*>(FHost.Root()));
+    if (SameName(Name, "_root"))
+        return Value(RootOf(A.Target ? A.Target : A.Base));
+    if (Name.size() > 6 && Name.size() <= 15 && SameName(Name.substr(0, 6), "_level") &&
+        std::all_of(Name.begin() + 6, Name.end(), [](char C) { return C >= '0' && C <= '9'; })) {
+        int N = 0;
+        for (char C : Name.substr(6))
+            N = N * 10 + (C - '0');
+        TimelineObject* L = FHost.Level(N);
+        return L ? Value(static_cast<Object*>(L)) : Value();
+    }
     if (FRealm.Version() >= 6 && SameName(Name, "_global"))
         return Value(FRealm.Global());
     if (SameName(Name, "super") && A.HasSuper && A.SuperByName)
@@ -126,7 +142,7 @@ Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
 {
     Object* Cur = A.Target;
     if (!Path.empty() && Path.front() == '/') {
-        Cur = FHost.Root();
+        Cur = RootOf(A.Target ? A.Target : A.Base);
         Path.remove_prefix(1);
     }
     while (Cur && !Path.empty()) {

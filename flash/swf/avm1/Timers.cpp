@@ -1,5 +1,6 @@
-// setInterval, clearInterval and getTimer: the movie's timers, and the interpreter's table of
-// intervals they keep, which the player runs once a frame, with the calls deferred to it.
+// setInterval, clearInterval, setTimeout, clearTimeout and getTimer: the movie's timers, and the
+// interpreter's table of intervals they keep, which the player runs once a frame, with the calls
+// deferred to it.
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +10,8 @@
 
 namespace swf::avm1 {
 
-int Interpreter::AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args)
+int Interpreter::AddInterval(const Value& Target, const Value& FunctionOrName, double PeriodMs, std::vector<Value> Args,
+                             bool Once)
 {
     if (!std::isfinite(PeriodMs) || PeriodMs < 10)
         PeriodMs = 10;
@@ -23,6 +25,7 @@ int Interpreter::AddInterval(const Value& Target, const Value& FunctionOrName, d
     I.PeriodMs = PeriodMs;
     I.DueMs = FHost.TimerMs() + PeriodMs;
     I.Args = std::move(Args);
+    I.Once = Once;
     int Id = FNextInterval++;
     FIntervals.emplace(Id, std::move(I));
     return Id;
@@ -48,6 +51,8 @@ void Interpreter::RunIntervals(double NowMs)
         I.DueMs = std::max(I.DueMs + I.PeriodMs, NowMs);
         Value Target = I.Target, Callee = I.Callee;
         std::vector<Value> Args = I.Args;
+        if (I.Once)
+            FIntervals.erase(It);
         if (Target.IsObject() && Callee.IsString())
             Invoke(FRealm.Get(*Target.AsObject(), Callee.AsString()), Target, Args);
         else
@@ -87,8 +92,9 @@ Interpreter* MachineOf(Realm& R)
 }
 
 // setInterval(function, ms, args...) or setInterval(object, "method", ms, args...): an id from
-// 1, or undefined when the arguments name nothing to call.
-Value SetInterval(CallArgs& A)
+// 1, or undefined when the arguments name nothing to call or the period is undefined. setTimeout takes the same arguments
+// and calls once; its ids are those of intervals.
+Value AddTimer(CallArgs& A, bool Once)
 {
     Interpreter* M = MachineOf(A.R);
     if (!M || A.Count() < 2)
@@ -105,10 +111,20 @@ Value SetInterval(CallArgs& A)
     } else {
         return Value();
     }
+    if (A[Next].IsUndefined())
+        return Value();  // no period: nothing is set (null is a period of 0)
     const double Period = ToNumber(A.R, A[Next]);
     std::vector<Value> Args(A.Args.begin() + std::ptrdiff_t(Next + 1), A.Args.end());
-    int Id = M->AddInterval(Target, Callee, Period, std::move(Args));
+    int Id = M->AddInterval(Target, Callee, Period, std::move(Args), Once);
     return Id ? Value(Id) : Value();
+}
+Value SetInterval(CallArgs& A)
+{
+    return AddTimer(A, false);
+}
+Value SetTimeout(CallArgs& A)
+{
+    return AddTimer(A, true);
 }
 
 Value ClearInterval(CallArgs& A)
@@ -133,6 +149,8 @@ void InstallTimers(Realm& R)
     Object& G = *R.Global();
     R.DefineMethod(G, "setInterval", SetInterval);
     R.DefineMethod(G, "clearInterval", ClearInterval);
+    R.DefineMethod(G, "setTimeout", SetTimeout);
+    R.DefineMethod(G, "clearTimeout", ClearInterval);
     R.DefineMethod(G, "getTimer", GetTimer);
 }
 

@@ -134,6 +134,21 @@ bool IsNetworkUrl(std::string_view Url)
     return S && (*S == "http" || *S == "https" || *S == "ftp" || S->starts_with("rtmp"));
 }
 
+std::string ResolveUrl(std::string_view Base, std::string_view Url)
+{
+    if (Base.empty() || SchemeOf(Url) || Url.starts_with("//"))
+        return std::string(Url);
+    Base = Base.substr(0, std::min(Base.find('?'), Base.find('#')));
+    if (Url.starts_with("/")) {
+        // The scheme and the host of Base.
+        const size_t Host = Base.find("//");
+        const size_t Path = Host == std::string_view::npos ? Base.find(':') + 1 : Base.find('/', Host + 2);
+        return std::string(Base.substr(0, std::min(Path, Base.size()))) + std::string(Url);
+    }
+    const size_t Slash = Base.rfind('/');
+    return std::string(Slash == std::string_view::npos ? std::string_view{} : Base.substr(0, Slash + 1)) + std::string(Url);
+}
+
 ResourceLoader FolderLoader(std::filesystem::path Folder, uint64_t MaxBytes)
 {
     return [Folder = std::move(Folder), MaxBytes](std::string_view Url, std::string& Error) -> std::optional<std::vector<uint8_t>> {

@@ -24,6 +24,10 @@ ResourceLoader FolderLoader(std::filesystem::path Folder, uint64_t MaxBytes = ui
 // http:, https:, rtmp: (and its kinds), ftp: or a "//host" address.
 bool IsNetworkUrl(std::string_view Url);
 
+// Url as seen from the movie at Base ("file:///dir/a.swf"): an address with a scheme as it is,
+// one starting with "/" on Base's host, another beside Base. Base empty: Url as it is.
+std::string ResolveUrl(std::string_view Base, std::string_view Url);
+
 // The name=value pairs of URL-encoded text ("a=1&b=x+y%21"): + is a space, %XX a byte. Ansi
 // reads the bytes as Windows-1252 (movies before SWF 6); else they are UTF-8, a leading BOM dropped.
 std::vector<std::pair<std::string, std::string>> DecodeVariables(std::string_view Text, bool Ansi);

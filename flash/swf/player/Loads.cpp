@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Builtins.h"
+#include "Loader.h"
 #include "Runtime.h"
 
 namespace swf::player {
@@ -12,7 +13,7 @@ namespace swf::player {
 namespace {
 
 // "_level3" as 3.
-std::optional<int> LevelOf(std::string_view Target)
+std::optional<int> LevelNumber(std::string_view Target)
 {
     if (Target.size() <= 6 || Target.size() > 15 || !SameNameIgnoringCase(std::string(Target.substr(0, 6)), "_level"))
         return std::nullopt;
@@ -63,15 +64,18 @@ void Runtime::GetUrl(const avm1::UrlRequest& R)
             avm1::DeliverLoadedText(FRealm, *R.DataTarget, std::nullopt);
         return;
     }
-    const std::optional<int> Level = LevelOf(R.Target);
+    const std::optional<int> Level = LevelNumber(R.Target);
     if (!Level && !R.LoadTarget && !R.LoadVariables)
         return;  // a page for a browser window: nothing to show it in
     PendingLoad L{R.Url, nullptr, R.LoadVariables};
     if (Level) {
-        if (*Level != 0) {
-            if (!R.Url.empty())
-                Warn(R.Url + " not loaded: only _level0 is loaded into, not _level" + std::to_string(*Level));
-            return;
+        L.Level = *Level;
+        if (R.LoadVariables && *Level != 0) {
+            L.Target = this->Level(*Level);
+            if (!L.Target) {
+                Warn(R.Url + " not loaded: nothing is loaded in _level" + std::to_string(*Level));
+                return;
+            }
         }
     } else {
         avm1::TimelineObject* Base = R.Caller ? R.Caller : &RootObject();
@@ -85,6 +89,8 @@ void Runtime::GetUrl(const avm1::UrlRequest& R)
         // The root's own content is level 0's.
         if (!Clip || Clip->GetClip()->Parent() || R.LoadVariables)
             L.Target = T;
+        else
+            L.Level = LevelOf(*Clip->GetClip());
     }
     if (FLoads.size() >= MaxPendingLoads) {
         if (!std::exchange(FLoadsFullReported, true))
@@ -98,41 +104,110 @@ void Runtime::RunLoads()
 {
     std::vector<PendingLoad> Loads = std::exchange(FLoads, {});
     FLoadsFullReported = false;
-    for (PendingLoad& L : Loads) {
-        if (L.Data) {
-            LoadData(L);
-            continue;
-        }
-        if (auto* P = dynamic_cast<PlacedObject*>(L.Target); P && !P->Holder())
-            continue;  // the target is gone
-        auto* Clip = dynamic_cast<ClipObject*>(L.Target);
-        if (L.Url.empty() && !L.Variables) {
-            Unload(Clip);
-            continue;
-        }
-        std::string Error = "the player has no loader";
-        std::optional<std::vector<uint8_t>> Bytes;
-        if (FOptions.Loader)
-            Bytes = FOptions.Loader(L.Url, Error);
-        if (!Bytes) {
-            Warn(L.Url + " not loaded: " + Error);
-            continue;
-        }
-        if (L.Variables)
-            LoadVariables(L.Target ? L.Target : &RootObject(),
-                          std::string_view(reinterpret_cast<const char*>(Bytes->data()), Bytes->size()));
-        else
-            LoadMovie(L.Url, Clip, std::move(*Bytes));
+    for (PendingLoad& L : Loads)
+        Load(L);
+}
+
+void Runtime::Load(PendingLoad& L)
+{
+    if (L.Data) {
+        LoadData(L);
+        return;
     }
+    if (auto* P = dynamic_cast<PlacedObject*>(L.Target); P && !P->Holder())
+        return;  // the target is gone
+    auto* Clip = dynamic_cast<ClipObject*>(L.Target);
+    if (L.Url.empty() && !L.Variables) {
+        Unload(Clip, L.Level);
+        return;
+    }
+    std::string Error = "the player has no loader";
+    std::optional<std::vector<uint8_t>> Bytes;
+    if (FOptions.Loader)
+        Bytes = FOptions.Loader(L.Url, Error);
+    // The clip loaded into, once there is one.
+    auto Into = [&]() -> ClipObject* {
+        if (Clip)
+            return Clip->Alive() ? Clip : nullptr;
+        return static_cast<ClipObject*>(Level(L.Level));
+    };
+    if (!Bytes) {
+        Warn(L.Url + " not loaded: " + Error);
+        if (ClipObject* O = Into(); L.ClipLoader && O)
+            Broadcast(*L.ClipLoader, "onLoadError", *O, {avm1::Value("URLNotFound"), avm1::Value(0.0)});
+        return;
+    }
+    if (L.Variables) {
+        LoadVariables(L.Target ? L.Target : &RootObject(),
+                      std::string_view(reinterpret_cast<const char*>(Bytes->data()), Bytes->size()));
+        return;
+    }
+    size_t Shown = 0;
+    if (!LoadMovie(L.Url, Clip, L.Level, std::move(*Bytes), Shown)) {
+        if (ClipObject* O = Into(); L.ClipLoader && O)
+            Broadcast(*L.ClipLoader, "onLoadError", *O, {avm1::Value("LoadNeverCompleted"), avm1::Value(0.0)});
+        return;
+    }
+    // A movie's variables in its address (flashvars), before its first frame runs.
+    if (const size_t Q = L.Url.find('?'); Q != std::string::npos && Shown > 0)
+        for (auto& [Name, Value] : DecodeVariables(std::string_view(L.Url).substr(Q + 1), FRealm.Version() < 6))
+            if (ClipObject* O = Into())
+                FRealm.Put(*O, Name, avm1::Value(Value));
+    if (!L.ClipLoader)
+        return;
+    // The whole file has arrived at once: it starts, progresses to its end and completes
+    // together; onLoadInit follows once its first frame has run.
+    if (ClipObject* O = Into())
+        Broadcast(*L.ClipLoader, "onLoadStart", *O);
+    if (ClipObject* O = Into())
+        Broadcast(*L.ClipLoader, "onLoadProgress", *O, {avm1::Value(double(Shown)), avm1::Value(double(Shown))});
+    if (ClipObject* O = Into())
+        Broadcast(*L.ClipLoader, "onLoadComplete", *O, {avm1::Value(0.0)});
+    if (ClipObject* O = Into())
+        FInits.push_back(LoadInit{L.ClipLoader, O});
+}
+
+// The most recent load first.
+void Runtime::RunLoadInits()
+{
+    std::vector<LoadInit> Inits = std::exchange(FInits, {});
+    for (auto It = Inits.rbegin(); It != Inits.rend(); ++It)
+        if (It->Target->Alive())
+            Broadcast(*It->Loader, "onLoadInit", *It->Target);
+}
+
+void Runtime::Broadcast(avm1::Object& Loader, const char* Event, ClipObject& Target, std::vector<avm1::Value> Args)
+{
+    Args.insert(Args.begin(), {avm1::Value(Event), avm1::Value(static_cast<avm1::Object*>(&Target))});
+    FMachine.Invoke(FRealm.Get(Loader, "broadcastMessage"), avm1::Value(&Loader), Args);
+    ReportTreeWarnings();
+}
+
+void Runtime::LoadClip(avm1::Object& Loader, std::string Url, ClipObject* Target, int Level)
+{
+    if (FLoads.size() >= MaxPendingLoads) {
+        if (!std::exchange(FLoadsFullReported, true))
+            Warn(std::to_string(MaxPendingLoads) + " loads wait for the next frame; further ones are dropped");
+        return;
+    }
+    // A root's own content is its level's.
+    if (Target && !Target->GetClip()->Parent()) {
+        Level = LevelOf(*Target->GetClip());
+        Target = nullptr;
+    }
+    PendingLoad L{std::move(Url), Target};
+    L.ClipLoader = &Loader;
+    L.Level = Level;
+    FLoads.push_back(std::move(L));
 }
 
 void Runtime::RunDataLoads()
 {
-    const auto Data = std::stable_partition(FLoads.begin(), FLoads.end(), [](const PendingLoad& L) { return !L.Data; });
-    const std::vector<PendingLoad> Loads(std::make_move_iterator(Data), std::make_move_iterator(FLoads.end()));
+    const auto Data = std::stable_partition(FLoads.begin(), FLoads.end(), [](const PendingLoad& L) { return !L.Data && !L.ClipLoader; });
+    std::vector<PendingLoad> Loads(std::make_move_iterator(Data), std::make_move_iterator(FLoads.end()));
     FLoads.erase(Data, FLoads.end());
-    for (const PendingLoad& L : Loads)
-        LoadData(L);
+    for (PendingLoad& L : Loads)
+        Load(L);
 }
 
 // The file's text (a UTF-8 byte order mark dropped) to the target's onData; nothing when it cannot
@@ -171,68 +246,122 @@ void Runtime::LoadVariables(avm1::Object* Target, std::string_view Text)
     ReportTreeWarnings();
 }
 
-void Runtime::LoadMovie(const std::string& Url, ClipObject* Target, std::vector<uint8_t> Bytes)
+bool Runtime::LoadMovie(const std::string& Url, ClipObject* Target, int Level, std::vector<uint8_t> Bytes, size_t& Shown)
 {
-    if (IsImage(Bytes)) {
-        Warn(Url + " not loaded: images are not loaded into clips");
-        return;
+    Shown = 0;
+    // Relative addresses and an empty clip's library are those of the clip loaded into (the
+    // first movie's for a new level).
+    const Clip& Into = Target ? *Target->GetClip() : Level == 0 ? RootClip() : FLevels.count(Level) ? *FLevels[Level].Sprite : RootClip();
+    const bool Swf = Bytes.size() >= 3 && (Bytes[0] == 'F' || Bytes[0] == 'C' || Bytes[0] == 'Z') && Bytes[1] == 'W' && Bytes[2] == 'S';
+    if (!Swf) {
+        // A loader reports such a file as loaded, none of its bytes shown; the clip stays as it was.
+        Warn(Url + (IsImage(Bytes) ? " not loaded: images are not loaded into clips" : " not loaded: not a movie"));
+        return true;
     }
     const avm1::BudgetRef& Memory = Budget();
     auto Refuse = [&] { Warn(Url + " not loaded: it would fill the movie's memory budget of " + Memory->CapText()); };
     if (!Memory->Admits(Bytes.size())) {
         Refuse();
-        return;
+        return false;
     }
     std::unique_ptr<Library> Lib;
     try {
         Lib = std::make_unique<Library>(DecodeMovie(Bytes, AsPlayerReads()));
     } catch (const SwfError& E) {
         Warn(Url + " not loaded: " + E.Reason());
-        return;
+        return false;
     } catch (const std::exception& E) {
         Warn(Url + " not loaded: " + E.what());
-        return;
+        return false;
     }
     for (const TypedTag& T : Lib->Source().Tags)
         if (auto* F = std::get_if<FileAttributes>(&T.Value); F && (F->Flags & FileAttributes::ActionScript3)) {
             Warn(Url + " not loaded: it is an ActionScript 3 movie");
-            return;
+            return false;
         }
     if (!HoldMovie(*Lib, Bytes.size())) {
         Refuse();
-        return;
+        return false;
     }
     for (const std::string& W : Lib->Warnings())
         FLoadWarnings.push_back(Url + ": " + W);
     FBindInitialText = FBindInitialText || HasBoundInitialText(*Lib);
+    Shown = Bytes.size();
+    FSources[Lib.get()] = MovieSource{ResolveUrl(UrlOf(Into), Url), Bytes.size()};
     FMovies.push_back(std::move(Lib));
-    ReplaceClip(Target, *FMovies.back(), FMovies.back()->Root());
+    ReplaceClip(Target, Level, *FMovies.back(), FMovies.back()->Root());
+    return true;
 }
 
-void Runtime::Unload(ClipObject* Target)
+std::string Runtime::UrlOf(const Clip& C) const
 {
-    ClipObject& O = Target ? *Target : RootObject();
-    if (DisplayObject* H = O.Holder(); H && H->Place.Events)
+    const auto It = FSources.find(&C.Lib());
+    return It != FSources.end() ? It->second.Url : std::string();
+}
+
+size_t Runtime::BytesTotal(const Clip& C) const
+{
+    const TimelineDef& Def = C.Definition();
+    if (&Def == &C.Lib().Root())
+        return C.Lib().Source().Header.FileLength;
+    if (Def.Id == 0)
+        return 0;
+    const TagValue* V = C.Lib().Character(Def.Id);
+    const auto* S = V ? std::get_if<DefineSprite>(V) : nullptr;
+    if (!S || S->Tags.empty())
+        return 0;
+    const TypedTag& Last = S->Tags.back();
+    const bool Long = Last.LongHeader || Last.BodyLength >= 0x3F;
+    return Last.Offset + (Long ? 6 : 2) + Last.BodyLength - S->Tags.front().Offset;
+}
+
+size_t Runtime::FileBytes(const Clip& C) const
+{
+    if (&C.Definition() == &C.Lib().Root())
+        if (const auto It = FSources.find(&C.Lib()); It != FSources.end() && It->second.FileBytes)
+            return It->second.FileBytes;
+    return BytesTotal(C);
+}
+
+void Runtime::Unload(ClipObject* Target, int Level)
+{
+    ClipObject* O = Target ? Target : static_cast<ClipObject*>(this->Level(Level));
+    if (!O)
+        return;
+    if (DisplayObject* H = O->Holder(); H && H->Place.Events)
         for (const ClipActionRecord& E : H->Place.Events->Records)
-            if ((E.Events & ClipEvent::Unload) && O.Alive())
-                FMachine.Run(E.Actions.Actions, O);
-    if (O.Alive())
-        RunHandler(O, "onUnload");
-    if (O.Alive())
-        ReplaceClip(Target, O.GetClip()->Lib(), FEmptyTimeline);
+            if ((E.Events & ClipEvent::Unload) && O->Alive())
+                FMachine.Run(E.Actions.Actions, *O);
+    if (O->Alive())
+        RunHandler(*O, "onUnload");
+    if (!Target && Level != 0) {
+        if (const auto It = FLevels.find(Level); It != FLevels.end()) {
+            std::unique_ptr<Clip> Gone = std::move(It->second.Sprite);
+            FLevels.erase(It);
+            Gone.reset();  // detaches its objects
+        }
+    } else if (O->Alive()) {
+        ReplaceClip(Target, Level, O->GetClip()->Lib(), FEmptyTimeline);
+    }
     ReportTreeWarnings();
 }
 
-void Runtime::ReplaceClip(ClipObject* Target, const Library& Lib, const TimelineDef& Def)
+void Runtime::ReplaceClip(ClipObject* Target, int Level, const Library& Lib, const TimelineDef& Def)
 {
-    DisplayObject* H = Target ? Target->Holder() : &FRootHolder;
-    Clip* Old = H ? H->Sprite.get() : nullptr;
-    if (!Old)
+    if (!Target && Level != 0 && !FLevels.count(Level) && FLevels.size() >= MaxLevels) {
+        Warn("_level" + std::to_string(Level) + " not loaded: " + std::to_string(MaxLevels) + " levels above 0 are in use");
+        return;
+    }
+    DisplayObject* H = Target ? Target->Holder() : Level == 0 ? &FRootHolder : &FLevels[Level];
+    if (!H)
+        return;
+    Clip* Old = H->Sprite.get();
+    if (!Old && (Target || Level == 0))
         return;
     // The placement stays (depth, name, transform, clip events); the timeline and its variables are new.
-    auto* O = dynamic_cast<ClipObject*>(Old->Binding.Release());
-    auto New = std::make_unique<Clip>(Lib, Def, Old->Parent(), Old->Name());
-    if (!Old->Parent()) {
+    auto* O = Old ? dynamic_cast<ClipObject*>(Old->Binding.Release()) : nullptr;
+    auto New = std::make_unique<Clip>(Lib, Def, Old ? Old->Parent() : nullptr, Old ? Old->Name() : std::string());
+    if (!New->Parent()) {
         New->SetObjectLimit(FOptions.MaxDisplayObjects);
         New->SetMemoryBudget(Budget());
         WatchUnloads(*New);
@@ -242,6 +371,35 @@ void Runtime::ReplaceClip(ClipObject* Target, const Library& Lib, const Timeline
         O->Rebind(*H->Sprite);
         H->Sprite->Binding.Set(O);
     }
+}
+
+avm1::TimelineObject* Runtime::Level(int N)
+{
+    if (N == 0)
+        return &RootObject();
+    const auto It = FLevels.find(N);
+    return It != FLevels.end() && It->second.Sprite ? ObjectFor(*It->second.Sprite, &It->second) : nullptr;
+}
+
+int Runtime::LevelOf(const Clip& Root) const
+{
+    if (Root.Parent())
+        return -1;
+    if (&Root == FRootHolder.Sprite.get())
+        return 0;
+    for (const auto& [N, H] : FLevels)
+        if (H.Sprite.get() == &Root)
+            return N;
+    return -1;
+}
+
+std::vector<Clip*> Runtime::Roots()
+{
+    std::vector<Clip*> Out{&RootClip()};
+    for (auto& [N, H] : FLevels)
+        if (H.Sprite)
+            Out.push_back(H.Sprite.get());
+    return Out;
 }
 
 void Runtime::RunDataEvent(ClipObject& O)

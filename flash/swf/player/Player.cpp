@@ -82,7 +82,9 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallStage(*this);
     InstallTextFormat(*this);
     InstallBitmapData(*this);
+    InstallClipLoader(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
+    FSources[FMovies.front().get()].Url = FOptions.Url;
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
     FRootHolder.Sprite->SetObjectLimit(FOptions.MaxDisplayObjects);
@@ -103,7 +105,8 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
 
 Runtime::~Runtime()
 {
-    FRootHolder.Sprite.reset();  // detaches every script object while the heap lives
+    FLevels.clear();  // detaches every script object while the heap lives
+    FRootHolder.Sprite.reset();
 }
 
 void Runtime::Trace(const std::string& Line)
@@ -140,7 +143,11 @@ ClipObject* Runtime::ObjectFor(Clip& C, DisplayObject* Holder)
         return dynamic_cast<ClipObject*>(B);
     if (Holder) {
     } else if (!C.Parent()) {
-        Holder = &FRootHolder;
+        if (&C == FRootHolder.Sprite.get())
+            Holder = &FRootHolder;
+        for (auto& [N, H] : FLevels)
+            if (H.Sprite.get() == &C)
+                Holder = &H;
     } else {
         for (auto& [Depth, Child] : C.Parent()->Children())
             if (Child.Sprite.get() == &C)
@@ -244,11 +251,14 @@ void Runtime::Advance()
     FMachine.BeginFrame();
     ++FFrames;
     RunLoads();
-    RootClip().Advance();
+    for (Clip* R : Roots())
+        R->Advance();
     ReportTreeWarnings();
     if (FBindInitialText)
-        BindFields(RootClip());
+        for (Clip* R : Roots())
+            BindFields(*R);
     RunScripts();
+    RunLoadInits();
     FMachine.RunIntervals(TimerMs());
     RunScripts();
     FMachine.RunDeferred();
@@ -320,8 +330,9 @@ void Runtime::WatchUnloads(Clip& Root)
 
 void Runtime::ReportTreeWarnings()
 {
-    for (std::string& W : RootClip().TakeWarnings())
-        Warn(W);
+    for (Clip* R : Roots())
+        for (std::string& W : R->TakeWarnings())
+            Warn(W);
 }
 
 void Runtime::BindFields(Clip& C)
@@ -336,26 +347,36 @@ void Runtime::BindFields(Clip& C)
 
 void Runtime::RunScripts()
 {
+    // Each level's work in turn, until none is left (a script may queue work in another level).
     size_t Ran = 0;
-    while (auto S = RootClip().NextScript()) {
-        if (++Ran > MaxScriptsPerRun) {
-            Warn("scripts kept queueing new work; the rest is dropped");
-            while (RootClip().NextScript()) {
+    for (bool Again = true; Again;) {
+        Again = false;
+        for (Clip* Root : Roots()) {
+            while (auto S = Root->NextScript()) {
+                Again = true;
+                if (++Ran > MaxScriptsPerRun) {
+                    Warn("scripts kept queueing new work; the rest is dropped");
+                    for (Clip* R : Roots())
+                        while (R->NextScript()) {
+                        }
+                    Again = false;
+                    break;
+                }
+                Clip& C = *S->Target;
+                if (C.Removed() && S->Events != ClipEvent::Unload)
+                    continue;  // work for a clip that has gone
+                if (S->Actions) {
+                    if (ClipObject* O = ObjectFor(C))
+                        FMachine.Run(S->Actions->Actions, *O, true);
+                } else {
+                    RunEvents(C, S->Holder, S->Events);
+                }
+                ReportTreeWarnings();
             }
-            break;
         }
-        Clip& C = *S->Target;
-        if (C.Removed() && S->Events != ClipEvent::Unload)
-            continue;  // work for a clip that has gone
-        if (S->Actions) {
-            if (ClipObject* O = ObjectFor(C))
-                FMachine.Run(S->Actions->Actions, *O, true);
-        } else {
-            RunEvents(C, S->Holder, S->Events);
-        }
-        ReportTreeWarnings();
     }
-    RootClip().DropRemoved();
+    for (Clip* Root : Roots())
+        Root->DropRemoved();
 }
 
 void Runtime::RegisterClass(const std::string& Name, avm1::Object* Ctor)
@@ -480,13 +501,16 @@ void Runtime::Mouse(MouseInput Kind, double X, double Y)
     FMachine.BeginFrame();
     switch (Kind) {
     case MouseInput::Move:
-        RunClipEvents(RootClip(), ClipEvent::MouseMove, "onMouseMove");
+        for (Clip* R : Roots())
+            RunClipEvents(*R, ClipEvent::MouseMove, "onMouseMove");
         break;
     case MouseInput::Down:
-        RunClipEvents(RootClip(), ClipEvent::MouseDown, "onMouseDown");
+        for (Clip* R : Roots())
+            RunClipEvents(*R, ClipEvent::MouseDown, "onMouseDown");
         break;
     case MouseInput::Up:
-        RunClipEvents(RootClip(), ClipEvent::MouseUp, "onMouseUp");
+        for (Clip* R : Roots())
+            RunClipEvents(*R, ClipEvent::MouseUp, "onMouseUp");
         break;
     }
     ReportTreeWarnings();
@@ -529,9 +553,16 @@ void Runtime::Collect()
         for (const auto& [Name, Ctor] : FClasses)
             T.Mark(Ctor);
         T.Mark(FTextFormatProto);
-        for (const PendingLoad& L : FLoads)
+        for (const PendingLoad& L : FLoads) {
             T.Mark(L.Target);
-        MarkTree(T, RootClip());
+            T.Mark(L.ClipLoader);
+        }
+        for (const LoadInit& I : FInits) {
+            T.Mark(I.Loader);
+            T.Mark(static_cast<avm1::Object*>(I.Target));
+        }
+        for (Clip* R : Roots())
+            MarkTree(T, *R);
     });
     FLiveAfterCollect = FRealm.GetHeap().Count();
     FHeldAfterCollect = Budget()->Used();
@@ -545,7 +576,10 @@ void Runtime::Render(render::Canvas& Target)
 void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, Rgba Background)
 {
     avm1::MakeCurrent(Budget());
-    FScene.Render(RootClip(), Target, Stage, Background);
+    std::vector<const Clip*> Levels;
+    for (Clip* R : Roots())
+        Levels.push_back(R);
+    FScene.Render(Levels, Target, Stage, Background);
     const auto& W = FScene.Warnings();
     for (; FSceneWarnings < W.size(); ++FSceneWarnings)
         Warn(W[FSceneWarnings]);
@@ -559,6 +593,7 @@ Player::Player(std::span<const uint8_t> Swf, PlayerOptions Options)
     std::vector<std::string> Notes = M.Warnings;
     FRuntime = std::make_unique<Runtime>(std::move(M), std::move(Options));
     FRuntime->AddLoadWarnings(Notes);
+    FRuntime->SetFileBytes(Swf.size());
 }
 
 Player::~Player() = default;

@@ -62,6 +62,9 @@ struct PlayerOptions {
     StageQuality Quality = StageQuality::High;  // recorded; the renderer draws every quality alike so far
     // The files a movie loads by URL (loadVariables, loadMovie); none: nothing is loaded.
     ResourceLoader Loader;
+    // The movie's own address, as _url reads it and the movies it loads are resolved against
+    // ("file:///C:/movies/a.swf"); empty when unknown.
+    std::string Url;
     // fscommand(Command, Args): GetURL to "FSCommand:Command" with Args as the target.
     std::function<void(const std::string& Command, const std::string& Args)> FSCommand;
 };

@@ -59,6 +59,7 @@ public:
     void GotoFrame(int Frame, bool Play) override;
     bool Duplicate(std::string_view NewName, int Depth) override;
     bool RemoveClip() override;
+    avm1::TimelineObject* LevelRoot() override;
     bool GotoLabel(std::string_view Label, bool Play) override;
     int CurrentFrame() const override;
     int TotalFrames() const override;
@@ -69,6 +70,7 @@ public:
     Object* NamedChild(std::string_view Name) override;
 
     bool LoadDone = false;  // its load clip event has run
+    bool LockRoot = false;  // _lockroot
     bool Constructed = false;  // the class registered for its sprite has had its turn
 
 private:
@@ -186,6 +188,7 @@ void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and tex
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
+void InstallClipLoader(Runtime& R);  // ScriptClipLoader.cpp: MovieClipLoader's loading methods
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.
@@ -245,6 +248,11 @@ public:
     void Warn(const std::string& Line) override;
     void Log(const std::string& Line) override;
     avm1::TimelineObject* Root() override;
+    avm1::TimelineObject* Level(int N) override;
+    // The level a root clip shows (0 for the first movie's); -1 for a clip with a parent.
+    int LevelOf(const Clip& Root) const;
+    // The roots of the levels, level 0 first and the others upwards.
+    std::vector<Clip*> Roots();
     double TimerMs() override;
     // Loads are queued and done at the start of the next Advance.
     void GetUrl(const avm1::UrlRequest& Request) override;
@@ -267,6 +275,19 @@ public:
     // The scripts of frames entered outside Advance (a host's goto).
     void RunPendingScripts() { RunScripts(); }
     void AddLoadWarnings(const std::vector<std::string>& W) { FLoadWarnings.insert(FLoadWarnings.end(), W.begin(), W.end()); }
+
+    // MovieClipLoader.loadClip: Url into Target (level 0 when null) at the next frame, with the
+    // loader's events broadcast through its broadcastMessage. unloadClip: an empty Url.
+    void LoadClip(avm1::Object& Loader, std::string Url, ClipObject* Target, int Level = 0);
+    // The address of the movie C comes from (_url), resolved against the first movie's.
+    std::string UrlOf(const Clip& C) const;
+    // getBytesLoaded/getBytesTotal: a movie's declared length for the root of a movie, its tags'
+    // bytes for a sprite, 0 for a clip scripts made.
+    size_t BytesTotal(const Clip& C) const;
+    // getProgress: the bytes of the file C was loaded from (those of its movie's file when C is a
+    // movie's root), else BytesTotal.
+    size_t FileBytes(const Clip& C) const;
+    void SetFileBytes(size_t Bytes) { FSources[FMovies.front().get()].FileBytes = Bytes; }
     const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
 
 private:
@@ -277,18 +298,42 @@ private:
         avm1::Object* Target = nullptr;
         bool Variables = false;
         bool Data = false;  // the text goes to Target's onData (XML.load)
+        avm1::Object* ClipLoader = nullptr;  // the MovieClipLoader whose events the load broadcasts
+        int Level = 0;                       // loaded into when Target is null
     };
+    // Where a movie came from: its address and the bytes of its file.
+    struct MovieSource {
+        std::string Url;
+        size_t FileBytes = 0;
+    };
+    std::map<const Library*, MovieSource> FSources;
+    // The loads whose clips' first frames run this frame: onLoadInit once those have run.
+    struct LoadInit {
+        avm1::Object* Loader;
+        ClipObject* Target;
+    };
+    std::vector<LoadInit> FInits;
+    void RunLoadInits();
+    // Calls Loader.broadcastMessage(Event, Target, Args...).
+    void Broadcast(avm1::Object& Loader, const char* Event, ClipObject& Target, std::vector<avm1::Value> Args = {});
     static constexpr size_t MaxPendingLoads = 256;
     void RunLoads();
-    // The data loads asked for so far (at the end of a frame, as files arrive between frames).
+    // The data loads and a MovieClipLoader's loads asked for so far (at the end of a frame, as
+    // files arrive between frames).
     void RunDataLoads();
+    void Load(PendingLoad& L);
     void LoadData(const PendingLoad& L);
     void LoadVariables(avm1::Object* Target, std::string_view Text);
-    void LoadMovie(const std::string& Url, ClipObject* Target, std::vector<uint8_t> Bytes);
-    void Unload(ClipObject* Target);
-    // Puts a fresh clip of Def from Lib in place of Target's content (level 0 when null); the
-    // script object stays, so references to it keep working.
-    void ReplaceClip(ClipObject* Target, const Library& Lib, const TimelineDef& Def);
+    // Puts the movie (or image) of Bytes in Target (level Level when null); false when it is not
+    // loaded.
+    bool LoadMovie(const std::string& Url, ClipObject* Target, int Level, std::vector<uint8_t> Bytes, size_t& Shown);
+    // Target's content goes (level Level's when null; a level above 0 goes altogether).
+    void Unload(ClipObject* Target, int Level);
+    // Puts a fresh clip of Def from Lib in place of Target's content (level Level's when null,
+    // made when there is none); the script object stays, so references to it keep working.
+    void ReplaceClip(ClipObject* Target, int Level, const Library& Lib, const TimelineDef& Def);
+    std::map<int, DisplayObject> FLevels;  // the levels above 0, by number
+    static constexpr size_t MaxLevels = 16;  // each level's tree is held to the display object cap
     void RunDataEvent(ClipObject& O);
 
     void ReportTreeWarnings();

@@ -413,6 +413,14 @@ void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& 
     Paint(Root, Onto, Stage, ColorXform{});
 }
 
+void Scene::Render(const std::vector<const Clip*>& Levels, render::Canvas& Target, const Transform2D& Stage, Rgba Background)
+{
+    Target.Clear(Background);
+    Surface Onto(Target, *this);
+    for (const Clip* Root : Levels)
+        Paint(*Root, Onto, Stage, ColorXform{});
+}
+
 void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const ColorXform& Cx)
 {
     // The mask layers in force, innermost last; each mask holds its coverage times the clip it

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Canvas.h"
 #include "DisplayList.h"
@@ -62,6 +63,9 @@ public:
     void Render(const Clip& Root, render::Canvas& Target);
     // The same with the host's transform from stage twips to target pixels and its background.
     void Render(const Clip& Root, render::Canvas& Target, const render::Transform2D& Stage, Rgba Background);
+    // The roots of the levels, the lowest first, each painted over those below it.
+    void Render(const std::vector<const Clip*>& Levels, render::Canvas& Target, const render::Transform2D& Stage,
+                Rgba Background);
     Rgba MovieBackground() const;
 
     // The field's layout as last painted or measured (for textWidth, maxhscroll and the like).

@@ -280,12 +280,18 @@ Value GetParent(Realm&, Object& O)
 }
 
 // _root and (SWF 6 and later) _global read as properties of a display object too.
+// _root: the clip's root (ClipObject::LevelRoot).
 Value GetRoot(Realm&, Object& O)
 {
     PlacedObject* P = PlacedOf(O);
-    return P ? Value(static_cast<Object*>(&P->Owner().RootObject())) : Value();
+    if (!P)
+        return Value();
+    auto* C = dynamic_cast<ClipObject*>(&O);
+    if (!C || !C->GetClip())
+        C = P->ParentOf() ? P->Owner().ObjectFor(*P->ParentOf()) : nullptr;
+    avm1::TimelineObject* R = C ? C->LevelRoot() : nullptr;
+    return Value(static_cast<Object*>(R ? R : &P->Owner().RootObject()));
 }
-
 Value GetGlobal(Realm& R, Object&)
 {
     return R.Version() >= 6 ? Value(R.Global()) : Value();
@@ -335,6 +341,41 @@ Value GetTotalFrames(Realm&, Object& O)
 {
     ClipObject* C = ClipOf(O);
     return C ? Value(C->TotalFrames()) : Value();
+}
+
+// _lockroot: the clip is _root for the scripts of the clips inside it; kept across loads.
+Value GetLockRoot(Realm&, Object& O)
+{
+    ClipObject* C = ClipOf(O);
+    return C ? Value(C->LockRoot) : Value();
+}
+void SetLockRoot(Realm& R, Object& O, const Value& V)
+{
+    if (ClipObject* C = ClipOf(O))
+        C->LockRoot = avm1::ToBoolean(R, V);
+}
+const NativeAccessor LockRootProp{GetLockRoot, SetLockRoot};
+
+// _url: the address of the movie the clip comes from.
+Value GetUrl(Realm&, Object& O)
+{
+    ClipObject* C = ClipOf(O);
+    return C ? Value(C->Owner().UrlOf(*C->GetClip())) : Value();
+}
+const NativeAccessor UrlProp{GetUrl, nullptr};
+
+// getBytesLoaded(), getBytesTotal(): what arrives arrives whole, so both are the clip's bytes.
+Value GetBytes(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    return C ? Value(double(C->Owner().BytesTotal(*C->GetClip()))) : Value();
+}
+
+// getSWFVersion(): the version of the movie the clip comes from.
+Value GetSwfVersion(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    return C ? Value(double(C->GetClip()->Lib().Source().Header.Version)) : Value();
 }
 
 const NativeAccessor CurrentFrameProp{GetCurrentFrame, nullptr}, TotalFramesProp{GetTotalFrames, nullptr},
@@ -413,7 +454,7 @@ Value GetDepth(CallArgs& A)
     if (!C)
         return Value();
     if (!C->GetClip()->Parent())
-        return Value(-DepthOffset);  // level 0
+        return Value(double(std::max(C->Owner().LevelOf(*C->GetClip()), 0)) - DepthOffset);  // a level
     return Value(double(C->Holder()->Depth) - DepthOffset);
 }
 
@@ -797,6 +838,8 @@ void InstallMovieClip(Runtime& Rt)
     Proto->DefineNative("_currentframe", &CurrentFrameProp);
     Proto->DefineNative("_totalframes", &TotalFramesProp);
     Proto->DefineNative("_framesloaded", &FramesLoadedProp);
+    Proto->DefineNative("_url", &UrlProp);
+    Proto->DefineNative("_lockroot", &LockRootProp);
     Proto->DefineNative("_xmouse", &XMouseProp);
     Proto->DefineNative("_ymouse", &YMouseProp);
     R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
@@ -818,6 +861,9 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
     R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);
+    R.DefineMethod(*Proto, "getBytesLoaded", GetBytes);
+    R.DefineMethod(*Proto, "getBytesTotal", GetBytes);
+    R.DefineMethod(*Proto, "getSWFVersion", GetSwfVersion);
     // MovieClip itself: a class scripts may extend; it makes no clips.
     avm1::FunctionObject* Ctor = R.NewNative([](CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);
@@ -919,12 +965,29 @@ int ClipObject::TotalFrames() const
     return FClip ? FClip->TotalFrames() : 0;
 }
 
+// The nearest clip up the tree (itself first) whose _lockroot is set, else its level's root.
+avm1::TimelineObject* ClipObject::LevelRoot()
+{
+    if (!FClip)
+        return nullptr;
+    Clip* Top = FClip;
+    for (Clip* K = FClip; K; K = K->Parent()) {
+        auto* O = dynamic_cast<ClipObject*>(K->Binding.Get());
+        if (O && O->LockRoot)
+            return O;
+        Top = K;
+    }
+    return Top == FClip ? this : FRuntime.ObjectFor(*Top);
+}
+
 std::string ClipObject::SlashPath() const
 {
     if (!FClip)
         return "";
-    if (!FClip->Parent())
-        return "/";
+    if (!FClip->Parent()) {
+        const int Level = FRuntime.LevelOf(*FClip);
+        return Level > 0 ? "_level" + std::to_string(Level) : "/";
+    }
     std::string Base = FRuntime.ObjectFor(*FClip->Parent())->SlashPath();
     return (Base == "/" ? "" : Base) + "/" + FHolder->Place.Name;
 }
@@ -934,7 +997,7 @@ std::string ClipObject::DotPath() const
     if (!FClip)
         return "";
     if (!FClip->Parent())
-        return "_level0";
+        return "_level" + std::to_string(std::max(FRuntime.LevelOf(*FClip), 0));
     return FRuntime.ObjectFor(*FClip->Parent())->DotPath() + "." + FHolder->Place.Name;
 }
 

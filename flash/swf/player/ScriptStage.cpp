@@ -15,7 +15,8 @@ const Rect* StageRect(Realm& R)
 {
     auto* I = dynamic_cast<avm1::Interpreter*>(R.GetScriptHost());
     auto* Rt = I ? dynamic_cast<Runtime*>(&I->Host()) : nullptr;
-    return Rt ? &Rt->Lib().Source().Header.FrameSize : nullptr;
+    // The movie in level 0 sets the size: a movie loaded there brings its own.
+    return Rt ? &Rt->RootClip().Lib().Source().Header.FrameSize : nullptr;
 }
 
 Value GetWidth(Realm& R, Object&)
