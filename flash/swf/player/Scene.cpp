@@ -64,6 +64,48 @@ render::Path RectPath(const std::array<Point, 4>& Corners)
 
 render::Path RectPath(const Rect& R, const Transform2D& M) { return RectPath(RectCorners(R, M)); }
 
+// The pixels [X0, X1) x [Y0, Y1), added to P.
+void AddPixels(render::Path& P, double X0, double Y0, double X1, double Y1)
+{
+    if (X1 <= X0 || Y1 <= Y0)
+        return;
+    P.MoveTo({X0, Y0});
+    P.LineTo({X1, Y0});
+    P.LineTo({X1, Y1});
+    P.LineTo({X0, Y1});
+    P.Close();
+}
+
+// A field's background and border. Unrotated and unskewed, they lie on whole pixels: the box's
+// top left corner and its size each at the nearest whole pixel (a half going down), the background filling the pixels
+// inside, the one-pixel border's top and left lines on the box's first pixels, its right and
+// bottom lines on the pixels just past the box (the corner past both left out). Otherwise the
+// background is the box as it lies, and the border (Edge empty) a hairline around it.
+struct FieldBox {
+    render::Path Inside, Edge;
+};
+
+FieldBox FieldBoxOf(const Rect& Bounds, const Transform2D& M)
+{
+    const std::array<Point, 4> C = RectCorners(Bounds, M);
+    const bool Square = M.B == 0 && M.C == 0 &&
+                        std::all_of(C.begin(), C.end(), [](Point P) { return std::abs(P.X) < 1e7 && std::abs(P.Y) < 1e7; });
+    FieldBox Box;
+    if (!Square) {
+        Box.Inside = RectPath(C);
+        return Box;
+    }
+    auto Snap = [](double V) { return std::ceil(V - 0.5); };
+    const double X0 = Snap(std::min(C[0].X, C[2].X)), Y0 = Snap(std::min(C[0].Y, C[2].Y));
+    const double X1 = X0 + Snap(std::abs(C[2].X - C[0].X)), Y1 = Y0 + Snap(std::abs(C[2].Y - C[0].Y));
+    AddPixels(Box.Inside, X0, Y0, X1, Y1);
+    AddPixels(Box.Edge, X0, Y0, X1 + 1, Y0 + 1);      // top
+    AddPixels(Box.Edge, X0, Y0 + 1, X0 + 1, Y1 + 1);  // left
+    AddPixels(Box.Edge, X1, Y0 + 1, X1 + 1, Y1);      // right
+    AddPixels(Box.Edge, X0 + 1, Y1, X1, Y1 + 1);      // bottom
+    return Box;
+}
+
 // Glyph outlines (FreeType units: 26.6 pixels, y up) into a path, through Map.
 struct OutlineTarget {
     render::Path* Out;
@@ -741,12 +783,17 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         St.Text = std::move(H.Text);
         St.Format = std::move(H.First);
     }
-    if (St.Background)
-        Target.Fill(RectPath(Def.Bounds, M), render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BackgroundColor)));
-    if (St.Border) {
-        render::StrokeStyle Hairline;
-        Hairline.Joins = render::Join::Miter;
-        Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
+    if (St.Background || St.Border) {
+        const FieldBox Box = FieldBoxOf(Def.Bounds, M);
+        if (St.Background && !Box.Inside.Empty())
+            Target.Fill(Box.Inside, render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BackgroundColor)));
+        if (St.Border && !Box.Edge.Empty()) {
+            Target.Fill(Box.Edge, render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BorderColor)));
+        } else if (St.Border) {
+            render::StrokeStyle Hairline;
+            Hairline.Joins = render::Join::Miter;
+            Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
+        }
     }
     const text::TextStyle Style = StyleOf(Def, St.Format, &Parent.Lib());
     if (St.Text.empty() || (!FFonts && !Style.Embedded))
