@@ -215,6 +215,10 @@ Outcome RunTest(const TestCase& T, const Settings& S)
                                      "--quality", T.Quality,
                                      "--clock", FixedClock,
                                      "--script-deadline", "0"};
+    for (const fs::path& F : T.Fonts)
+        Args.insert(Args.end(), {"--font", F.string()});
+    for (const auto& [Name, Family] : T.DeviceFonts)
+        Args.insert(Args.end(), {"--device-font", Name + "=" + Family});
     std::set<int> Shots;
     for (const ImageComparison& C : T.Images)
         Shots.insert(C.Trigger > 0 ? C.Trigger : T.Frames);
