@@ -32,7 +32,7 @@ namespace {
 const char Usage[] =
     "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR [--png-frames N,N...]] [--set PATH=TEXT]...\n"
     "               [--get PATH]... [--clock YYYY-MM-DDTHH:MM:SS] [--quality low|medium|high|best]\n"
-    "               [--script-deadline MS] [--font FILE]... [--device-font NAME=FAMILY]...\n"
+    "               [--script-deadline MS] [--font FILE]... [--device-font NAME=FAMILY]... [--only-added-fonts]\n"
     "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced (and\n"
     "  uncaught exceptions, as Flash Player logs them), then PATH=VALUE for each --get. --set\n"
     "  applies after the first frame. --png writes frame-NNNN.png at the given size (default: the\n"
@@ -41,7 +41,8 @@ const char Usage[] =
     "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
     "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n"
     "  --font adds a font file to the system's device fonts; --device-font has the family FAMILY\n"
-    "  answer for the device font NAME (such as _sans).\n"
+    "  answer for the device font NAME (such as _sans). --only-added-fonts leaves only the added\n"
+    "  families: text in another shows in the _serif family.\n"
     "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n"
     "  fscommand(\"quit\") ends the run after the frame it comes in.\n";
 
@@ -73,6 +74,8 @@ public:
         return Ok;
     }
     void AddName(const std::string& Name, const std::string& Family) { FNames[Name] = Family; }
+    // Only the added files are the machine's families (the system still has the characters they lack).
+    void OnlyAdded() { FOnlyAdded = true; }
 
     std::optional<swf::text::FontData> Find(const std::string& Family, bool Bold, bool Italic) override
     {
@@ -84,6 +87,13 @@ public:
                 Best = &F;
         if (Best)
             return Best->Data;
+        if (FOnlyAdded) {
+            // A family the machine lacks shows in its serif font, as Flash shows it.
+            auto Serif = FNames.find("_serif");
+            if (Serif != FNames.end() && Lower(Serif->second) != Lower(Wanted))
+                return Find(Serif->second, Bold, Italic);
+            return FFiles.empty() ? std::nullopt : std::optional(FFiles.front().Data);
+        }
         return FSystem->Find(Wanted, Bold, Italic);
     }
     std::optional<swf::text::FontData> Fallback(char32_t Ch, bool Bold, bool Italic) override
@@ -106,6 +116,7 @@ private:
     std::unique_ptr<swf::text::FontSource> FSystem;
     std::vector<File> FFiles;
     std::map<std::string, std::string> FNames;
+    bool FOnlyAdded = false;
 };
 
 int Fail(const std::string& What)
@@ -208,6 +219,7 @@ int main(int argc, char** argv)
     swf::player::StageQuality Quality = swf::player::StageQuality::High;
     std::vector<std::string> FontFiles;
     std::vector<std::pair<std::string, std::string>> DeviceFonts;
+    bool OnlyAddedFonts = false;
 
     for (int I = 1; I < argc; ++I) {
         const std::string A = argv[I];
@@ -257,6 +269,8 @@ int main(int argc, char** argv)
             if (!Eq || Eq == V || !Eq[1])
                 return BadUsage("--device-font needs NAME=FAMILY");
             DeviceFonts.emplace_back(std::string(V, Eq), std::string(Eq + 1));
+        } else if (A == "--only-added-fonts") {
+            OnlyAddedFonts = true;
         } else if (A == "--set") {
             const char* V = Next("PATH=TEXT");
             const char* Eq = V ? std::strchr(V, '=') : nullptr;
@@ -305,6 +319,8 @@ int main(int argc, char** argv)
                 return Fail(F + ": not a font file FreeType can read");
         for (const auto& [Name, Family] : DeviceFonts)
             Fonts->AddName(Name, Family);
+        if (OnlyAddedFonts)
+            Fonts->OnlyAdded();
         Options.Fonts = Fonts.get();
         Options.Loader = swf::player::FolderLoader(std::filesystem::path(MovieName).parent_path());
         bool Quit = false;

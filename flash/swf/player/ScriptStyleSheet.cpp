@@ -338,13 +338,18 @@ Value Load(CallArgs& A)
     return Value(true);
 }
 
-// onData(text): reads the text as CSS and reports onLoad(whether it could).
+// onData(text): reads the text with this.parse and reports onLoad(whether it could); onLoad(false)
+// when nothing came.
 Value OnData(CallArgs& A)
 {
     Object* This = A.This.ObjectOrNull();
     if (!This)
         return Value();
-    const bool Ok = !A[0].IsUndefined() && ParseCss(A.R, *This, avm1::ToString(A.R, A[0]));
+    bool Ok = false;
+    if (!A[0].IsUndefined()) {
+        Value Arg[] = {A[0]};
+        Ok = avm1::ToBoolean(A.R, A.R.CallMethod(*This, "parse", Arg).value_or(Value()));
+    }
     Value Arg[] = {Value(Ok)};
     A.R.CallMethod(*This, "onLoad", Arg);
     return Value();
