@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -14,6 +15,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "ByteIO.h"
 #include "Canvas.h"
@@ -28,7 +32,8 @@ namespace {
 const char Usage[] =
     "usage: swfplay MOVIE.swf [--frames N] [--size WxH] [--png DIR [--png-frames N,N...]] [--set PATH=TEXT]...\n"
     "               [--get PATH]... [--clock YYYY-MM-DDTHH:MM:SS] [--quality low|medium|high|best]\n"
-    "               [--script-deadline MS] [--url URL]\n"
+    "               [--script-deadline MS] [--url URL] [--font FILE]... [--device-font NAME=FAMILY]...\n"
+    "               [--only-added-fonts]\n"
     "  Plays N frames (default 1) as fast as it can and prints the lines the movie traced (and\n"
     "  uncaught exceptions, as Flash Player logs them), then PATH=VALUE for each --get. --set\n"
     "  applies after the first frame. --png writes frame-NNNN.png at the given size (default: the\n"
@@ -36,9 +41,85 @@ const char Usage[] =
     "  --clock fixes the local time Date and getTimer start from; the clock then moves one frame's\n"
     "  time per frame. --quality sets the stage quality (default high). --script-deadline stops a\n"
     "  frame's scripts after MS milliseconds (default 200, as the control does; 0: no deadline).\n"
+    "  --font adds a font file to the system's device fonts; --device-font has the family FAMILY\n"
+    "  answer for the device font NAME (such as _sans). --only-added-fonts leaves only the added\n"
+    "  families: text in another shows in the _serif family.\n"
     "  The movie loads files (loadVariables, loadMovie) from its own folder, none from the network.\n"
     "  --url gives the movie's own address, as _url reads it (default: file:// and its path).\n"
     "  fscommand(\"quit\") ends the run after the frame it comes in.\n";
+
+// The system's device fonts, with font files of the caller's before them and names standing for
+// other families.
+class AddedFonts : public swf::text::FontSource {
+public:
+    explicit AddedFonts(std::unique_ptr<swf::text::FontSource> System) : FSystem(std::move(System)) {}
+
+    // False when FreeType cannot read the file.
+    bool AddFile(const std::string& Path)
+    {
+        std::vector<uint8_t> Read;
+        std::string Error;
+        if (!ReadFileBytes(Path, Read, Error))
+            return false;
+        auto Bytes = std::make_shared<const std::vector<uint8_t>>(std::move(Read));
+        FT_Library Lib = nullptr;
+        if (Bytes->empty() || FT_Init_FreeType(&Lib) != 0)
+            return false;
+        FT_Face Face = nullptr;
+        bool Ok = FT_New_Memory_Face(Lib, Bytes->data(), FT_Long(Bytes->size()), 0, &Face) == 0 && Face->family_name;
+        if (Ok)
+            FFiles.push_back({Lower(Face->family_name), (Face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                              (Face->style_flags & FT_STYLE_FLAG_ITALIC) != 0, swf::text::FontData{Path, Bytes, 0}});
+        if (Face)
+            FT_Done_Face(Face);
+        FT_Done_FreeType(Lib);
+        return Ok;
+    }
+    void AddName(const std::string& Name, const std::string& Family) { FNames[Name] = Family; }
+    // Only the added files are the machine's families (the system still has the characters they lack).
+    void OnlyAdded() { FOnlyAdded = true; }
+
+    std::optional<swf::text::FontData> Find(const std::string& Family, bool Bold, bool Italic) override
+    {
+        auto Named = FNames.find(Family);
+        const std::string& Wanted = Named == FNames.end() ? Family : Named->second;
+        const File* Best = nullptr;
+        for (const File& F : FFiles)
+            if (F.Family == Lower(Wanted) && (!Best || (F.Bold == Bold) + (F.Italic == Italic) > (Best->Bold == Bold) + (Best->Italic == Italic)))
+                Best = &F;
+        if (Best)
+            return Best->Data;
+        if (FOnlyAdded) {
+            // A family the machine lacks shows in its serif font, as Flash shows it.
+            auto Serif = FNames.find("_serif");
+            if (Serif != FNames.end() && Lower(Serif->second) != Lower(Wanted))
+                return Find(Serif->second, Bold, Italic);
+            return FFiles.empty() ? std::nullopt : std::optional(FFiles.front().Data);
+        }
+        return FSystem->Find(Wanted, Bold, Italic);
+    }
+    std::optional<swf::text::FontData> Fallback(char32_t Ch, bool Bold, bool Italic) override
+    {
+        return FSystem->Fallback(Ch, Bold, Italic);
+    }
+
+private:
+    struct File {
+        std::string Family;
+        bool Bold, Italic;
+        swf::text::FontData Data;
+    };
+    static std::string Lower(std::string S)
+    {
+        for (char& C : S)
+            C = char(std::tolower(static_cast<unsigned char>(C)));
+        return S;
+    }
+    std::unique_ptr<swf::text::FontSource> FSystem;
+    std::vector<File> FFiles;
+    std::map<std::string, std::string> FNames;
+    bool FOnlyAdded = false;
+};
 
 int Fail(const std::string& What)
 {
@@ -139,6 +220,9 @@ int main(int argc, char** argv)
     std::set<long> PngFrames;
     long DeadlineMs = long(swf::avm1::ScriptLimits{}.FrameDeadlineMs);
     swf::player::StageQuality Quality = swf::player::StageQuality::High;
+    std::vector<std::string> FontFiles;
+    std::vector<std::pair<std::string, std::string>> DeviceFonts;
+    bool OnlyAddedFonts = false;
 
     for (int I = 1; I < argc; ++I) {
         const std::string A = argv[I];
@@ -177,6 +261,19 @@ int main(int argc, char** argv)
             const char* V = Next("MS");
             if (!V || !ParseNumber(V, 0, 3600000, DeadlineMs))
                 return BadUsage("--script-deadline needs milliseconds, 0 to 3600000");
+        } else if (A == "--font") {
+            const char* V = Next("FILE");
+            if (!V || !*V)
+                return BadUsage("--font needs a font file");
+            FontFiles.emplace_back(V);
+        } else if (A == "--device-font") {
+            const char* V = Next("NAME=FAMILY");
+            const char* Eq = V ? std::strchr(V, '=') : nullptr;
+            if (!Eq || Eq == V || !Eq[1])
+                return BadUsage("--device-font needs NAME=FAMILY");
+            DeviceFonts.emplace_back(std::string(V, Eq), std::string(Eq + 1));
+        } else if (A == "--only-added-fonts") {
+            OnlyAddedFonts = true;
         } else if (A == "--set") {
             const char* V = Next("PATH=TEXT");
             const char* Eq = V ? std::strchr(V, '=') : nullptr;
@@ -224,7 +321,14 @@ int main(int argc, char** argv)
             Manual = std::make_shared<swf::avm1::ManualClock>(*ClockMs, 0);
             Options.Clock = Manual;
         }
-        std::unique_ptr<swf::text::FontSource> Fonts = swf::text::MakeSystemFontSource();
+        auto Fonts = std::make_unique<AddedFonts>(swf::text::MakeSystemFontSource());
+        for (const std::string& F : FontFiles)
+            if (!Fonts->AddFile(F))
+                return Fail(F + ": not a font file FreeType can read");
+        for (const auto& [Name, Family] : DeviceFonts)
+            Fonts->AddName(Name, Family);
+        if (OnlyAddedFonts)
+            Fonts->OnlyAdded();
         Options.Fonts = Fonts.get();
         Options.Loader = swf::player::FolderLoader(std::filesystem::path(MovieName).parent_path());
         if (Url) {

@@ -940,6 +940,55 @@ TEST(Player, TextFormatValuesAreConvertedAsTheyAreSet)
     EXPECT_EQ(R.Frames(1), Want);
 }
 
+TEST(Player, StyleSheetsReadCssAndMakeTextFormats)
+{
+    // trace(ss.parseCSS(Css))
+    auto Parse = [](const char* Css) { return std::move(Asm().Push(Css, 1, "ss").GetVariable().Push("parseCSS").CallMethod().Trace()); };
+    // trace(ss.getStyle(Name)[Prop])
+    auto StyleOf = [](const char* Name, const char* Prop) {
+        return std::move(Asm().Push(Name, 1, "ss").GetVariable().Push("getStyle").CallMethod().Push(Prop).GetMember().Trace());
+    };
+    // trace(ss.transform(ss.getStyle(Name))[Prop])
+    auto FormatOf = [](const char* Name, const char* Prop) {
+        return std::move(Asm()
+                             .Push(Name, 1, "ss").GetVariable().Push("getStyle").CallMethod()
+                             .Push(1, "ss").GetVariable().Push("transform").CallMethod()
+                             .Push(Prop).GetMember().Trace());
+    };
+    // trace(ss.getStyleNames().length)
+    auto Count = [] { return std::move(Asm().Push(0, "ss").GetVariable().Push("getStyleNames").CallMethod().Push("length").GetMember().Trace()); };
+    struct Case {
+        ActionList Script;
+        const char* Want;
+    } Cases[] = {
+        {Cat(std::move(Asm().Push("ss", 0, "TextField").GetVariable().Push("StyleSheet").NewMethod().SetVariable()),
+             Parse("p, h1 { font-size: 14px; color: #FF0000; }\nem{font-weight:bold;text-align:CENTER;margin-left:-3}")),
+         "true"},
+        {StyleOf("h1", "fontSize").Take(), "14px"},
+        {StyleOf("em", "marginLeft").Take(), "-3"},
+        {FormatOf("h1", "size").Take(), "14"},
+        {FormatOf("p", "color").Take(), "16711680"},
+        {FormatOf("em", "bold").Take(), "true"},
+        {FormatOf("em", "align").Take(), "center"},
+        {FormatOf("em", "leftMargin").Take(), "0"},
+        {FormatOf("p", "bold").Take(), "null"},
+        {Count().Take(), "3"},
+        // Text that is not well formed changes nothing.
+        {Parse("a { b }").Take(), "false"},
+        {StyleOf("a", "b").Take(), "undefined"},
+        {Cat(std::move(Asm().Push(0, "ss").GetVariable().Push("clear").CallMethod().Pop()), Count()), "0"},
+    };
+    std::vector<TagValue> Tags;
+    std::vector<std::string> Want;
+    for (Case& C : Cases) {
+        Tags.push_back(Script(std::move(C.Script)));
+        Want.push_back(C.Want);
+    }
+    Tags.push_back(ShowFrame{});
+    Session R(Encode(Tags));
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
 TEST(Player, TextFieldFormatsRunOverTheText)
 {
     auto CallOn = [](const char* Field, const char* Method, ActionList Args, int Count) {

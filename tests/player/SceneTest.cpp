@@ -527,6 +527,9 @@ TEST(Scene, EditTextWithAnEmbeddedFont)
         {"an HTML field shows its text in its first run's alignment",
          Field(EditFlag::UseOutlines | EditFlag::Html, 0, "<P ALIGN='RIGHT'><FONT FACE='Other'>I&#73;</FONT></P>"),
          {{6, 6, WhitePx, "nothing on the left"}, {82, 6, GreenPx, "first glyph"}, {92, 6, GreenPx, "second glyph"}}},
+        {"an HTML field draws each run in its colour",
+         Field(EditFlag::UseOutlines | EditFlag::Html, 0, "<FONT COLOR='#FF0000'>I</FONT>I"),
+         {{6, 6, RedPx, "the red run"}, {16, 6, GreenPx, "then the field's colour"}}},
         {"without outlines the font's name is a device font", Field(0, 0, "II"),
          {{6, 6, WhitePx, "no device font to draw with"}}},
     };
@@ -550,6 +553,34 @@ TEST(Scene, EditTextWithAnEmbeddedFont)
     EXPECT_DOUBLE_EQ(Laid.TextWidth, 20);
     EXPECT_DOUBLE_EQ(Laid.TextHeight, 10);
     EXPECT_EQ(Laid.Missing, std::vector<char32_t>{U'X'});
+}
+
+TEST(Scene, FieldBoxesLieOnWholePixels)
+{
+    // A bordered field of 10 x 10 px at (20.25, 30.5): its box rounds to x 20..30, y 30..40 (a
+    // half going down). The border's top and left lines are on the box's first pixels, its right
+    // and bottom ones just past it, the corner past both left out.
+    DefineEditText Field;
+    Field.Id = 1;
+    Field.Bounds = Rect{0, 200, 0, 200};
+    Field.Flags = EditFlag::Border;
+    const render::Canvas C = RenderFrame(Stage({TypedTag(Field), TypedTag(Put(1, 1, 0, 20.25, 30.5))}));
+    constexpr Rgb3 BlackPx{0, 0, 0};
+    ExpectProbes(C, {
+        {20, 30, BlackPx, "top left"},
+        {30, 30, BlackPx, "top right"},
+        {20, 40, BlackPx, "bottom left"},
+        {30, 40, WhitePx, "bottom right, left out"},
+        {25, 30, BlackPx, "top"},
+        {20, 35, BlackPx, "left"},
+        {30, 35, BlackPx, "right"},
+        {25, 40, BlackPx, "bottom"},
+        {25, 35, WhitePx, "inside"},
+        {19, 35, WhitePx, "left of the box"},
+        {31, 35, WhitePx, "right of the box"},
+        {25, 29, WhitePx, "above the box"},
+        {25, 41, WhitePx, "below the box"},
+    });
 }
 
 TEST(Scene, DecodedBitmapsHaveABudget)

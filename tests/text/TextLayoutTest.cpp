@@ -122,6 +122,48 @@ TEST(TextLayout, LinesAlignmentMarginsAndWrap)
     }
 }
 
+TEST(TextLayout, RunsOfStylesShareLinesAndParagraphsTakeTheirFirstStyle)
+{
+    FaceCache Faces;
+    DebianFonts Fonts;
+    TextStyle Small;
+    Small.Size = 10;
+    Small.Width = 300;
+    Small.Multiline = true;
+    TextStyle Big = Small;
+    Big.Size = 30;
+    Big.Align = 1;
+    Big.Leading = 5;
+
+    // One run gives what the style alone gives.
+    const StyleRun One[] = {{3, Small}};
+    const Layout A = LayOut(Faces, Fonts, "ab\rcd", One), B = LayOut(Faces, Fonts, "ab\rcd", Small);
+    ASSERT_EQ(A.Glyphs.size(), B.Glyphs.size());
+    for (size_t I = 0; I < A.Glyphs.size(); ++I) {
+        EXPECT_EQ(A.Glyphs[I].X, B.Glyphs[I].X);
+        EXPECT_EQ(A.Glyphs[I].Y, B.Glyphs[I].Y);
+        EXPECT_EQ(A.Glyphs[I].Run, 0u);
+    }
+    EXPECT_EQ(A.TextHeight, B.TextHeight);
+
+    // "aA" then a paragraph "bB": a line is as high as its biggest glyph; the second paragraph
+    // starts in Big and is right-aligned with Big's leading under the first line's.
+    const StyleRun Two[] = {{1, Small}, {3, Big}, {1, Small}};
+    const Layout L = LayOut(Faces, Fonts, "aA\rbB", Two);
+    ASSERT_EQ(L.Glyphs.size(), 4u);
+    ASSERT_EQ(L.Lines.size(), 2u);
+    EXPECT_EQ(L.Glyphs[0].Run, 0u);
+    EXPECT_EQ(L.Glyphs[1].Run, 1u);
+    EXPECT_EQ(L.Glyphs[3].Run, 2u);
+    EXPECT_GT(L.Glyphs[1].Advance, 2 * L.Glyphs[0].Advance) << "each run in its own size";
+    const Layout BigAlone = LayOut(Faces, Fonts, "A", Big);
+    EXPECT_NEAR(L.Lines[0].Ascent, BigAlone.Lines[0].Ascent, 1e-9);
+    EXPECT_NEAR(L.Glyphs[0].X, Gutter, 1e-9) << "the first paragraph is Small's, left-aligned";
+    EXPECT_NEAR(L.Glyphs[3].X + L.Glyphs[3].Advance, 300 - Gutter, 1e-9) << "the second is Big's, right-aligned";
+    EXPECT_NEAR(L.Lines[1].Baseline - L.Lines[0].Baseline, L.Lines[0].Descent + L.Lines[1].Ascent, 1e-9)
+        << "the first paragraph's leading (none) under its line";
+}
+
 TEST(TextLayout, TrailingSpacesCountInLeftAlignedLinesOnlyFromSwf8)
 {
     FaceCache Faces;

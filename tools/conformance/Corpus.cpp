@@ -83,6 +83,16 @@ TestCase ReadTestCase(const fs::path& Root, const fs::path& Folder)
     }
     if (const toml::table* P = T["player_options"].as_table())
         ReadPlayerOptions(*P, Case);
+    if (const toml::table* F = T["fonts"].as_table())
+        for (const auto& [Key, N] : *F)
+            if (const toml::table* Font = N.as_table())
+                if (auto Path = (*Font)["path"].value<std::string>())
+                    Case.Fonts.push_back(Folder / *Path);
+    if (const toml::table* D = T["default_fonts"].as_table())
+        for (const char* Name : {"sans", "serif", "typewriter"})
+            if (const toml::array* Families = (*D)[Name].as_array(); Families && !Families->empty())
+                if (auto Family = (*Families)[0].value<std::string>())
+                    Case.DeviceFonts.emplace_back(std::string("_") + Name, *Family);
     if (const toml::table* I = T["image_comparisons"].as_table())
         for (const auto& [Name, N] : *I)
             if (const toml::table* C = N.as_table())

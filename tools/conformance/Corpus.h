@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace conformance {
@@ -38,6 +39,11 @@ struct TestCase {
     std::optional<Approximations> Approx;
     std::string Quality = "high";  // the stage quality the expectation was drawn at
     int ViewportWidth = 0, ViewportHeight = 0;  // 0: the stage size
+    // The device fonts the machine that drew the expectation had, when the test names them: font
+    // files (of the test's folder, its only families), and the family each of Flash's names
+    // _sans, _serif and _typewriter stood for.
+    std::vector<std::filesystem::path> Fonts;
+    std::vector<std::pair<std::string, std::string>> DeviceFonts;
     bool HasTrace = false;                       // output.txt is there
     std::vector<ImageComparison> Images;
     std::string NotRunnable;  // why the test cannot be run; empty when it can

@@ -217,6 +217,12 @@ Outcome RunTest(const TestCase& T, const Settings& S)
                                      "--script-deadline", "0",
                                      // the address the corpus's movies were recorded at
                                      "--url", "file:///test.swf"};
+    for (const fs::path& F : T.Fonts)
+        Args.insert(Args.end(), {"--font", F.string()});
+    for (const auto& [Name, Family] : T.DeviceFonts)
+        Args.insert(Args.end(), {"--device-font", Name + "=" + Family});
+    if (!T.Fonts.empty())
+        Args.push_back("--only-added-fonts");
     std::set<int> Shots;
     for (const ImageComparison& C : T.Images)
         Shots.insert(C.Trigger > 0 ? C.Trigger : T.Frames);

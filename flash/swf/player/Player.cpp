@@ -76,6 +76,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     FStartMs = FRealm.GetClock().NowMs();
     InstallMovieClip(*this);
     InstallTextField(*this);
+    InstallStyleSheet(*this);
     InstallColor(*this);
     InstallTransform(*this);
     InstallFilters(*this);

@@ -187,6 +187,7 @@ void InstallTransform(Runtime& R);  // ScriptTransform.cpp: flash.geom.Transform
 void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and text fields
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
+void InstallStyleSheet(Runtime& R);  // ScriptStyleSheet.cpp: TextField.StyleSheet
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
 void InstallClipLoader(Runtime& R);  // ScriptClipLoader.cpp: MovieClipLoader's loading methods
 // A TextFormat object holding F's values (null where unset).

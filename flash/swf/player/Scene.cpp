@@ -64,6 +64,48 @@ render::Path RectPath(const std::array<Point, 4>& Corners)
 
 render::Path RectPath(const Rect& R, const Transform2D& M) { return RectPath(RectCorners(R, M)); }
 
+// The pixels [X0, X1) x [Y0, Y1), added to P.
+void AddPixels(render::Path& P, double X0, double Y0, double X1, double Y1)
+{
+    if (X1 <= X0 || Y1 <= Y0)
+        return;
+    P.MoveTo({X0, Y0});
+    P.LineTo({X1, Y0});
+    P.LineTo({X1, Y1});
+    P.LineTo({X0, Y1});
+    P.Close();
+}
+
+// A field's background and border. Unrotated and unskewed, they lie on whole pixels: the box's
+// top left corner and its size each at the nearest whole pixel (a half going down), the background filling the pixels
+// inside, the one-pixel border's top and left lines on the box's first pixels, its right and
+// bottom lines on the pixels just past the box (the corner past both left out). Otherwise the
+// background is the box as it lies, and the border (Edge empty) a hairline around it.
+struct FieldBox {
+    render::Path Inside, Edge;
+};
+
+FieldBox FieldBoxOf(const Rect& Bounds, const Transform2D& M)
+{
+    const std::array<Point, 4> C = RectCorners(Bounds, M);
+    const bool Square = M.B == 0 && M.C == 0 &&
+                        std::all_of(C.begin(), C.end(), [](Point P) { return std::abs(P.X) < 1e7 && std::abs(P.Y) < 1e7; });
+    FieldBox Box;
+    if (!Square) {
+        Box.Inside = RectPath(C);
+        return Box;
+    }
+    auto Snap = [](double V) { return std::ceil(V - 0.5); };
+    const double X0 = Snap(std::min(C[0].X, C[2].X)), Y0 = Snap(std::min(C[0].Y, C[2].Y));
+    const double X1 = X0 + Snap(std::abs(C[2].X - C[0].X)), Y1 = Y0 + Snap(std::abs(C[2].Y - C[0].Y));
+    AddPixels(Box.Inside, X0, Y0, X1, Y1);
+    AddPixels(Box.Edge, X0, Y0, X1 + 1, Y0 + 1);      // top
+    AddPixels(Box.Edge, X0, Y0 + 1, X0 + 1, Y1 + 1);  // left
+    AddPixels(Box.Edge, X1, Y0 + 1, X1 + 1, Y1);      // right
+    AddPixels(Box.Edge, X0 + 1, Y1, X1, Y1 + 1);      // bottom
+    return Box;
+}
+
 // Glyph outlines (FreeType units: 26.6 pixels, y up) into a path, through Map.
 struct OutlineTarget {
     render::Path* Out;
@@ -637,12 +679,15 @@ const DefineFont2* Scene::FontOf(const text::EmbeddedFont* E) const
     return nullptr;
 }
 
-const text::Layout& Scene::LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style)
+const text::Layout& Scene::LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style,
+                                    const std::vector<text::StyleRun>& Runs)
 {
     auto [It, New] = FLayouts.try_emplace(&Def);
-    if (New || It->second.Text != Text || !(It->second.Style == Style)) {
+    if (New || It->second.Text != Text || !(It->second.Style == Style) || It->second.Runs != Runs) {
         It->second.Charge = {};
-        It->second.Laid = text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style);
+        It->second.Runs = Runs;
+        It->second.Laid = Runs.empty() ? text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Style)
+                                       : text::LayOut(FFaces, FFonts ? *FFonts : NoFonts(), Text, Runs);
         It->second.Charge = avm1::MemoryCharge(FBudget, avm1::MemoryUse::TextLayouts, text::LayoutBytes(It->second.Laid));
         It->second.Text = Text;
         It->second.Style = Style;
@@ -748,18 +793,35 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         text::HtmlText H = text::ParseHtml(St.Text);
         St.Text = std::move(H.Text);
         St.Format = std::move(H.First);
+        if (H.Runs.size() > 1)
+            St.Runs = std::move(H.Runs);
     }
-    if (St.Background)
-        Target.Fill(RectPath(Def.Bounds, M), render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BackgroundColor)));
-    if (St.Border) {
-        render::StrokeStyle Hairline;
-        Hairline.Joins = render::Join::Miter;
-        Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
+    if (St.Background || St.Border) {
+        const FieldBox Box = FieldBoxOf(Def.Bounds, M);
+        if (St.Background && !Box.Inside.Empty())
+            Target.Fill(Box.Inside, render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BackgroundColor)));
+        if (St.Border && !Box.Edge.Empty()) {
+            Target.Fill(Box.Edge, render::FillRule::NonZero, render::Premultiply(Cx.Apply(St.BorderColor)));
+        } else if (St.Border) {
+            render::StrokeStyle Hairline;
+            Hairline.Joins = render::Join::Miter;
+            Target.Stroke(RectPath(Def.Bounds, M), Hairline, render::Premultiply(Cx.Apply(St.BorderColor)));
+        }
     }
     const text::TextStyle Style = StyleOf(Def, St.Format, &Parent.Lib());
-    if (St.Text.empty() || (!FFonts && !Style.Embedded))
+    // Text whose formatting differs along it is laid out in runs, each drawn in its own colour.
+    std::vector<text::StyleRun> Runs;
+    std::vector<std::optional<uint32_t>> RunColors;
+    bool Embedded = Style.Embedded;
+    if (St.Runs.size() > 1)
+        for (const auto& [Length, Format] : St.Runs) {
+            Runs.push_back({Length, StyleOf(Def, Format, &Parent.Lib())});
+            RunColors.push_back(Format.Color);
+            Embedded = Embedded || Runs.back().Style.Embedded;
+        }
+    if (St.Text.empty() || (!FFonts && !Embedded))
         return;
-    const text::Layout& L = LayoutOf(Def, St.Text, Style);
+    const text::Layout& L = LayoutOf(Def, St.Text, Style, Runs);
     for (char32_t C : L.Missing)
         Warn("no font has the character U+" + std::to_string(uint32_t(C)));
     if (L.Cut)
@@ -775,18 +837,20 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     double Rise = 0;
     if (Style.Multiline && St.Scroll > 1 && !L.Lines.empty())
         Rise = L.Lines[std::min<size_t>(size_t(St.Scroll), L.Lines.size()) - 1].Baseline - L.Lines[0].Baseline;
-    Rgba Color = Def.TextColor.value_or(Rgba{0, 0, 0, 255});
-    if (St.Format.Color)
-        Color = Rgba{uint8_t(*St.Format.Color >> 16), uint8_t(*St.Format.Color >> 8), uint8_t(*St.Format.Color), Color.A};
-    Color = St.TextColor.value_or(Color);
-    const render::Argb Ink = render::Premultiply(Cx.Apply(Color));
+    auto InkOf = [&](const std::optional<uint32_t>& Packed) {
+        Rgba Color = Def.TextColor.value_or(Rgba{0, 0, 0, 255});
+        if (Packed)
+            Color = Rgba{uint8_t(*Packed >> 16), uint8_t(*Packed >> 8), uint8_t(*Packed), Color.A};
+        return render::Premultiply(Cx.Apply(St.TextColor.value_or(Color)));
+    };
+    const render::Argb Ink = InkOf(St.Format.Color);
 
     // On a canvas under no other clip, what the text blended is a matter of the field, its text,
     // scroll, colour and place: drawn that way before, it is replayed.
     render::Canvas* Direct = Target.Colours();
     std::optional<TextKey> Key;
     const std::array<double, 8> Place{Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty};
-    if (Direct && !Outer && !Direct->IsRecording() &&
+    if (Direct && !Outer && !Direct->IsRecording() && Runs.empty() &&
         std::all_of(Place.begin(), Place.end(), [](double V) { return std::isfinite(V); })) {
         // Text that changes every frame (a ticker) is not recorded: only text drawn the same way
         // as the last time the field was painted.
@@ -815,49 +879,63 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     render::Path& Shapes = FShapePath;
     std::vector<size_t>& GlyphStarts = FGlyphStarts;
     std::vector<size_t>& ShapeStarts = FShapeStarts;
-    Glyphs.Clear();
-    Shapes.Clear();
-    GlyphStarts.clear();
-    ShapeStarts.clear();
-    const long Size = std::lround(Style.Size * 64);  // 26.6
     const PixelBox Field = Corners([&](double X, double Y) { return M.Apply({X, Y}); }, Def.Bounds.XMin, Def.Bounds.YMin,
                                    Def.Bounds.XMax, Def.Bounds.YMax);
-    const std::vector<Shape>* Embedded = nullptr;
-    if (const DefineFont2* F2 = FontOf(Style.Embedded))
-        Embedded = &F2->Glyphs;
-    for (const text::PlacedGlyph& G : L.Glyphs) {
-        if (!G.Face) {
-            if (Embedded && G.Index < Embedded->size()) {
-                const double S = Style.Size / Style.Embedded->EmSize;
-                ShapeStarts.push_back(Shapes.Contours().size());
-                AddGlyphShape(Shapes, (*Embedded)[G.Index], [&](double X, double Y) {
-                    const double FX = G.X - Shift + X * S, FY = G.Y - Rise + Y * S;  // field pixels, y down
-                    return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
-                });
+    // The glyphs of the runs drawn in Color (all of them without runs).
+    auto DrawIn = [&](render::Argb Color) {
+        Glyphs.Clear();
+        Shapes.Clear();
+        GlyphStarts.clear();
+        ShapeStarts.clear();
+        for (const text::PlacedGlyph& G : L.Glyphs) {
+            const bool Run = !Runs.empty() && G.Run < Runs.size();
+            if (Run && InkOf(RunColors[G.Run]) != Color)
+                continue;
+            const text::TextStyle& S = Run ? Runs[G.Run].Style : Style;
+            if (!G.Face) {
+                const DefineFont2* F2 = FontOf(S.Embedded);
+                if (F2 && G.Index < F2->Glyphs.size()) {
+                    const double Scale = S.Size / S.Embedded->EmSize;
+                    ShapeStarts.push_back(Shapes.Contours().size());
+                    AddGlyphShape(Shapes, F2->Glyphs[G.Index], [&](double X, double Y) {
+                        const double FX = G.X - Shift + X * Scale, FY = G.Y - Rise + Y * Scale;  // field pixels, y down
+                        return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
+                    });
+                }
+                continue;
             }
-            continue;
+            const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, std::lround(S.Size * 64));  // 26.6
+            if (!Outline)
+                continue;
+            auto Map = [&](double X, double Y) {
+                const double FX = G.X - Shift + X, FY = G.Y - Rise - Y;  // field pixels, y down
+                return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
+            };
+            // A glyph whose pixels are all outside the field's pixels is cut away by the field's mask
+            // whole: it is left out (most of a scrolling ticker's line).
+            if (Apart(Corners(Map, Outline->XMin, Outline->YMin, Outline->XMax, Outline->YMax), Field))
+                continue;
+            GlyphStarts.push_back(Glyphs.Contours().size());
+            AppendMapped(Glyphs, Outline->Outline, Map);
         }
-        const GlyphOutline* Outline = OutlineOf(G.Face, G.Index, Size);
-        if (!Outline)
-            continue;
-        auto Map = [&](double X, double Y) {
-            const double FX = G.X - Shift + X, FY = G.Y - Rise - Y;  // field pixels, y down
-            return M.Apply({Def.Bounds.XMin + FX * Twips, Def.Bounds.YMin + FY * Twips});
-        };
-        // A glyph whose pixels are all outside the field's pixels is cut away by the field's mask
-        // whole: it is left out (most of a scrolling ticker's line).
-        if (Apart(Corners(Map, Outline->XMin, Outline->YMin, Outline->XMax, Outline->YMax), Field))
-            continue;
-        GlyphStarts.push_back(Glyphs.Contours().size());
-        AppendMapped(Glyphs, Outline->Outline, Map);
-    }
+        if (!Glyphs.Empty())
+            Target.FillPieces(Glyphs, GlyphStarts, render::FillRule::NonZero, Color, FGlyphCoverage);
+        if (!Shapes.Empty())
+            Target.FillPieces(Shapes, ShapeStarts, render::FillRule::EvenOdd, Color, FGlyphCoverage);
+    };
     render::Recording Drawn(MaxTextDrawnPixels / 4);
     if (Key)
         Direct->SetRecording(&Drawn);
-    if (!Glyphs.Empty())
-        Target.FillPieces(Glyphs, GlyphStarts, render::FillRule::NonZero, Ink, FGlyphCoverage);
-    if (!Shapes.Empty())
-        Target.FillPieces(Shapes, ShapeStarts, render::FillRule::EvenOdd, Ink, FGlyphCoverage);
+    if (Runs.empty()) {
+        DrawIn(Ink);
+    } else {
+        std::vector<render::Argb> Inks;
+        for (const std::optional<uint32_t>& C : RunColors)
+            if (std::find(Inks.begin(), Inks.end(), InkOf(C)) == Inks.end())
+                Inks.push_back(InkOf(C));
+        for (render::Argb I : Inks)
+            DrawIn(I);
+    }
     Target.SetClip(Outer);
     if (!Key)
         return;

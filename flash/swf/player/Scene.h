@@ -41,6 +41,8 @@ struct FieldState {
     Rgba BackgroundColor{255, 255, 255, 255}, BorderColor{0, 0, 0, 255};
     std::optional<Rgba> TextColor;  // overrides the field's colour
     text::HtmlFormat Format;        // an HTML field's first run: overrides the field's font and layout
+    // The formatting along the text (characters, format) where it is not all alike; empty: Format.
+    std::vector<std::pair<size_t, text::HtmlFormat>> Runs;
 };
 
 using FieldContent = std::function<FieldState(const Clip& Parent, const DisplayObject& Field, const DefineEditText& Def)>;
@@ -123,6 +125,7 @@ private:
     struct LaidText {
         std::string Text;
         text::TextStyle Style;
+        std::vector<text::StyleRun> Runs;
         text::Layout Laid;
         avm1::MemoryCharge Charge;
     };
@@ -166,7 +169,8 @@ private:
     render::Path FGlyphPath, FShapePath;  // PaintField's, kept for their room
     std::vector<size_t> FGlyphStarts, FShapeStarts;
     size_t FDrawnPixels = 0;
-    const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style);
+    const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style,
+                                 const std::vector<text::StyleRun>& Runs = {});
     const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);
     FieldContent FContent;
     std::vector<std::string> FWarnings;

@@ -632,7 +632,9 @@ Value CreateTextField(CallArgs& A)
     DefineEditText Def;
     Def.Flags = EditFlag::ReadOnly;
     Def.FontHeight = 240;
-    Def.Bounds = Rect{0, int32_t(std::abs(N[2]) * 20), 0, int32_t(std::abs(N[3]) * 20)};
+    // A negative size reaches left of (or above) the field's position.
+    const int32_t W = int32_t(N[2] * 20), H = int32_t(N[3] * 20);
+    Def.Bounds = Rect{std::min(W, 0), std::max(W, 0), std::min(H, 0), std::max(H, 0)};
     Matrix M;
     M.TranslateX = int32_t(N[0] * 20);
     M.TranslateY = int32_t(N[1] * 20);

@@ -1041,6 +1041,8 @@ FieldState FieldObject::State()
         const text::HtmlText& H = Parsed(C);
         S.Text = H.Text;
         S.Format = H.First;
+        if (H.Runs.size() > 1)
+            S.Runs = H.Runs;
     } else {
         S.Text = std::move(C);
         S.Format = FKeptFormat;
@@ -1049,6 +1051,10 @@ FieldState FieldObject::State()
         // The colour is the formats' from now on.
         S.Format = Format();
         S.TextColor.reset();
+        S.Runs.clear();
+        if (const text::FormattedText& R = Runs(); R.Runs().size() > 1)
+            for (const text::FormatRun& Run : R.Runs())
+                S.Runs.emplace_back(Run.Length, ShownPart(Run.Format));
     }
     if (S.HScroll > 0)
         S.HScroll = std::min(S.HScroll, MaxHScroll());

@@ -4,8 +4,8 @@
 // not case-sensitive; unknown tags are dropped and their text kept.
 //
 // The result is the field's plain text, as its `text` property gives it: a paragraph's end and
-// <br> become "\r". A field is laid out in one style, so of the formatting only what is in force at
-// the first character is kept.
+// <br> become "\r". The formatting comes as what is in force at the first character and as runs
+// along the text.
 #pragma once
 
 #include <compare>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -155,34 +156,75 @@ std::u32string DecodeUtf8(std::string_view S, size_t Max)
 
 Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const TextStyle& Style)
 {
-    Shaper Shape(Faces, Fonts, Style);
+    const StyleRun Whole[] = {{SIZE_MAX, Style}};
+    return LayOut(Faces, Fonts, Utf8, Whole);
+}
+
+Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::span<const StyleRun> Runs)
+{
+    static const TextStyle Plain;
+    const StyleRun Default[] = {{SIZE_MAX, Plain}};
+    if (Runs.empty())
+        Runs = Default;
+    std::vector<Shaper> Shapes;
+    Shapes.reserve(Runs.size());
+    for (const StyleRun& R : Runs)
+        Shapes.emplace_back(Faces, Fonts, R.Style);
     Layout L;
     std::u32string Text = DecodeUtf8(Utf8, MaxLaidOut + 1);
     if (Text.size() > MaxLaidOut) {
         Text.resize(MaxLaidOut);
         L.Cut = true;
     }
-    const double Left = Style.LeftMargin + Style.BlockIndent;
-    const double Available = std::max(0.0, Style.Width - 2 * Gutter - Left - Style.RightMargin);
+    // The run of each character.
+    std::vector<uint32_t> RunOf(Text.size());
+    {
+        size_t Run = 0, Left = Runs[0].Length;
+        for (size_t I = 0; I < Text.size(); ++I) {
+            while (Left == 0 && Run + 1 < Runs.size())
+                Left = Runs[++Run].Length;
+            RunOf[I] = uint32_t(Run);
+            if (Left > 0 && Left != SIZE_MAX)
+                --Left;
+        }
+    }
+    // A paragraph's layout is its first character's style's.
+    size_t Para = 0;
+    auto ParaStyle = [&]() -> const TextStyle& { return Runs[Para].Style; };
+    auto LeftOf = [](const TextStyle& S) { return S.LeftMargin + S.BlockIndent; };
+    auto AvailableIn = [&](const TextStyle& S) {
+        return std::max(0.0, S.Width - 2 * Gutter - LeftOf(S) - S.RightMargin);
+    };
+    const TextStyle& First = Runs[Text.empty() ? 0 : RunOf[0]].Style;
+    Para = Text.empty() ? 0 : RunOf[0];
 
     // Break into lines: paragraphs at line ends (multiline fields only), then word wrap.
     std::vector<LaidLine> Lines(1);
-    double X = Style.Indent;
+    std::vector<size_t> LineParas(1, Para);
+    double X = ParaStyle().Indent;
+    double Available = AvailableIn(ParaStyle());
     size_t BreakAt = SIZE_MAX;  // glyph index after the last break opportunity of the current line
-    auto NewLine = [&](bool Paragraph) {
+    auto NewLine = [&](bool Paragraph, size_t Next) {
+        if (Paragraph) {
+            Para = Next < Text.size() ? RunOf[Next] : Para;
+            Available = AvailableIn(ParaStyle());
+        }
         Lines.emplace_back();
         Lines.back().First = L.Glyphs.size();
-        X = Paragraph ? Style.Indent : 0;
+        LineParas.push_back(Para);
+        X = Paragraph ? ParaStyle().Indent : 0;
         BreakAt = SIZE_MAX;
     };
     for (size_t I = 0; I < Text.size(); ++I) {
         const char32_t C = Text[I];
         // Every line end breaks the line, in single-line fields too ("\r\n" is two).
         if (C == '\r' || C == '\n') {
-            NewLine(true);
+            NewLine(true, I + 1);
             continue;
         }
-        Measured M = Shape.Measure(C);
+        const uint32_t Run = RunOf[I];
+        const TextStyle& Style = Runs[Run].Style;
+        Measured M = Shapes[Run].Measure(C);
         if (!M.Found) {
             if (std::find(L.Missing.begin(), L.Missing.end(), C) == L.Missing.end())
                 L.Missing.push_back(C);
@@ -190,13 +232,13 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
         }
         M.Advance += Style.LetterSpacing;
         LaidLine& Line = Lines.back();
-        if (Style.WordWrap && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
+        if (ParaStyle().WordWrap && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
             // Move the glyphs after the last opportunity to a new line, or break here.
             const size_t From = BreakAt != SIZE_MAX && BreakAt > Line.First ? BreakAt : L.Glyphs.size();
             std::vector<PlacedGlyph> Carried(L.Glyphs.begin() + static_cast<std::ptrdiff_t>(From), L.Glyphs.end());
             L.Glyphs.resize(From);
             Line.Count = From - Line.First;
-            NewLine(false);
+            NewLine(false, I);
             for (PlacedGlyph G : Carried) {
                 G.X = X;
                 X += G.Advance;
@@ -205,7 +247,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
             }
         }
         LaidLine& Current = Lines.back();
-        L.Glyphs.push_back(PlacedGlyph{M.Face, M.Index, C, X, 0, M.Advance});
+        L.Glyphs.push_back(PlacedGlyph{M.Face, M.Index, C, X, 0, M.Advance, Run});
         ++Current.Count;
         X += M.Advance;
         if (C == ' ' || BreaksAnywhere(C))
@@ -216,47 +258,52 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const 
 
     // Metrics, alignment and baselines.
     double Y = Gutter;
-    for (LaidLine& Line : Lines) {
+    double LastLeading = 0;
+    for (size_t N = 0; N < Lines.size(); ++N) {
+        LaidLine& Line = Lines[N];
+        const TextStyle& P = Runs[LineParas[N]].Style;
         double Ascent = 0, Descent = 0, End = 0, Start = 0;
-        bool First = true;
+        bool FirstGlyph = true;
         for (size_t G = Line.First; G < Line.First + Line.Count; ++G) {
-            const PlacedGlyph& P = L.Glyphs[G];
-            const auto [A, D] = Shape.Metrics(P.Face);
+            const PlacedGlyph& Placed = L.Glyphs[G];
+            const auto [A, D] = Shapes[Placed.Run].Metrics(Placed.Face);
             Ascent = std::max(Ascent, A);
             Descent = std::max(Descent, D);
-            if (First)
-                Start = P.X;
-            First = false;
+            if (FirstGlyph)
+                Start = Placed.X;
+            FirstGlyph = false;
             // Trailing spaces count towards a line's width only when it is left-aligned (in any
             // alignment before SWF 8).
-            if (P.Ch != ' ' || Style.Align == 0 || Style.TrailingSpacesCount)
-                End = P.X + P.Advance;
+            if (Placed.Ch != ' ' || P.Align == 0 || P.TrailingSpacesCount)
+                End = Placed.X + Placed.Advance;
         }
         if (Line.Count == 0)
-            std::tie(Ascent, Descent) = Shape.Metrics(nullptr);
+            std::tie(Ascent, Descent) = Shapes[LineParas[N]].Metrics(nullptr);
         Line.Width = std::max(0.0, End - std::min(Start, 0.0));
         Line.Ascent = Ascent;
         Line.Descent = Descent;
         Line.Baseline = Y + Ascent;
-        double Shift = Gutter + Left;
-        if (Style.Align == 1)
-            Shift += std::max(0.0, Available - Line.Width);
-        else if (Style.Align == 2)
-            Shift += std::max(0.0, Available - Line.Width) / 2;
+        const double Room = AvailableIn(P);
+        double Shift = Gutter + LeftOf(P);
+        if (P.Align == 1)
+            Shift += std::max(0.0, Room - Line.Width);
+        else if (P.Align == 2)
+            Shift += std::max(0.0, Room - Line.Width) / 2;
         for (size_t G = Line.First; G < Line.First + Line.Count; ++G) {
             L.Glyphs[G].X += Shift;
             L.Glyphs[G].Y = Line.Baseline;
         }
-        Y += Ascent + Descent + Style.Leading;
+        Y += Ascent + Descent + P.Leading;
+        LastLeading = P.Leading;
         L.TextWidth = std::max(L.TextWidth, Line.Width);
     }
     // The leading under the last line counts only when it is the only one.
     if (Lines.size() > 1)
-        Y -= Style.Leading;
+        Y -= LastLeading;
     L.Lines = std::move(Lines);
     L.TextHeight = L.Glyphs.empty() ? 0 : Y - Gutter;
-    L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + Left + Style.RightMargin -
-                                                          Style.Width - 1e-9)));
+    L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + LeftOf(First) + First.RightMargin -
+                                                          First.Width - 1e-9)));
     return L;
 }
 

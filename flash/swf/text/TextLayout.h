@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,7 @@ struct PlacedGlyph {
     char32_t Ch = 0;
     double X = 0, Y = 0;  // pen position on the baseline
     double Advance = 0;
+    uint32_t Run = 0;  // the style run it is in
 };
 
 struct LaidLine {
@@ -108,5 +110,17 @@ constexpr size_t MaxLaidOut = size_t(1) << 16;
 std::u32string DecodeUtf8(std::string_view Utf8, size_t Max = SIZE_MAX);
 
 Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, const TextStyle& Style);
+
+// A stretch of text in one style: Length characters (code points).
+struct StyleRun {
+    size_t Length = 0;
+    TextStyle Style;
+    bool operator==(const StyleRun&) const = default;
+};
+
+// Text in runs of styles, in order (the text past the last run is in the last run's style). A
+// paragraph is laid out (alignment, margins, indent, leading, word wrap) in the style of its first
+// character; its lines are as high as their highest glyphs.
+Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::span<const StyleRun> Runs);
 
 }  // namespace swf::text
