@@ -38,6 +38,9 @@ Control FromPlace2(const PlaceObject2& P)
         for (const Filter& F : *P.Filters)
             C.Filters->push_back(DecodeFilter(F));
     }
+    C.BlendMode = P.BlendMode;
+    if (P.BitmapCache)
+        C.CacheAsBitmap = *P.BitmapCache != 0;
     C.Events = P.Actions ? &*P.Actions : nullptr;
     return C;
 }
