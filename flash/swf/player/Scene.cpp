@@ -203,14 +203,14 @@ const JpegTables* FindTables(const Movie& M)
     return nullptr;
 }
 
-// Whether an object is drawn on a layer of its own: with filters or a blend mode. Alpha and erase
-// act on a layer they are drawn in; elsewhere they draw as normal.
-bool NeedsLayer(const Placement& P, bool InLayer)
+// Whether an object is drawn on a layer of its own: with filters or a blend mode.
+bool NeedsLayer(const Placement& P) { return !P.Filters.empty() || render::BlendFrom(P.BlendMode) != render::Blend::Normal; }
+
+// Alpha and erase act on the layer they are drawn in; on the stage they change nothing seen.
+bool ShowsNothing(const Placement& P, bool InLayer)
 {
     const render::Blend B = render::BlendFrom(P.BlendMode);
-    if (B == render::Blend::Alpha || B == render::Blend::Erase)
-        return InLayer;
-    return !P.Filters.empty() || B != render::Blend::Normal;
+    return !InLayer && (B == render::Blend::Alpha || B == render::Blend::Erase);
 }
 
 }  // namespace
@@ -453,8 +453,10 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
             Layers.push_back({Child.Place.ClipDepth, std::move(Coverage)});
             continue;
         }
+        if (Target.Colours() && ShowsNothing(Child.Place, Target.InLayer))
+            continue;
         const ColorXform ChildCx = Cx * ColorXform::FromCxForm(Child.Place.ColorTransform);
-        if (Target.Colours() && NeedsLayer(Child.Place, Target.InLayer))
+        if (Target.Colours() && NeedsLayer(Child.Place))
             PaintLayered(C, Child, Target, ToChild, ChildCx);
         else
             PaintObject(C, Child, Target, ToChild, ChildCx);
