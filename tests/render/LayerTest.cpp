@@ -103,6 +103,16 @@ TEST(Layer, BoxBlurSpreadsTruncatedMeans)
     EXPECT_EQ(Even.At(0, 0), 0x3F000000u);  // 255 / 4
     EXPECT_EQ(Even.At(1, 0), 0x7F000000u);  // 255 / 2
     EXPECT_EQ(Even.At(2, 0), 0x3F000000u);
+    // A blur whose picture would pass 2880 pixels across is left out.
+    swf::FilterParams Wide = swf::DefaultFilter(swf::FilterParams::Blur);
+    Wide.BlurX = 255;
+    Wide.Quality = 15;  // 15 passes of 127 each side: 3810 more
+    Layer Kept{0, 0, 1, 1, {0xFF000000}};
+    ApplyFilter(Kept, Wide, 1);
+    EXPECT_EQ(Kept, (Layer{0, 0, 1, 1, {0xFF000000}}));
+    Wide.Quality = 11;  // 2794 more: drawn
+    ApplyFilter(Kept, Wide, 1);
+    EXPECT_EQ(Kept.W, 2795);
     EXPECT_EQ(BoxSize(5, 1), 5);
     EXPECT_EQ(BoxSize(5, 2), 10);
     EXPECT_EQ(BoxSize(0.5, 1), 1);

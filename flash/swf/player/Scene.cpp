@@ -494,6 +494,12 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
 void Scene::PaintLayered(const Clip& Parent, const DisplayObject& O, Surface& Target, const Transform2D& M,
                          const ColorXform& Cx)
 {
+    // Layers nest 16 deep at most (each holds a canvas); deeper objects are drawn as they are.
+    constexpr size_t MaxLayerDepth = 16;
+    if (FLayerDepth >= MaxLayerDepth) {
+        PaintObject(Parent, O, Target, M, Cx);
+        return;
+    }
     const int W = Target.Width(), H = Target.Height();
     if (FLayerCanvases.size() <= FLayerDepth)
         FLayerCanvases.resize(FLayerDepth + 1);

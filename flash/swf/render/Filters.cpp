@@ -131,6 +131,9 @@ std::array<Argb, 256> GradientLut(const FilterParams& F)
     return Lut;
 }
 
+// The blur passes of a filter: its quality, at most 15; a shadow, glow or bevel has one at least.
+int PassesOf(const FilterParams& F) { return std::clamp(F.Quality, F.Type == FilterParams::Blur ? 0 : 1, 15); }
+
 struct Box {
     int X0, Y0, X1, Y1;  // X1, Y1 past the end
 };
@@ -165,7 +168,7 @@ template <class ColourOf>
 void Shadow(Layer& L, const FilterParams& F, double Scale, double Distance, ColourOf Colour)
 {
     Plane A = ChannelOf(L, 24);
-    BlurPlane(A, BoxSize(F.BlurX, Scale), BoxSize(F.BlurY, Scale), std::max(1, F.Quality));
+    BlurPlane(A, BoxSize(F.BlurX, Scale), BoxSize(F.BlurY, Scale), PassesOf(F));
     const int Dx = int(std::lround(std::cos(F.Angle) * Distance * Scale));
     const int Dy = int(std::lround(std::sin(F.Angle) * Distance * Scale));
     A.X += Dx;
@@ -196,7 +199,7 @@ template <class ColourOf>
 void Bevel(Layer& L, const FilterParams& F, double Scale, ColourOf Colour)
 {
     Plane A = ChannelOf(L, 24);
-    BlurPlane(A, BoxSize(F.BlurX, Scale), BoxSize(F.BlurY, Scale), std::max(1, F.Quality));
+    BlurPlane(A, BoxSize(F.BlurX, Scale), BoxSize(F.BlurY, Scale), PassesOf(F));
     const int Dx = int(std::lround(std::cos(F.Angle) * F.Distance * Scale));
     const int Dy = int(std::lround(std::sin(F.Angle) * F.Distance * Scale));
     const int Gx = std::abs(Dx), Gy = std::abs(Dy);
@@ -305,13 +308,30 @@ void BoxBlur(Layer& L, int Width, int Height, int Passes)
     }
 }
 
+// Whether what F makes of L stays within MaxFilterSide pixels each way (else it is left out).
+static bool FilterFits(const Layer& L, const FilterParams& F, double Scale)
+{
+    if (F.Type == FilterParams::ColorMatrix || F.Type == FilterParams::Convolution)
+        return true;
+    const long Passes = PassesOf(F);
+    long W = L.W + 2L * (BoxSize(F.BlurX, Scale) / 2) * Passes, H = L.H + 2L * (BoxSize(F.BlurY, Scale) / 2) * Passes;
+    if (F.Type != FilterParams::Blur && F.Type != FilterParams::Glow) {
+        const double Reach = 2 * std::abs(F.Distance) * Scale;
+        if (!(Reach < MaxFilterSide))
+            return false;
+        W += long(Reach) + 1;
+        H += long(Reach) + 1;
+    }
+    return W <= MaxFilterSide && H <= MaxFilterSide;
+}
+
 void ApplyFilter(Layer& L, const FilterParams& F, double Scale)
 {
-    if (L.Empty())
+    if (L.Empty() || !FilterFits(L, F, Scale))
         return;
     switch (F.Type) {
     case FilterParams::Blur:
-        BoxBlur(L, BoxSize(F.BlurX, Scale), BoxSize(F.BlurY, Scale), std::max(0, F.Quality));
+        BoxBlur(L, BoxSize(F.BlurX, Scale), BoxSize(F.BlurY, Scale), PassesOf(F));
         return;
     case FilterParams::DropShadow:
     case FilterParams::Glow: {

@@ -44,6 +44,8 @@ void TransformColours(Layer& L, const ColorXform& Cx);
 
 // Applies F to L, which grows by what the filter draws around it. Scale is how many target pixels
 // a filter's pixel spans (the stage's scale: filters do not follow the object's own transform).
+// A filter whose picture would pass MaxFilterSide pixels in width or height is left out.
+constexpr long MaxFilterSide = 2880;
 void ApplyFilter(Layer& L, const FilterParams& F, double Scale);
 
 // The box blur of a filter: Passes passes of a box Width pixels wide horizontally and Height high
