@@ -123,6 +123,56 @@ void Load(benchmark::State& State, uint8_t Version)
     }
 }
 
+// A 640 x 480 movie of one text field with a glow (blur 4, strength 2, two passes), played frame
+// after frame: the glow of a field that does not change is kept, not made again each frame.
+Bytes GlowMovie()
+{
+    swf::Movie M;
+    M.Header.Version = 8;
+    M.Header.FrameSize = swf::Rect{0, 640 * 20, 0, 480 * 20};
+    M.Header.FrameRate = 12 << 8;
+    M.Header.FrameCount = 1;
+    swf::DefineEditText Field;
+    Field.Id = 1;
+    Field.Bounds = swf::Rect{0, 600 * 20, 0, 40 * 20};
+    Field.Flags = swf::EditFlag::ReadOnly | swf::EditFlag::NoSelect;
+    Field.FontHeight = 28 * 20;
+    Field.TextColor = swf::Rgba{255, 255, 255, 255};
+    Field.InitialText = "A subtitle line drawn with a glow behind it";
+    swf::PlaceObject2 Place;
+    Place.Version = 3;
+    Place.Depth = 1;
+    Place.CharacterId = 1;
+    Place.Transform = swf::Matrix{};
+    Place.Transform->TranslateX = 20 * 20;
+    Place.Transform->TranslateY = 400 * 20;
+    // Glow: colour RGBA, blur x and y (16.16), strength (8.8), flags (composite source, 2 passes).
+    Place.Filters = std::vector<swf::Filter>{
+        {2, {0, 0, 0, 255, 0, 0, 4, 0, 0, 0, 4, 0, 0, 2, 0x20 | 2}}};
+    M.Tags = {swf::TypedTag{swf::SetBackgroundColor{swf::Rgb{0, 0, 64}}}, swf::TypedTag{Field},
+              swf::TypedTag{Place}, swf::TypedTag{swf::ShowFrame{}}, swf::TypedTag{swf::EndTag{}}};
+    return swf::EncodeMovie(M);
+}
+
+void BM_Frame_Glow_640x480(benchmark::State& State)
+{
+    std::unique_ptr<swf::text::FontSource> Fonts = swf::text::MakeSystemFontSource();
+    swf::player::PlayerOptions O;
+    O.Fonts = Fonts.get();
+    swf::player::Player P(GlowMovie(), std::move(O));
+    swf::render::Canvas C(640, 480);
+    P.Advance();
+    P.Render(C);
+    for (auto _ : State) {
+        P.Advance();
+        P.Render(C);
+        benchmark::DoNotOptimize(C.Data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Clear_640x480(benchmark::State& S) { Clear(S, 640, 480); }
+
 void BM_Frame_640x62(benchmark::State& S) { Frames(S, 640, 62); }
 void BM_Frame_1024x100(benchmark::State& S) { Frames(S, 1024, 100); }
 void BM_Load_Swf6(benchmark::State& S) { Load(S, 6); }
@@ -140,6 +190,8 @@ BENCHMARK(BM_Clear_640x62);
 BENCHMARK(BM_Clear_1024x100);
 BENCHMARK(BM_Memset_640x62);
 BENCHMARK(BM_Memset_1024x100);
+BENCHMARK(BM_Frame_Glow_640x480);
+BENCHMARK(BM_Clear_640x480);
 
 double MaxRssMb()
 {
@@ -196,5 +248,11 @@ int main(int argc, char** argv)
                 std::printf("%-18s %7.1f x the canvas clear, %7.1f x the memset of the same buffer (%s time)\n",
                             Frame.c_str(), T / Clear, T / Set, Times == &Reporter.Times ? "wall" : "CPU");
         }
+    for (auto* Times : {&Reporter.Times, &Reporter.CpuTimes}) {
+        const double T = (*Times)["BM_Frame_Glow_640x480"], Clear = (*Times)["BM_Clear_640x480"];
+        if (T > 0 && Clear > 0)
+            std::printf("%-18s %7.1f x the canvas clear (%s time)\n", "BM_Frame_Glow_640x480", T / Clear,
+                        Times == &Reporter.Times ? "wall" : "CPU");
+    }
     return 0;
 }

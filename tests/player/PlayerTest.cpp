@@ -404,6 +404,32 @@ TEST(Player, FiltersAreKeptAsCopies)
     EXPECT_EQ(Kid->Place.Filters[1].Type, FilterParams::Glow);
 }
 
+// blendMode reads as its name and is set by name or number (anything else changes nothing);
+// cacheAsBitmap is a flag. A clip in invert mode shows what lies under it inverted.
+TEST(Player, BlendModeAndCacheAsBitmap)
+{
+    auto Kid = [](Asm& A) -> Asm& { return A.Push("kid").GetVariable(); };
+    Asm A;
+    Kid(A).Push("blendMode").GetMember().Trace();
+    Kid(A).Push("blendMode", 3).SetMember();
+    Kid(A).Push("blendMode").GetMember().Trace();
+    Kid(A).Push("blendMode", "bogus").SetMember();
+    Kid(A).Push("blendMode").GetMember().Trace();
+    Kid(A).Push("blendMode", "invert").SetMember();
+    Kid(A).Push("blendMode").GetMember().Trace();
+    Kid(A).Push("cacheAsBitmap").GetMember().Trace();
+    Kid(A).Push("cacheAsBitmap", 1).SetMember();
+    Kid(A).Push("cacheAsBitmap").GetMember().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"normal", "multiply", "multiply", "invert", "false", "true"}));
+    render::Canvas C(200, 100);
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(2, 2), 0xFF000000u);  // the white stage inverted
+    EXPECT_EQ(C.Pixel(30, 2), 0xFFFFFFFFu);
+}
+
 TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 {
     // "kid": 3 frames, the last labelled "end"; it stops in each.

@@ -20,6 +20,10 @@ void Merge(Placement& P, const Control& C)
         P.ClipDepth = *C.ClipDepth;
     if (C.Filters)
         P.Filters = *C.Filters;
+    if (C.BlendMode)
+        P.BlendMode = *C.BlendMode;
+    if (C.CacheAsBitmap)
+        P.CacheAsBitmap = *C.CacheAsBitmap;
     if (C.Events)
         P.Events = C.Events;
 }

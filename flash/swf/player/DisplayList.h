@@ -38,6 +38,8 @@ struct Placement {
     std::string Name;
     uint16_t ClipDepth = 0;
     std::vector<FilterParams> Filters;  // drawn first to last
+    uint8_t BlendMode = 0;              // render::Blend's values; 0 and 1 are normal
+    bool CacheAsBitmap = false;
     int CreatedFrame = -1;  // the frame whose control created the instance
     const ClipActions* Events = nullptr;
 };

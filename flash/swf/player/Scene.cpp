@@ -245,6 +245,16 @@ const JpegTables* FindTables(const Movie& M)
     return nullptr;
 }
 
+// Whether an object is drawn on a layer of its own: with filters or a blend mode.
+bool NeedsLayer(const Placement& P) { return !P.Filters.empty() || render::BlendFrom(P.BlendMode) != render::Blend::Normal; }
+
+// Alpha and erase act on the layer they are drawn in; on the stage they change nothing seen.
+bool ShowsNothing(const Placement& P, bool InLayer)
+{
+    const render::Blend B = render::BlendFrom(P.BlendMode);
+    return !InLayer && (B == render::Blend::Alpha || B == render::Blend::Erase);
+}
+
 }  // namespace
 
 // Where painting goes: colours onto the canvas or, while a mask layer is drawn, coverage into its
@@ -256,6 +266,7 @@ public:
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
+    bool InLayer = false;  // painting on an object's layer
     // The canvas painted on, when painting is not a mask layer's coverage.
     render::Canvas* Colours() const { return FCanvas; }
     const render::Mask* Clip() const { return FCanvas ? FCanvas->ClipMask() : FMask->ClipMask(); }
@@ -451,6 +462,7 @@ void Scene::Render(const Clip& Root, render::Canvas& Target)
 void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& Stage, Rgba Background)
 {
     Target.Clear(Background);
+    FFilterScale = std::sqrt(std::abs(Stage.A * Stage.D - Stage.B * Stage.C)) * Twips;
     Surface Onto(Target, *this);
     Paint(Root, Onto, Stage, ColorXform{});
 }
@@ -491,7 +503,13 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
             Layers.push_back({Child.Place.ClipDepth, std::move(Coverage)});
             continue;
         }
-        PaintObject(C, Child, Target, ToChild, Cx * ColorXform::FromCxForm(Child.Place.ColorTransform));
+        if (Target.Colours() && ShowsNothing(Child.Place, Target.InLayer))
+            continue;
+        const ColorXform ChildCx = Cx * ColorXform::FromCxForm(Child.Place.ColorTransform);
+        if (Target.Colours() && NeedsLayer(Child.Place))
+            PaintLayered(C, Child, Target, ToChild, ChildCx);
+        else
+            PaintObject(C, Child, Target, ToChild, ChildCx);
     }
     Target.SetClip(Outer);
 }
@@ -523,6 +541,38 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         PaintStaticText(Lib, *T, Target, M, Cx);
 }
 
+void Scene::PaintLayered(const Clip& Parent, const DisplayObject& O, Surface& Target, const Transform2D& M,
+                         const ColorXform& Cx)
+{
+    // Layers nest 16 deep at most (each holds a canvas); deeper objects are drawn as they are.
+    constexpr size_t MaxLayerDepth = 16;
+    if (FLayerDepth >= MaxLayerDepth) {
+        PaintObject(Parent, O, Target, M, Cx);
+        return;
+    }
+    const int W = Target.Width(), H = Target.Height();
+    if (FLayerCanvases.size() <= FLayerDepth)
+        FLayerCanvases.resize(FLayerDepth + 1);
+    if (!FLayerCanvases[FLayerDepth] || FLayerCanvases[FLayerDepth]->Width() != W ||
+        FLayerCanvases[FLayerDepth]->Height() != H)
+        FLayerCanvases[FLayerDepth] = std::make_unique<render::Canvas>(W, H);
+    render::Canvas* const Room = FLayerCanvases[FLayerDepth].get();  // nested layers may grow the list
+    Room->Clear(Rgba{0, 0, 0, 0});
+    Surface Into(*Room, *this);
+    Into.InLayer = true;
+    // Filters see the object's own colours; its colour transform applies to what they made.
+    const bool Filtered = !O.Place.Filters.empty();
+    ++FLayerDepth;
+    PaintObject(Parent, O, Into, M, Filtered ? ColorXform{} : Cx);
+    --FLayerDepth;
+    render::Layer L = render::CopyOpaquePart(*Room);
+    const render::Blend Mode = render::BlendFrom(O.Place.BlendMode);
+    if (Filtered)
+        render::Composite(*Target.Colours(), FilteredLayer(O, std::move(L), Cx), Mode, Target.Clip());
+    else
+        render::Composite(*Target.Colours(), L, Mode, Target.Clip());
+}
+
 std::optional<render::BitmapView> Scene::BitmapOf(const Library& Lib, uint16_t Id)
 {
     return BitmapsOf(Lib).Find(Id);
@@ -533,6 +583,7 @@ void Scene::Draw(const Clip& C, render::Canvas& Target, const Transform2D& M, co
 {
     Surface Onto(Target, *this);
     Onto.SetClip(Clip);
+    FFilterScale = 1;
     Paint(C, Onto, M, Cx);
     Onto.SetClip(nullptr);
 }

@@ -25,6 +25,7 @@
 #include "DisplayList.h"
 #include "Geometry.h"
 #include "HtmlText.h"
+#include "Layer.h"
 #include "Memory.h"
 #include "Raster.h"
 #include "ShapeRender.h"
@@ -101,6 +102,9 @@ private:
     void Paint(const Clip& C, Surface& Target, const render::Transform2D& M, const render::ColorXform& Cx);
     void PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Target, const render::Transform2D& M,
                      const render::ColorXform& Cx);
+    // An object with filters or a blend mode: drawn on a layer of its own, filtered, put back.
+    void PaintLayered(const Clip& Parent, const DisplayObject& O, Surface& Target, const render::Transform2D& M,
+                      const render::ColorXform& Cx);
     void PaintField(const Clip& Parent, const DisplayObject& O, const DefineEditText& Def, Surface& Target,
                     const render::Transform2D& M, const render::ColorXform& Cx);
     void PaintBitmap(const render::Bitmap& B, bool Smooth, Surface& Target, const render::Transform2D& M,
@@ -174,6 +178,22 @@ private:
     const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);
     FieldContent FContent;
     std::vector<std::string> FWarnings;
+    // Layers: a canvas for each level of nesting, kept for their room; filters work in stage
+    // pixels (FFilterScale of them to a filter's pixel). What an object's filters made is kept
+    // with what they were given, so that an object that does not change is not filtered again.
+    std::vector<std::unique_ptr<render::Canvas>> FLayerCanvases;
+    size_t FLayerDepth = 0;
+    double FFilterScale = 1;
+    struct Filtered {
+        render::Layer Source, Result;
+        std::vector<FilterParams> Filters;
+        double Scale = 1;
+        uint64_t LastUse = 0;
+    };
+    std::map<const DisplayObject*, Filtered> FFiltered;
+    uint64_t FFilterUses = 0;
+    static constexpr size_t MaxFilteredPixels = size_t(1) << 22;
+    const render::Layer& FilteredLayer(const DisplayObject& O, render::Layer Source, const render::ColorXform& Cx);
 };
 
 }  // namespace swf::player

@@ -1,6 +1,8 @@
 // The filters property of clips and text fields: the display object keeps its filters as values;
 // reading makes new flash.filters objects of them (each read new ones) and assigning an array
-// keeps copies of the filters in it.
+// keeps copies of the filters in it. Clips also have blendMode (read as its name, set by name or
+// number 1..14; anything else changes nothing) and cacheAsBitmap.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,52 @@ void SetFilters(Realm& R, Object& O, const Value& V)
 
 const NativeAccessor FiltersProp{GetFilters, SetFilters};
 
+constexpr const char* BlendNames[] = {"normal",     "normal", "layer",  "multiply", "screen",  "lighten",
+                                      "darken",     "difference", "add", "subtract", "invert", "alpha",
+                                      "erase",      "overlay", "hardlight"};
+
+Value GetBlendMode(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    if (!H)
+        return Value();
+    return Value(BlendNames[H->Place.BlendMode < std::size(BlendNames) ? H->Place.BlendMode : 0]);
+}
+
+void SetBlendMode(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    if (!H)
+        return;
+    if (V.IsString()) {
+        for (size_t I = 1; I < std::size(BlendNames); ++I)
+            if (V.AsString() == BlendNames[I]) {
+                H->Place.BlendMode = uint8_t(I);
+                return;
+            }
+        return;
+    }
+    const double N = avm1::ToNumber(R, V);
+    if (N >= 1 && N < double(std::size(BlendNames)))
+        H->Place.BlendMode = uint8_t(N);
+}
+
+const NativeAccessor BlendModeProp{GetBlendMode, SetBlendMode};
+
+Value GetCacheAsBitmap(Realm&, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    return H ? Value(H->Place.CacheAsBitmap) : Value();
+}
+
+void SetCacheAsBitmap(Realm& R, Object& O, const Value& V)
+{
+    if (DisplayObject* H = HolderOf(O))
+        H->Place.CacheAsBitmap = avm1::ToBoolean(R, V);
+}
+
+const NativeAccessor CacheAsBitmapProp{GetCacheAsBitmap, SetCacheAsBitmap};
+
 }  // namespace
 
 void InstallFilters(Runtime& Rt)
@@ -60,6 +108,10 @@ void InstallFilters(Runtime& Rt)
     for (Object* Proto : {Rt.MovieClipPrototype(), Rt.TextFieldPrototype()})
         if (Proto)
             Proto->DefineNative("filters", &FiltersProp, Flags);
+    if (Object* Proto = Rt.MovieClipPrototype()) {
+        Proto->DefineNative("blendMode", &BlendModeProp, Flags);
+        Proto->DefineNative("cacheAsBitmap", &CacheAsBitmapProp, Flags);
+    }
 }
 
 }  // namespace swf::player

@@ -38,6 +38,9 @@ Control FromPlace2(const PlaceObject2& P)
         for (const Filter& F : *P.Filters)
             C.Filters->push_back(DecodeFilter(F));
     }
+    C.BlendMode = P.BlendMode;
+    if (P.BitmapCache)
+        C.CacheAsBitmap = *P.BitmapCache != 0;
     C.Events = P.Actions ? &*P.Actions : nullptr;
     return C;
 }
@@ -174,6 +177,12 @@ TimelineDef Library::UpState(const DefineButton& B, const CxForm* Cxform)
             C.ColorTransform = R.ColorTransform;
         else if (Cxform)
             C.ColorTransform = *Cxform;
+        if (R.Filters) {
+            C.Filters.emplace();
+            for (const Filter& F : *R.Filters)
+                C.Filters->push_back(DecodeFilter(F));
+        }
+        C.BlendMode = R.BlendMode;
         D.Frames[0].Controls.push_back(C);
     }
     return D;

@@ -29,6 +29,8 @@ struct Control {
     std::optional<std::string> Name;
     std::optional<uint16_t> ClipDepth;
     std::optional<std::vector<FilterParams>> Filters;  // PlaceObject3
+    std::optional<uint8_t> BlendMode;                  // PlaceObject3
+    std::optional<bool> CacheAsBitmap;                 // PlaceObject3
     const ClipActions* Events = nullptr;  // PlaceObject2/3 clip actions
 };
 
