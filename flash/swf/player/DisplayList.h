@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "Drawing.h"
 #include "Memory.h"
 #include "Timeline.h"
 
@@ -242,6 +243,7 @@ public:
     bool SwapChildren(int32_t A, int32_t B);
 
     BindingRef Binding;  // the clip's script object
+    render::Drawing Drawn;  // what scripts drew, shown under the children
 
     // Caps for hostile movies, kept by the root for its whole tree: display objects in all, clips
     // nested in clips, and the movie's memory budget, which each display object draws on. What

@@ -8,6 +8,7 @@
 #include "Builtins.h"
 #include "Canvas.h"
 #include "Operators.h"
+#include "Quality.h"
 #include "Runtime.h"
 
 namespace swf::player {
@@ -543,7 +544,10 @@ void Runtime::Render(render::Canvas& Target)
 void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, Rgba Background)
 {
     avm1::MakeCurrent(Budget());
+    // LOW quality draws without anti-aliasing.
+    render::SetAliased(FOptions.Quality == StageQuality::Low);
     FScene.Render(RootClip(), Target, Stage, Background);
+    render::SetAliased(false);
     const auto& W = FScene.Warnings();
     for (; FSceneWarnings < W.size(); ++FSceneWarnings)
         Warn(W[FSceneWarnings]);

@@ -186,6 +186,7 @@ void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and tex
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
+void InstallDrawing(avm1::Realm& R, avm1::Object& ClipProto);  // ScriptDrawing.cpp: the drawing methods
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.

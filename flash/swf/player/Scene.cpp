@@ -7,6 +7,7 @@
 
 #include "Bitmaps.h"
 #include "Paint.h"
+#include "Quality.h"
 #include "Raster.h"
 
 namespace swf::player {
@@ -273,7 +274,7 @@ public:
         }
         const DrawKey Key{&S, {M.A, M.B, M.C, M.D, M.Tx, M.Ty, Cx.RMult, Cx.GMult, Cx.BMult, Cx.AMult, Cx.RAdd, Cx.GAdd,
                                Cx.BAdd, Cx.AAdd}, FWidth, FHeight};
-        const bool Keyed = !FCanvas->ClipMask() &&
+        const bool Keyed = !FCanvas->ClipMask() && !render::Aliased() &&
                            std::all_of(std::get<1>(Key).begin(), std::get<1>(Key).end(), [](double V) { return std::isfinite(V); });
         if (Keyed) {
             if (auto It = FOwner->FDrawn.find(Key); It != FOwner->FDrawn.end()) {
@@ -423,6 +424,8 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
     };
     std::vector<Layer> Layers;
     const render::Mask* const Outer = Target.Clip();
+    if (!C.Drawn.Empty())
+        Target.DrawOnce(C.Drawn.Shape(), M, Cx, nullptr);
     for (const auto& [Depth, Child] : C.Children()) {
         while (!Layers.empty() && Layers.back().LastDepth < Depth)
             Layers.pop_back();
@@ -677,7 +680,7 @@ render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render
         Inside.SetClipMask(nullptr);
     };
     const size_t Bytes = size_t(Width) * size_t(Height);
-    if (Outer || Bytes > MaxFieldMaskBytes / MaxFieldMasks) {
+    if (Outer || render::Aliased() || Bytes > MaxFieldMaskBytes / MaxFieldMasks) {
         // Under another clip the mask depends on that clip's coverage too: made afresh.
         if (!FFieldMask || FFieldMask->Width() != Width || FFieldMask->Height() != Height)
             FFieldMask = std::make_unique<render::Mask>(Width, Height);
@@ -778,7 +781,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     render::Canvas* Direct = Target.Colours();
     std::optional<TextKey> Key;
     const std::array<double, 8> Place{Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty};
-    if (Direct && !Outer && !Direct->IsRecording() &&
+    if (Direct && !Outer && !Direct->IsRecording() && !render::Aliased() &&
         std::all_of(Place.begin(), Place.end(), [](double V) { return std::isfinite(V); })) {
         // Text that changes every frame (a ticker) is not recorded: only text drawn the same way
         // as the last time the field was painted.

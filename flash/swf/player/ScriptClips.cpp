@@ -818,6 +818,7 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
     R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);
+    InstallDrawing(R, *Proto);
     // MovieClip itself: a class scripts may extend; it makes no clips.
     avm1::FunctionObject* Ctor = R.NewNative([](CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);

@@ -45,10 +45,12 @@ GradientPaint::GradientPaint(const swf::FillStyle& Fill, const Transform2D& Grad
                 F = 0;
             else if (B.Ratio > A.Ratio)
                 F = double(I - A.Ratio) / (B.Ratio - A.Ratio);
+            // Linear RGB mixes the stops' colours as linear light in whole 8-bit steps.
             auto Mix = [&](uint8_t U, uint8_t V) {
                 if (!Linear)
                     return Byte(U + (V - U) * F);
-                return Byte(ToSrgb(ToLinear(U) + (ToLinear(V) - ToLinear(U)) * F));
+                const double LU = std::floor(ToLinear(U) * 255), LV = std::floor(ToLinear(V) * 255);
+                return Byte(ToSrgb((LU + (LV - LU) * F) / 255));
             };
             const swf::Rgba C{Mix(CA.R, CB.R), Mix(CA.G, CB.G), Mix(CA.B, CB.B), Byte(CA.A + (CB.A - CA.A) * F)};
             Lut[I] = Premultiply(C);

@@ -1,5 +1,7 @@
 #include "Raster.h"
 
+#include "Quality.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -119,6 +121,8 @@ struct SpanContext {
     int ClipW, ClipH;
 };
 
+thread_local bool AliasedMode = false;
+
 void GraySpans(int Y, int Count, const FT_Span* Spans, void* User)
 {
     const auto& Ctx = *static_cast<SpanContext*>(User);
@@ -132,6 +136,22 @@ void GraySpans(int Y, int Count, const FT_Span* Spans, void* User)
     }
 }
 
+// Aliased: a pixel is in when at least half of it is covered, which for an edge crossing it
+// straight is when its centre is inside. The outline is moved a 64th of a pixel up and left
+// first, so that a centre on a left or top edge is in and one on a right or bottom edge is out.
+void AliasedSpans(int Y, int Count, const FT_Span* Spans, void* User)
+{
+    const auto& Ctx = *static_cast<SpanContext*>(User);
+    if (Y < 0 || Y >= Ctx.ClipH)
+        return;
+    for (int I = 0; I < Count; ++I) {
+        const int X0 = std::max<int>(Spans[I].x, 0);
+        const int X1 = std::min<int>(Spans[I].x + Spans[I].len, Ctx.ClipW);
+        if (X1 > X0 && Spans[I].coverage >= 128)
+            Ctx.Sink->Span(X0, Y, X1 - X0, 255);
+    }
+}
+
 void Render(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
 {
     if (O.n_points == 0 || ClipW <= 0 || ClipH <= 0)
@@ -139,9 +159,11 @@ void Render(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
     SpanContext Ctx{&Sink, ClipW, ClipH};
     FT_Raster_Params Params{};
     Params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    Params.gray_spans = GraySpans;
+    Params.gray_spans = AliasedMode ? AliasedSpans : GraySpans;
     Params.user = &Ctx;
     Params.clip_box = {0, 0, ClipW, ClipH};
+    if (AliasedMode)
+        FT_Outline_Translate(&O, -1, -1);
     FT_Outline_Render(Ft().Lib, &O, &Params);
 }
 
@@ -353,6 +375,9 @@ void AppendContour(OutlineBuffer& Buf, const Path& P, const Path::Contour& C)
 
 }  // namespace
 
+void SetAliased(bool Aliased) { AliasedMode = Aliased; }
+bool Aliased() { return AliasedMode; }
+
 void FillPath(const Path& Original, FillRule Rule, int ClipW, int ClipH, SpanSink& Sink)
 {
     const Box Guard{-GuardMargin, -GuardMargin, ClipW + GuardMargin, ClipH + GuardMargin};
@@ -445,8 +470,9 @@ void FillPieces(const Path& P, const std::vector<size_t>& Starts, FillRule Rule,
                 CoverageCache& Cache)
 {
     const Box Guard{-GuardMargin, -GuardMargin, ClipW + GuardMargin, ClipH + GuardMargin};
-    // Paths that FillPath cuts to the guard box or hands over in batches go to it whole.
-    if (ClipW <= 0 || ClipH <= 0 || NeedsClip(P, Guard)) {
+    // Paths that FillPath cuts to the guard box or hands over in batches go to it whole, and
+    // aliased ones, which the cache does not keep.
+    if (ClipW <= 0 || ClipH <= 0 || AliasedMode || NeedsClip(P, Guard)) {
         FillPath(P, Rule, ClipW, ClipH, Sink);
         return;
     }

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "Canvas.h"
+#include "Drawing.h"
+#include "ShapeRender.h"
+
+using namespace swf::render;
+
+namespace {
+
+constexpr int32_t Px = 20;  // twips
+const Transform2D TwipsToPixels = Transform2D::Scale(1.0 / Px, 1.0 / Px);
+constexpr Argb OpaqueRed = 0xFFFF0000, OpaqueBlue = 0xFF0000FF;
+
+swf::FillStyle Solid(swf::Rgba C)
+{
+    swf::FillStyle F;
+    F.Color = C;
+    return F;
+}
+
+swf::LineStyle Line(uint16_t Width, swf::Rgba C)
+{
+    swf::LineStyle L;
+    L.Width = Width;
+    L.Color = C;
+    return L;
+}
+
+void Square(Drawing& D, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
+{
+    D.MoveTo(X0 * Px, Y0 * Px);
+    D.LineTo(X1 * Px, Y0 * Px);
+    D.LineTo(X1 * Px, Y1 * Px);
+    D.LineTo(X0 * Px, Y1 * Px);
+}
+
+Canvas Paint(const Drawing& D, int W, int H)
+{
+    Canvas C(W, H);
+    DrawShape(C, D.Shape(), TwipsToPixels, ColorXform{}, nullptr);
+    return C;
+}
+
+}  // namespace
+
+// Fills close back to where their contour began, whichever call ends them; the closing edge is
+// no line's.
+TEST(Drawing, FillsCloseWhateverEndsThem)
+{
+    struct Case {
+        const char* Name;
+        void (*End)(Drawing&);
+    } Cases[] = {
+        {"endFill", [](Drawing& D) { D.EndFill(); }},
+        {"a new fill", [](Drawing& D) { D.BeginFill(Solid({0, 0, 255, 255})); }},
+        {"moveTo", [](Drawing& D) { D.MoveTo(0, 0); }},
+        {"nothing", [](Drawing&) {}},
+    };
+    for (const Case& K : Cases) {
+        Drawing D;
+        D.SetLine(Line(20, {0, 255, 0, 255}));
+        D.BeginFill(Solid({255, 0, 0, 255}));
+        Square(D, 2, 2, 8, 8);  // three sides drawn
+        K.End(D);
+        const CompiledShape& S = D.Shape();
+        ASSERT_FALSE(S.Layers.empty()) << K.Name;
+        const CompiledShape::Layer& L = S.Layers.front();
+        ASSERT_EQ(L.Fills.size(), 1u) << K.Name;
+        ASSERT_EQ(L.Fills[0].Contours.size(), 1u) << K.Name;
+        EXPECT_EQ(L.Fills[0].Contours[0].Edges.size(), 4u) << K.Name;
+        EXPECT_TRUE(L.Fills[0].Contours[0].Closed) << K.Name;
+        ASSERT_EQ(L.Lines.size(), 1u) << K.Name;
+        ASSERT_EQ(L.Lines[0].Subpaths.size(), 1u) << K.Name;
+        EXPECT_EQ(L.Lines[0].Subpaths[0].Edges.size(), 3u) << K.Name;
+        EXPECT_EQ(Paint(D, 10, 10).Pixel(5, 5), OpaqueRed) << K.Name;
+    }
+}
+
+// Each fill lies above what was drawn before it; its lines lie above it.
+TEST(Drawing, LaterFillsAndTheirLinesLieAbove)
+{
+    Drawing D;
+    D.BeginFill(Solid({0, 0, 255, 255}));
+    Square(D, 0, 0, 10, 10);
+    D.BeginFill(Solid({255, 0, 0, 255}));
+    Square(D, 4, 0, 10, 10);
+    D.EndFill();
+    D.SetLine(Line(2 * Px, {0, 0, 255, 255}));
+    D.MoveTo(7 * Px, 0);
+    D.LineTo(7 * Px, 10 * Px);
+    const Canvas C = Paint(D, 10, 10);
+    EXPECT_EQ(C.Pixel(2, 5), OpaqueBlue);
+    EXPECT_EQ(C.Pixel(5, 5), OpaqueRed);
+    EXPECT_EQ(C.Pixel(7, 5), OpaqueBlue);
+    EXPECT_EQ(D.Shape().Layers.size(), 2u);
+}
+
+TEST(Drawing, ClearForgetsShapesAndStyles)
+{
+    Drawing D;
+    D.SetLine(Line(Px, {0, 0, 0, 255}));
+    D.BeginFill(Solid({255, 0, 0, 255}));
+    Square(D, 0, 0, 4, 4);
+    D.Clear();
+    EXPECT_TRUE(D.Empty());
+    EXPECT_FALSE(D.Line());
+    D.MoveTo(0, 0);
+    D.LineTo(4 * Px, 4 * Px);  // no line style: draws nothing
+    EXPECT_TRUE(D.Shape().Layers.empty());
+}
