@@ -136,19 +136,46 @@ void GraySpans(int Y, int Count, const FT_Span* Spans, void* User)
     }
 }
 
-// Aliased: a pixel is in when at least half of it is covered, which for an edge crossing it
-// straight is when its centre is inside. The outline is moved a 64th of a pixel up and left
-// first, so that a centre on a left or top edge is in and one on a right or bottom edge is out.
-void AliasedSpans(int Y, int Count, const FT_Span* Spans, void* User)
+// Aliased: a pixel is in when its centre is, through FreeType's monochrome rasteriser on a
+// bitmap of the outline's box within the clip. The outline is moved a 64th of a pixel up and
+// left first, so that a centre on a left or top edge is in and one on a right or bottom edge
+// is out.
+void RenderAliased(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
 {
-    const auto& Ctx = *static_cast<SpanContext*>(User);
-    if (Y < 0 || Y >= Ctx.ClipH)
+    FT_Outline_Translate(&O, -1, -1);
+    FT_BBox Box;
+    FT_Outline_Get_CBox(&O, &Box);
+    const long X0 = std::max<long>(0, (Box.xMin >> 6) - 1), Y0 = std::max<long>(0, (Box.yMin >> 6) - 1);
+    const long X1 = std::min<long>(ClipW, (Box.xMax >> 6) + 2), Y1 = std::min<long>(ClipH, (Box.yMax >> 6) + 2);
+    if (X1 <= X0 || Y1 <= Y0)
         return;
-    for (int I = 0; I < Count; ++I) {
-        const int X0 = std::max<int>(Spans[I].x, 0);
-        const int X1 = std::min<int>(Spans[I].x + Spans[I].len, Ctx.ClipW);
-        if (X1 > X0 && Spans[I].coverage >= 128)
-            Ctx.Sink->Span(X0, Y, X1 - X0, 255);
+    const int W = int(X1 - X0), H = int(Y1 - Y0), Pitch = (W + 7) / 8;
+    thread_local std::vector<unsigned char> Bits;
+    Bits.assign(size_t(Pitch) * size_t(H), 0);
+    FT_Bitmap B{};
+    B.rows = unsigned(H);
+    B.width = unsigned(W);
+    B.pitch = -Pitch;  // rows top-down in y order: row 0 is the lowest y
+    B.buffer = Bits.data();
+    B.num_grays = 2;
+    B.pixel_mode = FT_PIXEL_MODE_MONO;
+    FT_Outline_Translate(&O, -X0 * 64, -Y0 * 64);
+    O.flags |= FT_OUTLINE_IGNORE_DROPOUTS;
+    if (FT_Outline_Get_Bitmap(Ft().Lib, &O, &B) != 0)
+        return;
+    for (int Y = 0; Y < H; ++Y) {
+        const unsigned char* Row = Bits.data() + size_t(Y) * Pitch;
+        for (int X = 0; X < W;) {
+            if (!(Row[X >> 3] & (0x80 >> (X & 7)))) {
+                ++X;
+                continue;
+            }
+            int E = X + 1;
+            while (E < W && (Row[E >> 3] & (0x80 >> (E & 7))))
+                ++E;
+            Sink.Span(int(X0) + X, int(Y0) + Y, E - X, 255);
+            X = E;
+        }
     }
 }
 
@@ -159,11 +186,13 @@ void Render(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
     SpanContext Ctx{&Sink, ClipW, ClipH};
     FT_Raster_Params Params{};
     Params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    Params.gray_spans = AliasedMode ? AliasedSpans : GraySpans;
+    if (AliasedMode) {
+        RenderAliased(O, ClipW, ClipH, Sink);
+        return;
+    }
+    Params.gray_spans = GraySpans;
     Params.user = &Ctx;
     Params.clip_box = {0, 0, ClipW, ClipH};
-    if (AliasedMode)
-        FT_Outline_Translate(&O, -1, -1);
     FT_Outline_Render(Ft().Lib, &O, &Params);
 }
 
