@@ -44,18 +44,19 @@ Canvas Paint(const Drawing& D, int W, int H)
 
 }  // namespace
 
-// Fills close back to where their contour began, whichever call ends them; the closing edge is
-// no line's.
+// Fills close back to where their contour began, whichever call ends them; a call that closes
+// one strokes the closing edge with the current line style.
 TEST(Drawing, FillsCloseWhateverEndsThem)
 {
     struct Case {
         const char* Name;
         void (*End)(Drawing&);
+        size_t Stroked;
     } Cases[] = {
-        {"endFill", [](Drawing& D) { D.EndFill(); }},
-        {"a new fill", [](Drawing& D) { D.BeginFill(Solid({0, 0, 255, 255})); }},
-        {"moveTo", [](Drawing& D) { D.MoveTo(0, 0); }},
-        {"nothing", [](Drawing&) {}},
+        {"endFill", [](Drawing& D) { D.EndFill(); }, 4},
+        {"a new fill", [](Drawing& D) { D.BeginFill(Solid({0, 0, 255, 255})); }, 4},
+        {"moveTo", [](Drawing& D) { D.MoveTo(0, 0); }, 4},
+        {"nothing", [](Drawing&) {}, 3},
     };
     for (const Case& K : Cases) {
         Drawing D;
@@ -72,7 +73,7 @@ TEST(Drawing, FillsCloseWhateverEndsThem)
         EXPECT_TRUE(L.Fills[0].Contours[0].Closed) << K.Name;
         ASSERT_EQ(L.Lines.size(), 1u) << K.Name;
         ASSERT_EQ(L.Lines[0].Subpaths.size(), 1u) << K.Name;
-        EXPECT_EQ(L.Lines[0].Subpaths[0].Edges.size(), 3u) << K.Name;
+        EXPECT_EQ(L.Lines[0].Subpaths[0].Edges.size(), K.Stroked) << K.Name;
         EXPECT_EQ(Paint(D, 10, 10).Pixel(5, 5), OpaqueRed) << K.Name;
     }
 }

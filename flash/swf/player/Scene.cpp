@@ -411,6 +411,7 @@ void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& 
 {
     Target.Clear(Background);
     Surface Onto(Target, *this);
+    FStage = Stage;
     Paint(Root, Onto, Stage, ColorXform{});
 }
 
@@ -434,8 +435,9 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
             continue;
         const Transform2D ToChild = M * Transform2D::FromMatrix(Child.Place.Transform);
         if (Child.Place.ClipDepth) {
-            if (Child.Place.ClipDepth <= Depth)
-                continue;  // masks nothing
+            // Masks nothing, or has become a script's mask (setMask), which ends its layer.
+            if (Child.Place.ClipDepth <= Depth || (Child.Sprite && Child.Sprite->Masking()))
+                continue;
             auto Coverage = std::make_unique<render::Mask>(Target.Width(), Target.Height());
             Coverage->SetClipMask(Target.Clip());
             Surface Into(*Coverage);
@@ -444,8 +446,39 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
             Layers.push_back({Child.Place.ClipDepth, std::move(Coverage)});
             continue;
         }
-        PaintObject(C, Child, Target, ToChild, Cx * ColorXform::FromCxForm(Child.Place.ColorTransform));
+        if (Child.Sprite && Child.Sprite->Masking())
+            continue;  // a clip that masks another is not shown
+        const ColorXform ChildCx = Cx * ColorXform::FromCxForm(Child.Place.ColorTransform);
+        if (Child.Sprite && Child.Sprite->Mask())
+            PaintMasked(C, Child, *Child.Sprite->Mask(), Target, ToChild, ChildCx);
+        else
+            PaintObject(C, Child, Target, ToChild, ChildCx);
     }
+    Target.SetClip(Outer);
+}
+
+void Scene::PaintMasked(const Clip& C, const DisplayObject& O, const Clip& Mask, Surface& Target, const Transform2D& M,
+                        const ColorXform& Cx)
+{
+    // The mask's place on the target: its placements up to the root, then the stage's.
+    Transform2D ToMask;
+    for (const Clip* K = &Mask; K->Parent(); K = K->Parent()) {
+        const DisplayObject* Holder = nullptr;
+        for (const auto& [Depth, Child] : K->Parent()->Children())
+            if (Child.Sprite.get() == K)
+                Holder = &Child;
+        if (!Holder)
+            return;  // not on the display list: nothing shows through it
+        ToMask = Transform2D::FromMatrix(Holder->Place.Transform) * ToMask;
+    }
+    const render::Mask* Outer = Target.Clip();
+    render::Mask Coverage(Target.Width(), Target.Height());
+    Coverage.SetClipMask(Outer);
+    Surface Into(Coverage);
+    Paint(Mask, Into, FStage * ToMask, ColorXform{});
+    Coverage.SetClipMask(nullptr);
+    Target.SetClip(&Coverage);
+    PaintObject(C, O, Target, M, Cx);
     Target.SetClip(Outer);
 }
 
@@ -486,6 +519,7 @@ void Scene::Draw(const Clip& C, render::Canvas& Target, const Transform2D& M, co
 {
     Surface Onto(Target, *this);
     Onto.SetClip(Clip);
+    FStage = M;
     Paint(C, Onto, M, Cx);
     Onto.SetClip(nullptr);
 }

@@ -1,8 +1,9 @@
 // MovieClip's drawing methods: lineStyle, lineGradientStyle, beginFill, beginGradientFill,
-// moveTo, lineTo, curveTo, endFill and clear, recorded in the clip's Drawing.
+// moveTo, lineTo, curveTo, endFill and clear, recorded in the clip's Drawing; and setMask.
 #include <algorithm>
 #include <cmath>
 
+#include "Interpreter.h"
 #include "Operators.h"
 #include "Runtime.h"
 
@@ -264,6 +265,35 @@ Value ClearMethod(CallArgs& A)
     return Value();
 }
 
+// setMask(clip or its path): true when the mask is set, or removed by null or undefined; false
+// when no other clip is named.
+Value SetMaskMethod(CallArgs& A)
+{
+    Object* O = A.This.ObjectOrNull();
+    auto* Self = O ? dynamic_cast<ClipObject*>(O) : nullptr;
+    if (!Self || !Self->Alive() || A.Count() == 0)
+        return Value();
+    Clip* C = Self->GetClip();
+    if (A[0].IsUndefined() || A[0].IsNull()) {
+        C->SetMask(nullptr);
+        return Value(true);
+    }
+    auto* M = dynamic_cast<ClipObject*>(A[0].ObjectOrNull());
+    if (!M) {
+        auto* I = dynamic_cast<avm1::Interpreter*>(A.R.GetScriptHost());
+        const std::string Path = avm1::ToString(A.R, A[0]);
+        if (avm1::TimelineObject* Root = I ? I->Host().Root() : nullptr)
+            M = dynamic_cast<ClipObject*>(I->GetPath(*Root, Path).ObjectOrNull());
+    }
+    if (!M || !M->Alive() || M->GetClip() == C)
+        return Value(false);
+    // A mask layer of the timeline stays one: it is not masked itself.
+    if (Self->Holder() && Self->Holder()->Place.ClipDepth)
+        return Value(true);
+    C->SetMask(M->GetClip());
+    return Value(true);
+}
+
 }  // namespace
 
 void InstallDrawing(Realm& R, Object& ClipProto)
@@ -277,6 +307,7 @@ void InstallDrawing(Realm& R, Object& ClipProto)
     R.DefineMethod(ClipProto, "lineTo", LineToMethod);
     R.DefineMethod(ClipProto, "curveTo", CurveToMethod);
     R.DefineMethod(ClipProto, "clear", ClearMethod);
+    R.DefineMethod(ClipProto, "setMask", SetMaskMethod);
 }
 
 }  // namespace swf::player

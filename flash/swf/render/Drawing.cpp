@@ -23,9 +23,9 @@ void Drawing::CloseContour()
     if (F.Contours.empty() || F.Contours.back().Edges.empty())
         return;
     if (FX != FStartX || FY != FStartY)
-        F.Contours.back().Edges.push_back({FX, FY, FX, FY, FStartX, FStartY, false});
-    F.Contours.back().Closed = true;
-    F.Contours.emplace_back();
+        Edge({FX, FY, FX, FY, FStartX, FStartY, false});
+    Current().Fills.back().Contours.back().Closed = true;
+    Current().Fills.back().Contours.emplace_back();
     FDirty = true;
 }
 

@@ -1,8 +1,9 @@
 // What scripts draw into a clip (lineStyle, beginFill, moveTo, lineTo, curveTo, endFill, clear),
 // kept as a shape in twips.
 //
-// A fill is always closed: endFill, a new beginFill, a moveTo inside a fill and the end of the
-// drawing each run its contour back to where it began, with an edge no line strokes. Each fill
+// A fill is always closed: endFill, a new beginFill and a moveTo inside a fill run its contour
+// back to where it began with a line the current line style strokes; at the end of the drawing
+// an open fill is closed without one. Each fill
 // starts a layer of its own above what was drawn before; the lines drawn while it is open lie
 // above it. Lines drawn with no fill open go on in the current layer.
 #pragma once
