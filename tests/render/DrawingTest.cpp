@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Canvas.h"
 #include "Drawing.h"
+#include "Quality.h"
 #include "ShapeRender.h"
 
 using namespace swf::render;
@@ -35,7 +38,7 @@ void Square(Drawing& D, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
     D.LineTo(X0 * Px, Y1 * Px);
 }
 
-Canvas Paint(const Drawing& D, int W, int H)
+Canvas PaintDrawing(const Drawing& D, int W, int H)
 {
     Canvas C(W, H);
     DrawShape(C, D.Shape(), TwipsToPixels, ColorXform{}, nullptr);
@@ -74,7 +77,7 @@ TEST(Drawing, FillsCloseWhateverEndsThem)
         ASSERT_EQ(L.Lines.size(), 1u) << K.Name;
         ASSERT_EQ(L.Lines[0].Subpaths.size(), 1u) << K.Name;
         EXPECT_EQ(L.Lines[0].Subpaths[0].Edges.size(), K.Stroked) << K.Name;
-        EXPECT_EQ(Paint(D, 10, 10).Pixel(5, 5), OpaqueRed) << K.Name;
+        EXPECT_EQ(PaintDrawing(D, 10, 10).Pixel(5, 5), OpaqueRed) << K.Name;
     }
 }
 
@@ -90,7 +93,7 @@ TEST(Drawing, LaterFillsAndTheirLinesLieAbove)
     D.SetLine(Line(2 * Px, {0, 0, 255, 255}));
     D.MoveTo(7 * Px, 0);
     D.LineTo(7 * Px, 10 * Px);
-    const Canvas C = Paint(D, 10, 10);
+    const Canvas C = PaintDrawing(D, 10, 10);
     EXPECT_EQ(C.Pixel(2, 5), OpaqueBlue);
     EXPECT_EQ(C.Pixel(5, 5), OpaqueRed);
     EXPECT_EQ(C.Pixel(7, 5), OpaqueBlue);
@@ -109,4 +112,71 @@ TEST(Drawing, ClearForgetsShapesAndStyles)
     D.MoveTo(0, 0);
     D.LineTo(4 * Px, 4 * Px);  // no line style: draws nothing
     EXPECT_TRUE(D.Shape().Layers.empty());
+}
+
+// At LOW quality a pixel is covered, fully, when its centre is; a centre on a left or top edge
+// counts, one on a right or bottom edge does not. Even-odd overlaps stay holes.
+TEST(Aliased, PixelsAreCoveredByTheirCentres)
+{
+    struct Case {
+        const char* Name;
+        void (*Draw)(Drawing&);
+        const char* Want;  // rows of 8 pixels: '#' covered, '.' not
+    } Cases[] = {
+        {"a square on pixel centres",
+         [](Drawing& D) {
+             D.BeginFill(Solid({255, 0, 0, 255}));
+             D.MoveTo(30, 30);
+             D.LineTo(90, 30);
+             D.LineTo(90, 90);
+             D.LineTo(30, 90);
+             D.EndFill();
+         },
+         "........"
+         ".###...."
+         ".###...."
+         ".###...."
+         "........"
+         "........"},
+        {"a one pixel line on a pixel edge",
+         [](Drawing& D) {
+             D.SetLine(Line(Px, {255, 0, 0, 255}));
+             D.MoveTo(3 * Px, Px);
+             D.LineTo(3 * Px, 5 * Px);
+         },
+         "........"
+         "..#....."
+         "..#....."
+         "..#....."
+         "..#....."
+         "........"},
+        {"even-odd overlap",
+         [](Drawing& D) {
+             D.BeginFill(Solid({255, 0, 0, 255}));
+             Square(D, 0, 0, 4, 4);
+             Square(D, 2, 2, 6, 6);
+             D.EndFill();
+         },
+         "####...."
+         "####...."
+         "##..##.."
+         "##..##.."
+         "..####.."
+         "..####.."},
+    };
+    for (const Case& K : Cases) {
+        Drawing D;
+        K.Draw(D);
+        SetAliased(true);
+        const Canvas C = PaintDrawing(D, 8, 6);
+        SetAliased(false);
+        std::string Got;
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 8; ++X) {
+                const Argb P = C.Pixel(X, Y);
+                EXPECT_TRUE(P == 0 || P == OpaqueRed) << K.Name << " " << X << "," << Y;
+                Got += P ? '#' : '.';
+            }
+        EXPECT_EQ(Got, K.Want) << K.Name;
+    }
 }
