@@ -460,6 +460,13 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
 void Scene::PaintMasked(const Clip& C, const DisplayObject& O, const Clip& Mask, Surface& Target, const Transform2D& M,
                         const ColorXform& Cx)
 {
+    // A mask that holds what it masks meets it again while its coverage is painted: there it
+    // is painted unmasked.
+    thread_local std::vector<const Clip*> Painting;
+    if (std::find(Painting.begin(), Painting.end(), &Mask) != Painting.end()) {
+        PaintObject(C, O, Target, M, Cx);
+        return;
+    }
     // The mask's place on the target: its placements up to the root, then the stage's.
     Transform2D ToMask;
     for (const Clip* K = &Mask; K->Parent(); K = K->Parent()) {
@@ -475,7 +482,9 @@ void Scene::PaintMasked(const Clip& C, const DisplayObject& O, const Clip& Mask,
     render::Mask Coverage(Target.Width(), Target.Height());
     Coverage.SetClipMask(Outer);
     Surface Into(Coverage);
+    Painting.push_back(&Mask);
     Paint(Mask, Into, FStage * ToMask, ColorXform{});
+    Painting.pop_back();
     Coverage.SetClipMask(nullptr);
     Target.SetClip(&Coverage);
     PaintObject(C, O, Target, M, Cx);
