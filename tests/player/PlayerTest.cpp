@@ -355,6 +355,52 @@ TEST(Player, AttachedBitmapShowsItsPixelsAsTheyStand)
     EXPECT_EQ(C.Pixel(0, 0), 0xFFFFFFFFu);
 }
 
+// Target.Method(Args...), the arguments given last first; the result left on the stack.
+template <class... T>
+Asm& CallOn(Asm& A, const char* Target, const char* Method, const T&... LastFirst)
+{
+    if constexpr (sizeof...(T) > 0)
+        A.Push(LastFirst...);
+    return A.Push(int(sizeof...(T)), Target).GetVariable().Push(Method).CallMethod();
+}
+
+// What scripts draw shows under the clip's children; setMask shows a clip through another's
+// fills, and the mask is not shown. A clip masked by a clip that holds it is painted too.
+TEST(Player, DrawingAndSetMask)
+{
+    Asm A;
+    CallOn(A, "_root", "createEmptyMovieClip", 1, "a").Pop();
+    CallOn(A, "_root", "createEmptyMovieClip", 2, "m").Pop();
+    CallOn(A, "a", "beginFill", 0xFF0000).Pop();
+    CallOn(A, "a", "moveTo", 0, 0).Pop();
+    CallOn(A, "a", "lineTo", 0, 40).Pop();
+    CallOn(A, "a", "lineTo", 40, 40).Pop();
+    CallOn(A, "a", "lineTo", 40, 0).Pop();
+    CallOn(A, "a", "endFill").Pop();
+    CallOn(A, "m", "beginFill", 0x0000FF).Pop();
+    CallOn(A, "m", "moveTo", 0, 0).Pop();
+    CallOn(A, "m", "lineTo", 0, 20).Pop();
+    CallOn(A, "m", "lineTo", 20, 20).Pop();
+    CallOn(A, "m", "lineTo", 20, 0).Pop();  // left open: closed all the same
+    CallOn(A, "a", "setMask", "m").Trace();
+    CallOn(A, "a", "setMask", "nothing").Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{},
+                       Script(Asm().Push("_root").GetVariable().Push(1, "a").GetVariable().Push("setMask").CallMethod()
+                                  .Trace().Stop().Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"true", "false"}));
+    render::Canvas C(200, 100);
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(C.Pixel(30, 30), 0xFFFFFFFFu);  // outside the mask
+    EXPECT_EQ(C.Pixel(50, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(R.Frames(1), Lines{"true"});  // m masks nothing now and shows
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(C.Pixel(30, 30), 0xFFFF0000u);
+}
+
 TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
 {
     Asm A;

@@ -45,9 +45,25 @@ Clip::Clip(const Library& Lib, const TimelineDef& Def, Clip* Parent, std::string
 
 Clip::~Clip()
 {
+    SetMask(nullptr);
+    if (FMasking)
+        FMasking->SetMask(nullptr);
     for (auto& Q : FTree->Queue)
         if (!Q.empty())
             std::erase_if(Q, [this](const FrameScript& S) { return S.Target == this; });
+}
+
+void Clip::SetMask(Clip* Mask)
+{
+    if (FMask)
+        FMask->FMasking = nullptr;
+    FMask = nullptr;
+    if (!Mask || Mask == this)
+        return;
+    if (Mask->FMasking)
+        Mask->FMasking->SetMask(nullptr);
+    FMask = Mask;
+    Mask->FMasking = this;
 }
 
 void Clip::Queue(int Priority, FrameScript S)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "Drawing.h"
 #include "Memory.h"
 #include "Timeline.h"
 
@@ -244,6 +245,13 @@ public:
     bool SwapChildren(int32_t A, int32_t B);
 
     BindingRef Binding;  // the clip's script object
+    render::Drawing Drawn;  // what scripts drew, shown under the children
+
+    // setMask: the clip whose coverage clips this one (none: null). A clip that masks another
+    // is not shown itself. Either going ends the link.
+    void SetMask(Clip* Mask);
+    Clip* Mask() const { return FMask; }
+    Clip* Masking() const { return FMasking; }
 
     // Caps for hostile movies, kept by the root for its whole tree: display objects in all, clips
     // nested in clips, and the movie's memory budget, which each display object draws on. What
@@ -296,6 +304,8 @@ private:
     std::map<int32_t, DisplayObject> FChildren;
     bool FRemoved = false;
     uint64_t FMade;  // when made: the tree's clips step newest first
+    Clip* FMask = nullptr;
+    Clip* FMasking = nullptr;
 };
 
 }  // namespace swf::player

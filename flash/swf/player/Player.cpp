@@ -8,6 +8,7 @@
 #include "Builtins.h"
 #include "Canvas.h"
 #include "Operators.h"
+#include "Quality.h"
 #include "Runtime.h"
 
 namespace swf::player {
@@ -580,7 +581,10 @@ void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, R
     std::vector<const Clip*> Levels;
     for (Clip* R : Roots())
         Levels.push_back(R);
+    // LOW quality draws without anti-aliasing.
+    render::SetAliased(FOptions.Quality == StageQuality::Low);
     FScene.Render(Levels, Target, Stage, Background);
+    render::SetAliased(false);
     const auto& W = FScene.Warnings();
     for (; FSceneWarnings < W.size(); ++FSceneWarnings)
         Warn(W[FSceneWarnings]);

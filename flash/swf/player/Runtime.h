@@ -190,6 +190,7 @@ void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallStyleSheet(Runtime& R);  // ScriptStyleSheet.cpp: TextField.StyleSheet
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
 void InstallClipLoader(Runtime& R);  // ScriptClipLoader.cpp: MovieClipLoader's loading methods
+void InstallDrawing(avm1::Realm& R, avm1::Object& ClipProto);  // ScriptDrawing.cpp: the drawing methods
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.

@@ -7,6 +7,7 @@
 
 #include "Bitmaps.h"
 #include "Paint.h"
+#include "Quality.h"
 #include "Raster.h"
 
 namespace swf::player {
@@ -326,7 +327,7 @@ public:
         }
         const DrawKey Key{&S, {M.A, M.B, M.C, M.D, M.Tx, M.Ty, Cx.RMult, Cx.GMult, Cx.BMult, Cx.AMult, Cx.RAdd, Cx.GAdd,
                                Cx.BAdd, Cx.AAdd}, FWidth, FHeight};
-        const bool Keyed = !FCanvas->ClipMask() &&
+        const bool Keyed = !FCanvas->ClipMask() && !render::Aliased() &&
                            std::all_of(std::get<1>(Key).begin(), std::get<1>(Key).end(), [](double V) { return std::isfinite(V); });
         if (Keyed) {
             if (auto It = FOwner->FDrawn.find(Key); It != FOwner->FDrawn.end()) {
@@ -464,6 +465,7 @@ void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& 
     Target.Clear(Background);
     FFilterScale = std::sqrt(std::abs(Stage.A * Stage.D - Stage.B * Stage.C)) * Twips;
     Surface Onto(Target, *this);
+    FStage = Stage;
     Paint(Root, Onto, Stage, ColorXform{});
 }
 
@@ -485,6 +487,8 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
     };
     std::vector<Layer> Layers;
     const render::Mask* const Outer = Target.Clip();
+    if (!C.Drawn.Empty())
+        Target.DrawOnce(C.Drawn.Shape(), M, Cx, nullptr);
     for (const auto& [Depth, Child] : C.Children()) {
         while (!Layers.empty() && Layers.back().LastDepth < Depth)
             Layers.pop_back();
@@ -493,8 +497,9 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
             continue;
         const Transform2D ToChild = M * Transform2D::FromMatrix(Child.Place.Transform);
         if (Child.Place.ClipDepth) {
-            if (Child.Place.ClipDepth <= Depth)
-                continue;  // masks nothing
+            // Masks nothing, or has become a script's mask (setMask), which ends its layer.
+            if (Child.Place.ClipDepth <= Depth || (Child.Sprite && Child.Sprite->Masking()))
+                continue;
             auto Coverage = std::make_unique<render::Mask>(Target.Width(), Target.Height());
             Coverage->SetClipMask(Target.Clip());
             Surface Into(*Coverage);
@@ -503,14 +508,52 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
             Layers.push_back({Child.Place.ClipDepth, std::move(Coverage)});
             continue;
         }
+        if (Child.Sprite && Child.Sprite->Masking())
+            continue;  // a clip that masks another is not shown
         if (Target.Colours() && ShowsNothing(Child.Place, Target.InLayer))
             continue;
         const ColorXform ChildCx = Cx * ColorXform::FromCxForm(Child.Place.ColorTransform);
-        if (Target.Colours() && NeedsLayer(Child.Place))
+        if (Child.Sprite && Child.Sprite->Mask())
+            PaintMasked(C, Child, *Child.Sprite->Mask(), Target, ToChild, ChildCx);
+        else if (Target.Colours() && NeedsLayer(Child.Place))
             PaintLayered(C, Child, Target, ToChild, ChildCx);
         else
             PaintObject(C, Child, Target, ToChild, ChildCx);
     }
+    Target.SetClip(Outer);
+}
+
+void Scene::PaintMasked(const Clip& C, const DisplayObject& O, const Clip& Mask, Surface& Target, const Transform2D& M,
+                        const ColorXform& Cx)
+{
+    // A mask that holds what it masks meets it again while its coverage is painted: there it
+    // is painted unmasked.
+    thread_local std::vector<const Clip*> Painting;
+    if (std::find(Painting.begin(), Painting.end(), &Mask) != Painting.end()) {
+        PaintObject(C, O, Target, M, Cx);
+        return;
+    }
+    // The mask's place on the target: its placements up to the root, then the stage's.
+    Transform2D ToMask;
+    for (const Clip* K = &Mask; K->Parent(); K = K->Parent()) {
+        const DisplayObject* Holder = nullptr;
+        for (const auto& [Depth, Child] : K->Parent()->Children())
+            if (Child.Sprite.get() == K)
+                Holder = &Child;
+        if (!Holder)
+            return;  // not on the display list: nothing shows through it
+        ToMask = Transform2D::FromMatrix(Holder->Place.Transform) * ToMask;
+    }
+    const render::Mask* Outer = Target.Clip();
+    render::Mask Coverage(Target.Width(), Target.Height());
+    Coverage.SetClipMask(Outer);
+    Surface Into(Coverage);
+    Painting.push_back(&Mask);
+    Paint(Mask, Into, FStage * ToMask, ColorXform{});
+    Painting.pop_back();
+    Coverage.SetClipMask(nullptr);
+    Target.SetClip(&Coverage);
+    PaintObject(C, O, Target, M, Cx);
     Target.SetClip(Outer);
 }
 
@@ -584,6 +627,7 @@ void Scene::Draw(const Clip& C, render::Canvas& Target, const Transform2D& M, co
     Surface Onto(Target, *this);
     Onto.SetClip(Clip);
     FFilterScale = 1;
+    FStage = M;
     Paint(C, Onto, M, Cx);
     Onto.SetClip(nullptr);
 }
@@ -781,7 +825,7 @@ render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render
         Inside.SetClipMask(nullptr);
     };
     const size_t Bytes = size_t(Width) * size_t(Height);
-    if (Outer || Bytes > MaxFieldMaskBytes / MaxFieldMasks) {
+    if (Outer || render::Aliased() || Bytes > MaxFieldMaskBytes / MaxFieldMasks) {
         // Under another clip the mask depends on that clip's coverage too: made afresh.
         if (!FFieldMask || FFieldMask->Width() != Width || FFieldMask->Height() != Height)
             FFieldMask = std::make_unique<render::Mask>(Width, Height);
@@ -901,7 +945,7 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
     render::Canvas* Direct = Target.Colours();
     std::optional<TextKey> Key;
     const std::array<double, 8> Place{Shift, Rise, M.A, M.B, M.C, M.D, M.Tx, M.Ty};
-    if (Direct && !Outer && !Direct->IsRecording() && Runs.empty() &&
+    if (Direct && !Outer && !Direct->IsRecording() && Runs.empty() && !render::Aliased() &&
         std::all_of(Place.begin(), Place.end(), [](double V) { return std::isfinite(V); })) {
         // Text that changes every frame (a ticker) is not recorded: only text drawn the same way
         // as the last time the field was painted.

@@ -171,6 +171,10 @@ private:
     uint64_t FFieldMaskUses = 0;
     std::unique_ptr<render::Mask> FFieldMask;
     render::Path FGlyphPath, FShapePath;  // PaintField's, kept for their room
+    render::Transform2D FStage;            // the root's transform in the paint under way
+    // C painted through the coverage of the clip that masks it (setMask).
+    void PaintMasked(const Clip& C, const DisplayObject& O, const Clip& Mask, Surface& Target,
+                     const render::Transform2D& M, const render::ColorXform& Cx);
     std::vector<size_t> FGlyphStarts, FShapeStarts;
     size_t FDrawnPixels = 0;
     const text::Layout& LayoutOf(const DefineEditText& Def, const std::string& Text, const text::TextStyle& Style,

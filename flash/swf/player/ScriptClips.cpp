@@ -866,6 +866,7 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "getBytesLoaded", GetBytes);
     R.DefineMethod(*Proto, "getBytesTotal", GetBytes);
     R.DefineMethod(*Proto, "getSWFVersion", GetSwfVersion);
+    InstallDrawing(R, *Proto);
     // MovieClip itself: a class scripts may extend; it makes no clips.
     avm1::FunctionObject* Ctor = R.NewNative([](CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);

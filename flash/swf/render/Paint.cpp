@@ -33,22 +33,30 @@ GradientPaint::GradientPaint(const swf::FillStyle& Fill, const Transform2D& Grad
     if (Recs.empty()) {
         Lut.fill(0);
     } else {
+        // Each ratio takes its colour between a stop and the next: the pair is found by walking
+        // on while the next stop's ratio is not above it, never taking the last stop as the
+        // pair's first. So of stops sharing a ratio the later one counts, except that the last
+        // pair's first stop keeps the ratio the two share.
         size_t K = 0;
         for (int I = 0; I < 256; ++I) {
-            while (K + 1 < Recs.size() && Recs[K + 1].Ratio <= I)
+            while (K + 2 < Recs.size() && Recs[K + 1].Ratio <= I)
                 ++K;
             const swf::GradRecord& A = Recs[K];
             const swf::GradRecord& B = K + 1 < Recs.size() ? Recs[K + 1] : Recs[K];
-            swf::Rgba CA = Cx.Apply(A.Color), CB = Cx.Apply(B.Color);
-            double F = 0;
-            if (I <= A.Ratio)
+            const swf::Rgba CA = Cx.Apply(A.Color), CB = Cx.Apply(B.Color);
+            double F = 1;
+            if (I < A.Ratio)
                 F = 0;
             else if (B.Ratio > A.Ratio)
-                F = double(I - A.Ratio) / (B.Ratio - A.Ratio);
+                F = std::min(1.0, double(I - A.Ratio) / (B.Ratio - A.Ratio));
+            else if (B.Ratio == A.Ratio)
+                F = I > A.Ratio ? 1 : 0;
+            // Linear RGB mixes the stops' colours as linear light in whole 8-bit steps.
             auto Mix = [&](uint8_t U, uint8_t V) {
                 if (!Linear)
                     return Byte(U + (V - U) * F);
-                return Byte(ToSrgb(ToLinear(U) + (ToLinear(V) - ToLinear(U)) * F));
+                const double LU = std::floor(ToLinear(U) * 255), LV = std::floor(ToLinear(V) * 255);
+                return Byte(ToSrgb((LU + (LV - LU) * F) / 255));
             };
             const swf::Rgba C{Mix(CA.R, CB.R), Mix(CA.G, CB.G), Mix(CA.B, CB.B), Byte(CA.A + (CB.A - CA.A) * F)};
             Lut[I] = Premultiply(C);

@@ -260,12 +260,9 @@ void DrawShape(Canvas& C, const swf::DefineShape& S, const Transform2D& ToPixels
 void DrawShape(Mask& M, const CompiledShape& S, const Transform2D& ToPixels)
 {
     MaskSink Sink(M);
-    for (const CompiledShape::Layer& L : S.Layers) {
+    for (const CompiledShape::Layer& L : S.Layers)
         for (const CompiledShape::Fill& F : L.Fills)
             FillPath(ToPath(F.Contours, ToPixels, true), S.Rule, M.Width(), M.Height(), Sink);
-        for (const CompiledShape::Line& Ln : L.Lines)
-            StrokePath(ToPath(Ln.Subpaths, ToPixels, false), StrokeOf(Ln.Style, ToPixels), M.Width(), M.Height(), Sink);
-    }
 }
 
 void DrawShape(Mask& M, const swf::DefineShape& S, const Transform2D& ToPixels)

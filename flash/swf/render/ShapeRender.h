@@ -57,7 +57,7 @@ void DrawShape(Canvas& C, const CompiledShape& S, const Transform2D& ToPixels, c
 void DrawShape(Canvas& C, const swf::DefineShape& S, const Transform2D& ToPixels, const ColorXform& Cx,
                const BitmapSource* Bitmaps);
 
-// Adds the coverage of every fill and line, whatever its colour.
+// Adds the coverage of every fill, whatever its colour: a mask's lines do not count.
 void DrawShape(Mask& M, const CompiledShape& S, const Transform2D& ToPixels);
 void DrawShape(Mask& M, const swf::DefineShape& S, const Transform2D& ToPixels);
 
