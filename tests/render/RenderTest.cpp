@@ -17,6 +17,7 @@
 #include "Geometry.h"
 #include "Paint.h"
 #include "Raster.h"
+#include "HitTest.h"
 #include "ShapeRender.h"
 
 using namespace swf::render;
@@ -677,6 +678,49 @@ TEST(Shape, LinesAreDrawnAfterFills)
     EXPECT_EQ(C.Pixel(6, 2), OpaqueBlue);  // the line over the fill's edge
     EXPECT_EQ(C.Pixel(6, 6), OpaqueRed);
     EXPECT_EQ(C.Pixel(1, 6), OpaqueBlue);  // the outer half of the line
+}
+
+// Points in pixels against shapes of each kind: fills by their rule, curves, lines by half their
+// width.
+TEST(HitTest, PointsOnFillsCurvesAndLines)
+{
+    auto Hits = [](const ShapeBuilder& B, double Px, double Py) {
+        return ShapeContains(CompileShape(B.S), Point{Px * 20, Py * 20});
+    };
+    for (uint8_t Flags4 : {uint8_t(0), uint8_t(0x04)}) {
+        ShapeBuilder B(4);  // two overlapping squares of one style
+        B.S.Flags4 = Flags4;
+        const uint32_t R = B.Fill(Solid(Red));
+        B.Rect(2, 2, 8, 8, 0, R);
+        B.Rect(5, 5, 11, 11, 0, R);
+        EXPECT_TRUE(Hits(B, 3, 3));
+        EXPECT_EQ(Hits(B, 6, 6), Flags4 != 0) << "the overlap counts only for non-zero winding";
+        EXPECT_FALSE(Hits(B, 9, 3));
+    }
+    ShapeBuilder Hole;
+    const uint32_t R = Hole.Fill(Solid(Red));
+    Hole.Rect(2, 2, 14, 14, 0, R);
+    Hole.Rect(6, 6, 10, 10, R, 0);
+    EXPECT_TRUE(Hits(Hole, 4, 4));
+    EXPECT_FALSE(Hits(Hole, 8, 8));
+
+    ShapeBuilder Bump;  // a flat base with a curve bulging up to y = 2 at its middle
+    const uint32_t F = Bump.Fill(Solid(Red));
+    Bump.Move(0, 10, 0, F, 0);
+    Bump.Curve(8, -6, 16, 10);
+    Bump.To(0, 10);
+    EXPECT_TRUE(Hits(Bump, 8, 3));
+    EXPECT_FALSE(Hits(Bump, 8, 1));
+    EXPECT_FALSE(Hits(Bump, 1, 3)) << "inside the curve's box, outside the curve";
+
+    ShapeBuilder Stroke;  // a 4-pixel line, no fill
+    LineStyle L;
+    L.Width = 80;
+    Stroke.Move(2, 10, 0, 0, Stroke.Line(L));
+    Stroke.To(20, 10);
+    EXPECT_TRUE(Hits(Stroke, 10, 11.9));
+    EXPECT_FALSE(Hits(Stroke, 10, 12.5));
+    EXPECT_FALSE(Hits(Stroke, 23, 10));
 }
 
 TEST(Paint, LinearGradientEndsAndMiddle)

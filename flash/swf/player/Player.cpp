@@ -7,6 +7,7 @@
 
 #include "Builtins.h"
 #include "Canvas.h"
+#include "HitTest.h"
 #include "Operators.h"
 #include "Quality.h"
 #include "Runtime.h"
@@ -194,13 +195,13 @@ avm1::Object* Runtime::ObjectOfChild(Clip& Parent, DisplayObject& O)
     return FieldFor(Parent, O);
 }
 
-std::optional<Rect> Runtime::ContentBounds(const Clip& C) const
+std::optional<Rect> Runtime::ContentBounds(const Clip& C, bool Strokes) const
 {
     std::optional<Rect> All;
     for (const auto& [Depth, Child] : C.Children()) {
         if (Child.Place.ClipDepth)
             continue;
-        std::optional<Rect> B = BoundsInParent(Child, C.Lib());
+        std::optional<Rect> B = BoundsInParent(Child, C.Lib(), Strokes);
         if (!B)
             continue;
         if (!All)
@@ -212,11 +213,55 @@ std::optional<Rect> Runtime::ContentBounds(const Clip& C) const
     return All;
 }
 
-std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Library& From) const
+namespace {
+
+// The box around a shape's edges, control points included, without its lines' widths.
+Rect EdgeBox(const DefineShape& S)
+{
+    if (S.Version == 4)
+        return S.EdgeBounds;
+    int64_t X = 0, Y = 0;
+    std::optional<Rect> Box;
+    auto Add = [&](int64_t PX, int64_t PY) {
+        const int32_t CX = int32_t(std::clamp<int64_t>(PX, INT32_MIN, INT32_MAX));
+        const int32_t CY = int32_t(std::clamp<int64_t>(PY, INT32_MIN, INT32_MAX));
+        if (!Box)
+            Box = Rect{CX, CX, CY, CY};
+        Box = Rect{std::min(Box->XMin, CX), std::max(Box->XMax, CX), std::min(Box->YMin, CY), std::max(Box->YMax, CY)};
+    };
+    for (const ShapeRecord& R : S.Geometry.Records) {
+        if (R.Type == ShapeRecord::StyleChange) {
+            if (R.HasMove) {
+                X = R.X;
+                Y = R.Y;
+            }
+            continue;
+        }
+        if (R.Type == ShapeRecord::StraightEdge) {
+            Add(X, Y);
+            X += R.X;
+            Y += R.Y;
+            Add(X, Y);
+        } else if (R.Type == ShapeRecord::CurvedEdge) {
+            Add(X, Y);
+            X += R.X;
+            Y += R.Y;
+            Add(X, Y);
+            X += R.AnchorX;
+            Y += R.AnchorY;
+            Add(X, Y);
+        }
+    }
+    return Box ? *Box : S.Bounds;
+}
+
+}  // namespace
+
+std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Library& From, bool Strokes) const
 {
     std::optional<Rect> Local;
     if (O.Sprite) {
-        Local = ContentBounds(*O.Sprite);
+        Local = ContentBounds(*O.Sprite, Strokes);
     } else if (O.Field) {
         Local = O.Field->Bounds;
     } else if (O.Bitmap) {
@@ -224,7 +269,7 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
             Local = Rect{0, O.Bitmap->Width() * 20, 0, O.Bitmap->Height() * 20};
     } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
         if (auto* S = std::get_if<DefineShape>(V))
-            Local = S->Bounds;
+            Local = Strokes ? S->Bounds : EdgeBox(*S);
         else if (auto* T = std::get_if<DefineText>(V))
             Local = T->Bounds;
         else if (auto* E = std::get_if<DefineEditText>(V))
@@ -588,6 +633,83 @@ void Runtime::Render(render::Canvas& Target, const render::Transform2D& Stage, R
     const auto& W = FScene.Warnings();
     for (; FSceneWarnings < W.size(); ++FSceneWarnings)
         Warn(W[FSceneWarnings]);
+}
+
+render::Transform2D Runtime::ToRoot(Clip& C)
+{
+    render::Transform2D M;
+    for (Clip* K = &C; K->Parent(); K = K->Parent())
+        if (ClipObject* O = ObjectFor(*K); O && O->Holder())
+            M = render::Transform2D::FromMatrix(O->Holder()->Place.Transform) * M;
+    return M;
+}
+
+render::Transform2D Runtime::ToStage(Clip& C)
+{
+    return render::Transform2D::FromMatrix(FRootHolder.Place.Transform) * ToRoot(C);
+}
+
+namespace {
+
+bool InBox(const Rect& R, render::Point P)
+{
+    return P.X >= R.XMin && P.X <= R.XMax && P.Y >= R.YMin && P.Y <= R.YMax;
+}
+
+// Whether stage point P falls on what C shows, ToC taking C's space to the stage's. Like painting:
+// C's children in depth order, each clip layer masking the depths up to its own.
+bool Hits(Scene& S, const Clip& C, const render::Transform2D& ToC, render::Point P)
+{
+    auto HitsChild = [&](const DisplayObject& O) {
+        const render::Transform2D M = ToC * render::Transform2D::FromMatrix(O.Place.Transform);
+        if (O.Sprite)
+            return Hits(S, *O.Sprite, M, P);
+        const auto Back = M.Inverse();
+        if (!Back)
+            return false;
+        const render::Point L = Back->Apply(P);
+        if (O.Field)
+            return InBox(O.Field->Bounds, L);
+        if (O.Bitmap)
+            return O.Bitmap->Width() > 0 && InBox(Rect{0, O.Bitmap->Width() * 20, 0, O.Bitmap->Height() * 20}, L);
+        const TagValue* V = C.Lib().Character(O.Place.CharacterId);
+        if (!V)
+            return false;
+        if (auto* Shape = std::get_if<DefineShape>(V))
+            return InBox(Shape->Bounds, L) && render::ShapeContains(S.Compiled(*Shape), L);
+        if (auto* T = std::get_if<DefineText>(V))
+            return InBox(T->Bounds, L);
+        if (auto* E = std::get_if<DefineEditText>(V))
+            return InBox(E->Bounds, L);
+        return false;
+    };
+    struct Layer {
+        int32_t LastDepth;
+        bool Hit;
+    };
+    std::vector<Layer> Layers;
+    for (const auto& [Depth, Child] : C.Children()) {
+        while (!Layers.empty() && Layers.back().LastDepth < Depth)
+            Layers.pop_back();
+        if (!Child.Visible)
+            continue;
+        const bool Open = Layers.empty() || Layers.back().Hit;
+        if (Child.Place.ClipDepth) {
+            if (Child.Place.ClipDepth > Depth)
+                Layers.push_back({Child.Place.ClipDepth, Open && HitsChild(Child)});
+            continue;
+        }
+        if (Open && HitsChild(Child))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Runtime::ShowsAt(Clip& C, render::Point P)
+{
+    return Hits(FScene, C, ToStage(C), P);
 }
 
 // ---- Player

@@ -240,10 +240,20 @@ public:
     // The object scripts see for a child: a clip's or a text field's; shapes have none.
     avm1::Object* ObjectOfChild(Clip& Parent, DisplayObject& O);
 
-    // Bounds in the parent's coordinates (twips); nothing for an empty clip.
-    std::optional<Rect> BoundsInParent(const DisplayObject& O, const Library& From) const;
+    // Bounds in the parent's coordinates (twips); nothing for an empty clip. Without Strokes,
+    // shapes count by their edges alone (getRect).
+    std::optional<Rect> BoundsInParent(const DisplayObject& O, const Library& From, bool Strokes = true) const;
     // The bounds of C's children in C's coordinates; nothing when it shows nothing.
-    std::optional<Rect> ContentBounds(const Clip& C) const;
+    std::optional<Rect> ContentBounds(const Clip& C, bool Strokes = true) const;
+    // The transforms from C's space (twips) to the root's, and to the stage's (the root's own
+    // placement too).
+    render::Transform2D ToRoot(Clip& C);
+    render::Transform2D ToStage(Clip& C);
+    // Whether the stage point P (twips) falls on what C shows, as hitTest with its shape flag asks:
+    // shapes by their geometry, text and bitmaps by their boxes; hidden children and masks count
+    // for nothing, and a child under a mask only where the mask is. C's own visibility does not
+    // matter.
+    bool ShowsAt(Clip& C, render::Point P);
 
     // MovieHost
     void Trace(const std::string& Line) override;

@@ -62,6 +62,9 @@ public:
 
     // Stage twips to target pixels for the show-all mode.
     render::Transform2D StageTransform(int Width, int Height) const;
+
+    // A shape's edges gathered per style, kept while the scene lives.
+    const render::CompiledShape& Compiled(const DefineShape& S);
     // Clears the canvas to the background colour and paints Root.
     void Render(const Clip& Root, render::Canvas& Target);
     // The same with the host's transform from stage twips to target pixels and its background.
@@ -112,7 +115,6 @@ private:
     void PaintStaticText(const Library& Lib, const DefineText& T, Surface& Target, const render::Transform2D& M,
                          const render::ColorXform& Cx);
     Bitmaps& BitmapsOf(const Library& Lib);
-    const render::CompiledShape& Compiled(const DefineShape& S);
     const text::EmbeddedFont* Embedded(const DefineFont2& F);
     const DefineFont2* FontOf(const text::EmbeddedFont* E) const;  // the font Embedded made E of
     void Warn(const std::string& W);

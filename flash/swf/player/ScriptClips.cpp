@@ -645,19 +645,10 @@ Value CreateTextField(CallArgs& A)
     return A.R.Version() >= 8 && Field ? Value(Field) : Value();
 }
 
-// The transform from C's space to the root's.
-render::Transform2D ToRoot(Runtime& Rt, Clip& C)
-{
-    render::Transform2D M;
-    for (Clip* K = &C; K->Parent(); K = K->Parent())
-        if (ClipObject* O = Rt.ObjectFor(*K); O && O->Holder())
-            M = render::Transform2D::FromMatrix(O->Holder()->Place.Transform) * M;
-    return M;
-}
-
 // getBounds([target]): the box around the clip's content in target's space (the clip's own by
-// default), in pixels; a clip with nothing in it gives 6710886.35 and -6710886.35.
-Value GetBoundsMethod(CallArgs& A)
+// default), in pixels; a clip with nothing in it gives 6710886.35 and -6710886.35. getRect: the
+// same without the lines' widths.
+Value BoxIn(CallArgs& A, bool Strokes)
 {
     ClipObject* C = ClipOf(A.This);
     ClipObject* Target = A.Count() > 0 ? ClipOf(A[0]) : C;
@@ -665,9 +656,9 @@ Value GetBoundsMethod(CallArgs& A)
         return Value();
     Runtime& Rt = C->Owner();
     double X0 = 0x7FFFFFF / Twips, X1 = -X0, Y0 = X0, Y1 = -X0;
-    if (const std::optional<Rect> B = Rt.ContentBounds(*C->GetClip())) {
-        const auto Back = ToRoot(Rt, *Target->GetClip()).Inverse();
-        const render::Transform2D M = Back ? *Back * ToRoot(Rt, *C->GetClip()) : render::Transform2D();
+    if (const std::optional<Rect> B = Rt.ContentBounds(*C->GetClip(), Strokes)) {
+        const auto Back = Rt.ToStage(*Target->GetClip()).Inverse();
+        const render::Transform2D M = Back ? *Back * Rt.ToStage(*C->GetClip()) : render::Transform2D();
         const render::Point Corners[] = {M.Apply({double(B->XMin), double(B->YMin)}), M.Apply({double(B->XMax), double(B->YMin)}),
                                          M.Apply({double(B->XMin), double(B->YMax)}), M.Apply({double(B->XMax), double(B->YMax)})};
         X0 = Y0 = std::numeric_limits<double>::infinity();
@@ -685,6 +676,98 @@ Value GetBoundsMethod(CallArgs& A)
     A.R.Put(*Out, "yMin", Value(Y0));
     A.R.Put(*Out, "yMax", Value(Y1));
     return Value(Out);
+}
+
+Value GetBoundsMethod(CallArgs& A)
+{
+    return BoxIn(A, true);
+}
+Value GetRectMethod(CallArgs& A)
+{
+    return BoxIn(A, false);
+}
+
+// localToGlobal(point), globalToLocal(point): the point's x and y, in pixels, mapped from the
+// clip's space to the stage's or back, in place. Nothing changes unless both are the point's own
+// numbers and the mapping can be undone.
+void MapPoint(CallArgs& A, bool ToGlobal)
+{
+    ClipObject* C = ClipOf(A.This);
+    Object* Pt = A.Count() > 0 ? A[0].ObjectOrNull() : nullptr;
+    if (!C || !Pt)
+        return;
+    const avm1::Property* X = Pt->FindOwn("x");
+    const avm1::Property* Y = Pt->FindOwn("y");
+    if (!X || !Y || X->PropKind != avm1::Property::Kind::Data || Y->PropKind != avm1::Property::Kind::Data ||
+        !X->Data.IsNumber() || !Y->Data.IsNumber())
+        return;
+    const render::Transform2D M = C->Owner().ToStage(*C->GetClip());
+    const std::optional<render::Transform2D> Back = M.Inverse();
+    if (!Back)
+        return;
+    const render::Point P = (ToGlobal ? M : *Back).Apply({X->Data.AsNumber() * Twips, Y->Data.AsNumber() * Twips});
+    A.R.Put(*Pt, "x", Value(P.X / Twips));
+    A.R.Put(*Pt, "y", Value(P.Y / Twips));
+}
+Value LocalToGlobal(CallArgs& A)
+{
+    MapPoint(A, true);
+    return Value();
+}
+Value GlobalToLocal(CallArgs& A)
+{
+    MapPoint(A, false);
+    return Value();
+}
+
+// The box of C's content on the stage, in twips.
+std::optional<Rect> StageBox(Runtime& Rt, Clip& C)
+{
+    const std::optional<Rect> B = Rt.ContentBounds(C);
+    if (!B)
+        return std::nullopt;
+    const render::Transform2D M = Rt.ToStage(C);
+    const render::Point Corners[] = {M.Apply({double(B->XMin), double(B->YMin)}), M.Apply({double(B->XMax), double(B->YMin)}),
+                                     M.Apply({double(B->XMin), double(B->YMax)}), M.Apply({double(B->XMax), double(B->YMax)})};
+    double X0 = Corners[0].X, X1 = X0, Y0 = Corners[0].Y, Y1 = Y0;
+    for (const render::Point& P : Corners) {
+        X0 = std::min(X0, P.X);
+        X1 = std::max(X1, P.X);
+        Y0 = std::min(Y0, P.Y);
+        Y1 = std::max(Y1, P.Y);
+    }
+    auto Twip = [](double V) { return int32_t(std::clamp(std::round(V), -2147483647.0, 2147483647.0)); };
+    return Rect{Twip(X0), Twip(X1), Twip(Y0), Twip(Y1)};
+}
+
+// hitTest(x, y [, shapeFlag]): whether the point (x, y) of the root's space falls in the clip's box
+// on the stage, or with shapeFlag on what it shows; hitTest(target): whether the two clips' boxes
+// on the stage meet.
+// The target may be a path from the clip; an empty one meets nothing.
+Value HitTestMethod(CallArgs& A)
+{
+    ClipObject* C = ClipOf(A.This);
+    if (!C || A.Count() == 0)
+        return Value();
+    Runtime& Rt = C->Owner();
+    if (A.Count() == 1) {
+        ClipObject* Other = ClipOf(A[0]);
+        if (!Other && A[0].IsString() && !A[0].AsString().empty())
+            Other = ClipOf(Rt.Machine().GetPath(*C, A[0].AsString()));
+        if (!Other)
+            return A[0].IsString() ? Value(false) : Value();
+        const std::optional<Rect> Mine = StageBox(Rt, *C->GetClip()), Theirs = StageBox(Rt, *Other->GetClip());
+        return Value(Mine && Theirs && Mine->XMin <= Theirs->XMax && Theirs->XMin <= Mine->XMax &&
+                     Mine->YMin <= Theirs->YMax && Theirs->YMin <= Mine->YMax);
+    }
+    const double X = avm1::ToNumber(A.R, A[0]) * Twips, Y = avm1::ToNumber(A.R, A[1]) * Twips;
+    if (!std::isfinite(X) || !std::isfinite(Y))
+        return Value(false);
+    const render::Point P = Rt.ToStage(Rt.RootClip()).Apply({X, Y});
+    if (A.Count() > 2 && avm1::ToBoolean(A.R, A[2]))
+        return Value(Rt.ShowsAt(*C->GetClip(), P));
+    const std::optional<Rect> B = StageBox(Rt, *C->GetClip());
+    return Value(B && P.X >= B->XMin && P.X <= B->XMax && P.Y >= B->YMin && P.Y <= B->YMax);
 }
 
 // loadMovie(url), loadVariables(url), unloadMovie(): requests like those of the GetURL2 action on
@@ -860,6 +943,10 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "createEmptyMovieClip", CreateEmptyMovieClip);
     R.DefineMethod(*Proto, "createTextField", CreateTextField);
     R.DefineMethod(*Proto, "getBounds", GetBoundsMethod);
+    R.DefineMethod(*Proto, "getRect", GetRectMethod, avm1::PropFlag::DontEnum | avm1::PropFlag::OnlySwf8Up);
+    R.DefineMethod(*Proto, "localToGlobal", LocalToGlobal);
+    R.DefineMethod(*Proto, "globalToLocal", GlobalToLocal);
+    R.DefineMethod(*Proto, "hitTest", HitTestMethod);
     R.DefineMethod(*Proto, "loadMovie", LoadMovieMethod);
     R.DefineMethod(*Proto, "loadVariables", LoadVariablesMethod);
     R.DefineMethod(*Proto, "unloadMovie", UnloadMovieMethod);
