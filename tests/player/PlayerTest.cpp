@@ -401,6 +401,57 @@ TEST(Player, DrawingAndSetMask)
     EXPECT_EQ(C.Pixel(30, 30), 0xFFFF0000u);
 }
 
+// hitTest by box and by shape, getBounds against getRect, and points mapped between a clip's
+// space and the stage's, with the arguments that leave a point as it is.
+TEST(Player, HitTestsAndPointMapping)
+{
+    Asm A;
+    CallOn(A, "_root", "createEmptyMovieClip", 1, "a").Pop();
+    A.Push("a").GetVariable().Push("_x", 100).SetMember();
+    A.Push("a").GetVariable().Push("_y", 50).SetMember();
+    CallOn(A, "a", "lineStyle", 10).Pop();
+    CallOn(A, "a", "beginFill", 0xFF0000).Pop();
+    CallOn(A, "a", "moveTo", 0, 0).Pop();
+    CallOn(A, "a", "lineTo", 40, 0).Pop();
+    CallOn(A, "a", "lineTo", 40, 40).Pop();
+    CallOn(A, "a", "lineTo", 0, 40).Pop();
+    CallOn(A, "a", "endFill").Pop();
+    CallOn(A, "_root", "createEmptyMovieClip", 2, "far").Pop();
+    A.Push("far").GetVariable().Push("_x", 300).SetMember();
+    CallOn(A, "far", "beginFill", 0).Pop();
+    CallOn(A, "far", "moveTo", 0, 0).Pop();
+    CallOn(A, "far", "lineTo", 10, 0).Pop();
+    CallOn(A, "far", "lineTo", 10, 10).Pop();
+    CallOn(A, "far", "endFill").Pop();
+    const struct {
+        double X, Y;
+        bool Shape;
+    } Points[] = {{120, 70, true}, {99, 70, false}, {96, 70, true}, {90, 70, true}, {146, 95, false}, {150, 95, false}};
+    for (const auto& P : Points)
+        CallOn(A, "a", "hitTest", P.X, P.Y, P.Shape).Trace();
+    CallOn(A, "a", "hitTest", "far").Trace();
+    CallOn(A, "a", "hitTest", "").Trace();
+    A.Push(0, "a").GetVariable().Push("getBounds").CallMethod().Push("xMin").GetMember().Trace();
+    A.Push(0, "a").GetVariable().Push("getRect").CallMethod().Push("xMin").GetMember().Trace();
+    auto MapAndTrace = [&A](const char* Method) {
+        A.Push("p").GetVariable().Push(1, "a").GetVariable().Push(Method).CallMethod().Pop();
+        A.Push("p").GetVariable().Push("x").GetMember().Trace();
+        A.Push("p").GetVariable().Push("y").GetMember().Trace();
+    };
+    A.Push("p", "x", 10, "y", 20, 2).InitObject().SetVariable();
+    MapAndTrace("localToGlobal");
+    MapAndTrace("globalToLocal");
+    A.Push("p", "x", 10, "y", "20", 2).InitObject().SetVariable();
+    MapAndTrace("localToGlobal");  // y is not a number
+    A.Push("p", "x", 10, "y", 20, 2).InitObject().SetVariable();
+    A.Push("a").GetVariable().Push("_xscale", 0).SetMember();
+    MapAndTrace("globalToLocal");  // a flat clip cannot be mapped back
+    auto Swf = Encode({Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"true", "true", "true", "false", "false", "false", "false", "false", "-5", "0",
+                                  "110", "70", "10", "20", "10", "20", "10", "20"}));
+}
+
 TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
 {
     Asm A;

@@ -195,9 +195,44 @@ avm1::Object* Runtime::ObjectOfChild(Clip& Parent, DisplayObject& O)
     return FieldFor(Parent, O);
 }
 
+namespace {
+
+// The box around what scripts drew, control points included; with Strokes, lines count with half
+// their width.
+std::optional<Rect> DrawingBox(const render::CompiledShape& S, bool Strokes)
+{
+    std::optional<Rect> Box;
+    auto Add = [&](int32_t X, int32_t Y, int32_t Pad) {
+        const Rect R{X - Pad, X + Pad, Y - Pad, Y + Pad};
+        Box = Box ? Rect{std::min(Box->XMin, R.XMin), std::max(Box->XMax, R.XMax), std::min(Box->YMin, R.YMin),
+                         std::max(Box->YMax, R.YMax)}
+                  : R;
+    };
+    auto AddContours = [&](const std::vector<render::ShapeContour>& Contours, int32_t Pad) {
+        for (const render::ShapeContour& K : Contours)
+            for (const render::ShapeEdge& E : K.Edges) {
+                Add(E.X0, E.Y0, Pad);
+                if (E.Curve)
+                    Add(E.CX, E.CY, Pad);
+                Add(E.X1, E.Y1, Pad);
+            }
+    };
+    for (const render::CompiledShape::Layer& L : S.Layers) {
+        for (const render::CompiledShape::Fill& F : L.Fills)
+            AddContours(F.Contours, 0);
+        for (const render::CompiledShape::Line& Line : L.Lines)
+            AddContours(Line.Subpaths, Strokes ? int32_t(Line.Style.Width / 2) : 0);
+    }
+    return Box;
+}
+
+}  // namespace
+
 std::optional<Rect> Runtime::ContentBounds(const Clip& C, bool Strokes) const
 {
     std::optional<Rect> All;
+    if (!C.Drawn.Empty())
+        All = DrawingBox(C.Drawn.Shape(), Strokes);
     for (const auto& [Depth, Child] : C.Children()) {
         if (Child.Place.ClipDepth)
             continue;
@@ -657,7 +692,8 @@ bool InBox(const Rect& R, render::Point P)
 }
 
 // Whether stage point P falls on what C shows, ToC taking C's space to the stage's. Like painting:
-// C's children in depth order, each clip layer masking the depths up to its own.
+// what scripts drew into C, then its children in depth order, each clip layer masking the depths
+// up to its own.
 bool Hits(Scene& S, const Clip& C, const render::Transform2D& ToC, render::Point P)
 {
     auto HitsChild = [&](const DisplayObject& O) {
@@ -683,6 +719,9 @@ bool Hits(Scene& S, const Clip& C, const render::Transform2D& ToC, render::Point
             return InBox(E->Bounds, L);
         return false;
     };
+    if (!C.Drawn.Empty())
+        if (const auto Back = ToC.Inverse(); Back && render::ShapeContains(C.Drawn.Shape(), Back->Apply(P)))
+            return true;
     struct Layer {
         int32_t LastDepth;
         bool Hit;
