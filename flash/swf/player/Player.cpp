@@ -82,6 +82,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallStage(*this);
     InstallTextFormat(*this);
     InstallBitmapData(*this);
+    InstallTextSnapshot(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);

@@ -186,6 +186,9 @@ void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and tex
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
+void InstallTextSnapshot(Runtime& R);  // ScriptTextSnapshot.cpp
+// MovieClip.getTextSnapshot (ScriptTextSnapshot.cpp)
+avm1::Value GetTextSnapshotMethod(avm1::CallArgs& A);
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.
