@@ -1,6 +1,7 @@
 // TextSnapshot: the static text (DefineText) a clip shows directly, read when the snapshot is made:
 // its characters in depth order, each text object's after the one below it. Indices count
-// characters; a range (start, end) is clamped so that it always holds at least one character.
+// characters; a range (start, end) is clamped so that it always holds at least one character. A
+// method called with more or fewer arguments than it takes gives undefined.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
