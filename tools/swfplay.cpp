@@ -316,6 +316,8 @@ int main(int argc, char** argv)
         std::shared_ptr<swf::avm1::ManualClock> Manual;
         swf::player::PlayerOptions Options;
         Options.Quality = Quality;
+        Options.ViewportWidth = int(Width);
+        Options.ViewportHeight = int(Height);
         Options.Scripts.FrameDeadlineMs = double(DeadlineMs);
         if (ClockMs) {
             Manual = std::make_shared<swf::avm1::ManualClock>(*ClockMs, 0);

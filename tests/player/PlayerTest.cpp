@@ -249,6 +249,111 @@ TEST(Player, ColorObject)
     EXPECT_TRUE(Kid->ScriptControlled);
 }
 
+// Static text: a font for A to E and a text object of Chars at Id.
+DefineText StaticText(uint16_t Id, const std::string& Chars)
+{
+    DefineText T;
+    T.Id = Id;
+    T.Bounds = Rect{0, 2000, 0, 400};
+    TextRecord R;
+    R.FontId = 5;
+    R.Height = 200;
+    R.Color = Rgba{0, 0, 0, 255};
+    for (char C : Chars)
+        R.Glyphs.push_back({uint32_t(C - 'A'), 100});
+    T.Records.push_back(R);
+    return T;
+}
+
+DefineFont2 LetterFont()
+{
+    DefineFont2 F;
+    F.Id = 5;
+    F.Name = "Letters";
+    for (char C = 'A'; C <= 'E'; ++C) {
+        F.Glyphs.emplace_back();
+        F.Codes.push_back(uint16_t(C));
+    }
+    return F;
+}
+
+PushValue Arg(int V) { return PushValue::Integer(V); }
+PushValue Arg(bool V) { return PushValue::Boolean(V); }
+PushValue Arg(const char* V) { return PushValue::String(V); }
+
+// ts.Method(Args): the arguments pushed last first, then their count.
+Asm& CallOnTs(Asm& A, const char* Method, std::vector<PushValue> Args = {})
+{
+    std::vector<PushValue> V(Args.rbegin(), Args.rend());
+    V.push_back(Arg(int(Args.size())));
+    V.push_back(Arg("ts"));
+    return A.Push(std::move(V)).GetVariable().Push(Method).CallMethod();
+}
+
+// TextSnapshot reads the clip's static text in depth order when made; ranges clamp to hold a
+// character; findText needs all three arguments; the selection is its own.
+TEST(Player, TextSnapshotReadsStaticTextInDepthOrder)
+{
+    Asm A;
+    A.Push("ts", 0, "_root").GetVariable().Push("getTextSnapshot").CallMethod().SetVariable();
+    CallOnTs(A, "getCount").Trace();
+    struct Call {
+        std::vector<PushValue> Args;
+        const char* Want;
+    } Texts[] = {
+        {{Arg(0), Arg(5), Arg(true)}, "CDE\nAB"},
+        {{Arg(0), Arg(5)}, "CDEAB"},
+        {{Arg(-3), Arg(2)}, "CD"},
+        {{Arg(9), Arg(1)}, "B"},
+        {{Arg(2), Arg(4), Arg(true)}, "E\nA"},
+        {{Arg(3), Arg(5), Arg(true)}, "AB"},
+        {{Arg(1)}, "undefined"},
+    };
+    Lines Want{"5"};
+    for (const Call& C : Texts) {
+        CallOnTs(A, "getText", C.Args).Trace();
+        Want.push_back(C.Want);
+    }
+    CallOnTs(A, "findText", {Arg(0), Arg("dea"), Arg(false)}).Trace();
+    CallOnTs(A, "findText", {Arg(0), Arg("dea"), Arg(true)}).Trace();
+    CallOnTs(A, "findText", {Arg(3), Arg("C"), Arg(true)}).Trace();
+    CallOnTs(A, "findText", {Arg(0), Arg("A")}).Trace();
+    CallOnTs(A, "setSelected", {Arg(1), Arg(4), Arg(true)}).Pop();
+    CallOnTs(A, "getSelectedText", {Arg(true)}).Trace();
+    CallOnTs(A, "getSelected", {Arg(0), Arg(1)}).Trace();
+    CallOnTs(A, "getSelected", {Arg(0), Arg(2)}).Trace();
+    Want.insert(Want.end(), {"1", "-1", "-1", "undefined", "DE\nA", "false", "true"});
+    auto Swf = Encode({LetterFont(), StaticText(2, "AB"), StaticText(3, "CDE"), Place(2, 2), Place(1, 3),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), Want);
+}
+
+// Stage: align keeps the sides named as LTRB, scaleMode a known mode or showAll, and the size is
+// the window's in noScale, told to listeners as onResize.
+TEST(Player, StageModesAlignmentAndSize)
+{
+    auto Swf = Encode({Script(Asm()
+                                  .Push("onResize").DefineFunction("", {}, Asm().Push("resized").Trace().Take()).SetVariable()
+                                  .Push("_root").GetVariable().Push(1, "Stage").GetVariable().Push("addListener").CallMethod().Pop()
+                                  .Push("Stage").GetVariable().Push("align", "xbtl").SetMember()
+                                  .Push("Stage").GetVariable().Push("align").GetMember().Trace()
+                                  .Push("Stage").GetVariable().Push("scaleMode", "EXACTFIT").SetMember()
+                                  .Push("Stage").GetVariable().Push("scaleMode").GetMember().Trace()
+                                  .Push("Stage").GetVariable().Push("scaleMode", "none").SetMember()
+                                  .Push("Stage").GetVariable().Push("scaleMode").GetMember().Trace()
+                                  .Push("Stage").GetVariable().Push("width").GetMember().Trace()
+                                  .Push("Stage").GetVariable().Push("scaleMode", "noscale").SetMember()
+                                  .Push("Stage").GetVariable().Push("width").GetMember().Trace()
+                                  .Push("Stage").GetVariable().Push("height").GetMember().Trace()
+                                  .Push("Stage").GetVariable().Push("displayState", "FULLSCREEN").SetMember()
+                                  .Push("Stage").GetVariable().Push("displayState").GetMember().Trace()
+                                  .Take()),
+                       ShowFrame{}});
+    Session R(Swf, {}, 1796976309000.0, [](PlayerOptions& O) { O.ViewportWidth = 300, O.ViewportHeight = 120; });
+    EXPECT_EQ(R.Frames(1), (Lines{"LTB", "exactFit", "showAll", "200", "resized", "300", "120", "fullScreen"}));
+}
+
 // A clip's transform: its matrix and colour transform set through it show as _x, _rotation,
 // _xscale and Color's values, and read back; a Transform needs a clip.
 TEST(Player, TransformSetsTheClipsMatrixAndColour)

@@ -231,9 +231,10 @@ Outcome RunTest(const TestCase& T, const Settings& S)
         for (int F : Shots)
             List += (List.empty() ? "" : ",") + std::to_string(F);
         Args.insert(Args.end(), {"--png", (Work / "frames").string(), "--png-frames", List});
-        if (T.ViewportWidth > 0 && T.ViewportHeight > 0)
-            Args.insert(Args.end(), {"--size", std::to_string(T.ViewportWidth) + "x" + std::to_string(T.ViewportHeight)});
     }
+    // The window: the pictures' size, and what a movie that is not scaled sees as the stage.
+    if (T.ViewportWidth > 0 && T.ViewportHeight > 0)
+        Args.insert(Args.end(), {"--size", std::to_string(T.ViewportWidth) + "x" + std::to_string(T.ViewportHeight)});
 
     const Run R = Spawn(Args, Work, S.Timeout);
     bool Pass = true;

@@ -86,6 +86,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallTextFormat(*this);
     InstallBitmapData(*this);
     InstallClipLoader(*this);
+    InstallTextSnapshot(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     FSources[FMovies.front().get()].Url = FOptions.Url;
     LoadImports(*FMovies.front());

@@ -60,6 +60,7 @@ struct PlayerOptions {
     size_t MaxDisplayObjects = 100000;          // in the whole display tree
     TraceSink Sink;                             // none: messages are dropped
     StageQuality Quality = StageQuality::High;  // recorded; the renderer draws every quality alike so far
+    int ViewportWidth = 0, ViewportHeight = 0;  // the window in pixels (Stage.width in noScale); 0: the movie's size
     // The files a movie loads by URL (loadVariables, loadMovie); none: nothing is loaded.
     ResourceLoader Loader;
     // The movie's own address, as _url reads it and the movies it loads are resolved against

@@ -191,6 +191,9 @@ void InstallStyleSheet(Runtime& R);  // ScriptStyleSheet.cpp: TextField.StyleShe
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
 void InstallClipLoader(Runtime& R);  // ScriptClipLoader.cpp: MovieClipLoader's loading methods
 void InstallDrawing(avm1::Realm& R, avm1::Object& ClipProto);  // ScriptDrawing.cpp: the drawing methods
+void InstallTextSnapshot(Runtime& R);  // ScriptTextSnapshot.cpp
+// MovieClip.getTextSnapshot (ScriptTextSnapshot.cpp)
+avm1::Value GetTextSnapshotMethod(avm1::CallArgs& A);
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.

@@ -936,6 +936,7 @@ void InstallMovieClip(Runtime& Rt)
     R.DefineMethod(*Proto, "getDepth", GetDepth);
     R.DefineMethod(*Proto, "getNextHighestDepth", GetNextHighestDepth);
     R.DefineMethod(*Proto, "getInstanceAtDepth", GetInstanceAtDepth);
+    R.DefineMethod(*Proto, "getTextSnapshot", GetTextSnapshotMethod);
     R.DefineMethod(*Proto, "swapDepths", SwapDepths);
     R.DefineMethod(*Proto, "removeMovieClip", RemoveMovieClipMethod);
     R.DefineMethod(*Proto, "duplicateMovieClip", DuplicateMovieClipMethod);
