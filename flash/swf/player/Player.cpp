@@ -82,6 +82,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallStage(*this);
     InstallTextFormat(*this);
     InstallBitmapData(*this);
+    InstallSound(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     LoadImports(*FMovies.front());
     FRootHolder.Sprite = std::make_unique<Clip>(Lib(), Lib().Root(), nullptr);
@@ -252,6 +253,8 @@ void Runtime::Advance()
     FMachine.RunIntervals(TimerMs());
     RunScripts();
     RunDataLoads();
+    RunScripts();
+    RunSounds(*this);
     RunScripts();
     Collect();
 }
@@ -529,6 +532,8 @@ void Runtime::Collect()
         T.Mark(FTextFormatProto);
         for (const PendingLoad& L : FLoads)
             T.Mark(L.Target);
+        for (avm1::Object* S : ActiveSounds)
+            T.Mark(S);
         MarkTree(T, RootClip());
     });
     FLiveAfterCollect = FRealm.GetHeap().Count();

@@ -22,6 +22,13 @@ namespace swf::player {
 
 class Runtime;
 
+// How a clip's sounds (or the movie's, globally) are mixed: volume and the four channel levels, in
+// percent, as the Sound class sets them.
+struct SoundMix {
+    int32_t Volume = 100;
+    int32_t LL = 100, LR = 0, RL = 0, RR = 100;  // left to left, left to right, ...
+};
+
 // What clips and text fields share as scripts see them: a placement in a parent clip.
 class PlacedObject {
 public:
@@ -70,6 +77,7 @@ public:
 
     bool LoadDone = false;  // its load clip event has run
     bool Constructed = false;  // the class registered for its sprite has had its turn
+    SoundMix Sound;  // shared by the Sound objects made for this clip
 
 private:
     Runtime& FRuntime;
@@ -186,6 +194,9 @@ void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and tex
 void InstallStage(Runtime& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
+void InstallSound(Runtime& R);  // ScriptSound.cpp
+// Once a frame: sounds asked to load arrive and sounds that have played to their end report it.
+void RunSounds(Runtime& R);
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.
@@ -225,6 +236,7 @@ public:
     struct StageSettings {
         bool FocusRect = true;     // _focusrect
         int32_t SoundBufTime = 5;  // _soundbuftime, seconds
+        SoundMix Sound;            // of the Sound objects made without a clip
     };
     StageSettings& Settings() { return FSettings; }
     const TimelineDef& EmptyTimeline() const { return FEmptyTimeline; }  // one empty frame
@@ -268,6 +280,8 @@ public:
     void RunPendingScripts() { RunScripts(); }
     void AddLoadWarnings(const std::vector<std::string>& W) { FLoadWarnings.insert(FLoadWarnings.end(), W.begin(), W.end()); }
     const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
+    // The Sound objects loading or playing (ScriptSound.cpp keeps it): they live while they do.
+    std::vector<avm1::Object*> ActiveSounds;
 
 private:
     // A queued load: variables or a movie into a clip (or a text field, for variables), or into
