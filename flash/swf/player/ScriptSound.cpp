@@ -28,6 +28,7 @@ namespace {
 // Plays at once over the whole movie, and Sound objects loading or playing: more are refused.
 constexpr size_t MaxPlays = 32;
 constexpr size_t MaxActiveSounds = 64;
+constexpr size_t MaxLoadsPerFrame = 64;
 
 // One play of a sound: started at StartMs on the player's clock from OffsetMs into the sound, for
 // LengthMs (all its loops); NaN while the sound is still loading.
@@ -592,13 +593,25 @@ void Arrive(Runtime& Rt, Object& Self, SoundState& S)
 
 void RunSounds(Runtime& Rt)
 {
+    // Files arrive, and those their handlers ask for arrive too, up to so many a frame.
+    size_t Loads = 0;
+    for (bool More = true; More && Loads < MaxLoadsPerFrame;) {
+        More = false;
+        const std::vector<Object*> Sounds = Rt.ActiveSounds;
+        for (Object* O : Sounds) {
+            SoundState* S = O->PartOf<SoundState>();
+            if (S && S->Load == SoundState::LoadState::Pending && Loads < MaxLoadsPerFrame) {
+                Arrive(Rt, *O, *S);
+                ++Loads;
+                More = true;
+            }
+        }
+    }
     const std::vector<Object*> Sounds = Rt.ActiveSounds;
     for (Object* O : Sounds) {
         SoundState* S = O->PartOf<SoundState>();
         if (!S)
             continue;
-        if (S->Load == SoundState::LoadState::Pending)
-            Arrive(Rt, *O, *S);
         const double Now = Rt.TimerMs();
         size_t Ended = 0;
         std::erase_if(S->Plays, [&](const Play& P) {
