@@ -19,12 +19,6 @@ std::optional<Value> TryMethod(Realm& R, Object& O, std::string_view Name)
     return std::nullopt;
 }
 
-// Whether O has a toString or a valueOf (an object without them converts to undefined).
-bool HasConversions(Realm& R, Object& O)
-{
-    return R.Get(O, "toString").IsObject() || R.Get(O, "valueOf").IsObject();
-}
-
 }  // namespace
 
 Value ToPrimitive(Realm& R, const Value& V, Hint H)
@@ -38,8 +32,6 @@ Value ToPrimitive(Realm& R, const Value& V, Hint H)
     if (H == Hint::String) {
         if (std::optional<std::string> Text = O.OwnText())
             return Value(std::move(*Text));
-        if (!HasConversions(R, O))
-            return Value();  // neither method at all: undefined
         ++Depth;
         std::optional<Value> S = R.CallMethod(O, "toString");
         --Depth;
@@ -106,11 +98,8 @@ bool Equals2(Realm& R, const Value& A, const Value& B)
     auto Nullish = [](Type T) { return T == Type::Undefined || T == Type::Null; };
     if (Nullish(TA) && Nullish(TB))
         return true;
-    if (Nullish(TA) || Nullish(TB)) {
-        // An object without toString and valueOf stands for undefined.
-        Object* O = (TA == Type::Object ? A : B).ObjectOrNull();
-        return O && !O->OwnText() && !HasConversions(R, *O);
-    }
+    if (Nullish(TA) || Nullish(TB))
+        return false;
     if (TA == Type::Boolean)
         return Equals2(R, Value(A.AsBoolean() ? 1.0 : 0.0), B);
     if (TB == Type::Boolean)
