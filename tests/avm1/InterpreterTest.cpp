@@ -135,6 +135,12 @@ TEST(Avm1Interpreter, VersionDependentOperators)
         // Equality: Equals2 converts, StrictEquals does not.
         {6, Asm().Push("5", 5).Equals2().Trace().Push("5", 5).StrictEquals().Trace().Take(), {"true", "false"}},
         {6, Asm().Push(swf::Null).Push(swf::Undefined).Equals2().Trace().Take(), {"true"}},
+        // An object without toString and valueOf (no prototype) converts to undefined and equals it.
+        {7, Asm().Push("o", 0).InitObject().SetVariable().Push("o").GetVariable().Push("__proto__").Push(swf::Null)
+                .SetMember().Push("o").GetVariable().Push("").Add2().Trace().Push("o").GetVariable()
+                .Push(swf::Undefined).Equals2().Trace().Push(0).InitObject().Push(swf::Undefined).Equals2().Trace()
+                .Take(),
+         {"undefined", "true", "false"}},
         // Strings by characters from SWF 6: "工作" is two characters, six bytes.
         {6, Asm().Push("工作室").StringLength().Trace().Push("工作室", 2, 1).StringExtract().Trace().Take(), {"3", "作"}},
         {5, Asm().Push("工作室").StringLength().Trace().Take(), {"9"}},

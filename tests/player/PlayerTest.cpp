@@ -1568,6 +1568,90 @@ TEST(Player, LoadedVariablesArriveNextFrameAndRunTheDataEvent)
     EXPECT_EQ(R.Warnings, Lines{});
 }
 
+// Sound: the objects of one clip share its mix (the objects made without one share the movie's),
+// and the pan reads back from the levels setPan and setTransform leave.
+TEST(Player, SoundMixBelongsToTheTargetClip)
+{
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    Asm A;
+    A.Push("a", "kid", 1, "Sound").NewObject().SetVariable();
+    A.Push("b").Push("kid").GetVariable().Push(1, "Sound").NewObject().SetVariable();
+    A.Push(40, 1, "a").GetVariable().Push("setVolume").CallMethod().Pop();
+    A.Push(0, "b").GetVariable().Push("getVolume").CallMethod().Trace();
+    for (double Pan : {50.0, -50.0, 200.5, -200.0, NaN}) {
+        A.Push(Pan, 1, "a").GetVariable().Push("setPan").CallMethod().Pop();
+        A.Push(0, "b").GetVariable().Push("getPan").CallMethod().Trace();
+    }
+    A.Push("ll", 30, "rr", 100, 2).InitObject().Push(1, "a").GetVariable().Push("setTransform").CallMethod().Pop();
+    A.Push(0, "b").GetVariable().Push("getPan").CallMethod().Trace();
+    A.Push("g", 0, "Sound").NewObject().SetVariable();
+    A.Push(7, 1, "g").GetVariable().Push("setVolume").CallMethod().Pop();
+    A.Push(0, 0, "Sound").NewObject().Push("getVolume").CallMethod().Trace();
+    A.Push(0, "b").GetVariable().Push("getVolume").CallMethod().Trace();
+    A.Push(0, "nobody", 1, "Sound").NewObject().Push("getVolume").CallMethod().TypeOf().Trace();
+    auto Swf = Encode({Sprite(10, {ShowFrame{}}), Place(1, 10, "kid"), Script(A.Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"40", "50", "-50", "0", "0", "2147483448", "70", "7", "40", "undefined"}));
+}
+
+// An attached sound lasts its samples at its rate; its plays run on the player's clock and each
+// one that ends calls onSoundComplete. position is the latest play's.
+TEST(Player, SoundPlaysRunOnTheClock)
+{
+    UnknownTag Beep;  // DefineSound 7: uncompressed, 11025 Hz, 16-bit mono, 11025 samples
+    Beep.Code = 14;
+    Beep.Body = {7, 0, 0x06, 0x11, 0x2B, 0, 0, 0, 0};
+    Asm A;
+    A.Push("s", 0, "Sound").NewObject().SetVariable();
+    A.Push("BEEP", 1, "s").GetVariable().Push("attachSound").CallMethod().Pop();
+    A.Push(0, "s").GetVariable().Push("getDuration").CallMethod().Trace();
+    A.Push("s").GetVariable().Push("position").GetMember().Trace();
+    A.Push("s").GetVariable().Push("onSoundComplete")
+        .DefineFunction("", {}, Asm().Push("done ").Push("s").GetVariable().Push("position").GetMember().Add2().Trace().Take())
+        .SetMember();
+    A.Push(0.5, 1, "s").GetVariable().Push("start").CallMethod().Pop();
+    A.Push(2, 0, 2, "s").GetVariable().Push("start").CallMethod().Pop();
+    auto Swf = Encode({Beep, ExportAssets{{{7, "beep"}}}, Script(A.Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    // Frames come every 83 ms from 0 ms.
+    EXPECT_EQ(R.Frames(1), (Lines{"1000", "0"}));
+    EXPECT_EQ(R.Frames(5), Lines{}) << "up to 417 ms";
+    const Lines Half = R.Frames(3);  // 500 to 667 ms: the half second from 0.5 s has played
+    ASSERT_EQ(Half.size(), 1u);
+    EXPECT_TRUE(Half[0] == "done 500" || Half[0] == "done 583") << Half[0];
+    EXPECT_EQ(R.Frames(14), Lines{}) << "up to 1833 ms";
+    EXPECT_EQ(R.Frames(4), Lines{"done 1000"}) << "two loops of the whole second by 2083 ms";
+}
+
+// loadSound: the MP3 file arrives at the end of the frame; its ID3 tag comes first (onID3), then
+// onLoad(true) with the duration its frames make. A missing file gives onLoad(false).
+TEST(Player, SoundLoadsMp3Files)
+{
+    std::string Mp3 = std::string("ID3\x03\0\0\0\0\0\x0D", 10) + std::string("TIT2\0\0\0\x03\0\0\0Hi", 13);
+    for (int I = 0; I < 10; ++I)  // MPEG 1 layer III frames of 1152 samples, 128 kbit/s at 44.1 kHz
+        Mp3 += std::string("\xFF\xFB\x90\0", 4) + std::string(413, '\0');
+    testfiles::ScratchFolder Folder;
+    Folder.Write("a.mp3", Mp3);
+    Asm A;
+    A.Push("s", 0, "Sound").NewObject().SetVariable();
+    A.Push("s").GetVariable().Push("onID3")
+        .DefineFunction("", {}, Asm().Push("s").GetVariable().Push("id3").GetMember().Push("songname").GetMember().Trace().Take())
+        .SetMember();
+    A.Push("s").GetVariable().Push("onLoad")
+        .DefineFunction("", {"ok"}, Asm().Push("ok").GetVariable().Trace().Push("s").GetVariable().Push("duration")
+                                        .GetMember().Trace().Take())
+        .SetMember();
+    A.Push(false, "a.mp3", 2, "s").GetVariable().Push("loadSound").CallMethod().Pop();
+    A.Push("m", 0, "Sound").NewObject().SetVariable();
+    A.Push("m").GetVariable().Push("onLoad").DefineFunction("", {"ok"}, Asm().Push("ok").GetVariable().Trace().Take())
+        .SetMember();
+    A.Push("missing.mp3", 1, "m").GetVariable().Push("loadSound").CallMethod().Pop();
+    A.Push("s").GetVariable().Push("duration").GetMember().TypeOf().Trace();
+    auto Swf = Encode({Script(A.Stop().Take()), ShowFrame{}});
+    LoadingSession R(Swf, Folder);
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined", "Hi", "true", "261", "false"}));
+}
+
 // XML.load: the file's text reaches the object at the end of the frame that asked (files arrive
 // between frames), parsed by the default onData; a file that is missing leaves it not loaded.
 // sendAndLoad's reply (the file) goes to its target.

@@ -98,8 +98,11 @@ bool Equals2(Realm& R, const Value& A, const Value& B)
     auto Nullish = [](Type T) { return T == Type::Undefined || T == Type::Null; };
     if (Nullish(TA) && Nullish(TB))
         return true;
-    if (Nullish(TA) || Nullish(TB))
-        return false;
+    if (Nullish(TA) || Nullish(TB)) {
+        // An object without toString and valueOf converts to undefined, and so equals it.
+        Object* O = (TA == Type::Object ? A : B).ObjectOrNull();
+        return O && !O->OwnText() && !R.Get(*O, "toString").IsObject() && !R.Get(*O, "valueOf").IsObject();
+    }
     if (TA == Type::Boolean)
         return Equals2(R, Value(A.AsBoolean() ? 1.0 : 0.0), B);
     if (TB == Type::Boolean)

@@ -87,6 +87,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallBitmapData(*this);
     InstallClipLoader(*this);
     InstallTextSnapshot(*this);
+    InstallSound(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     FSources[FMovies.front().get()].Url = FOptions.Url;
     LoadImports(*FMovies.front());
@@ -347,6 +348,8 @@ void Runtime::Advance()
     FMachine.RunDeferred();
     RunScripts();
     RunDataLoads();
+    RunScripts();
+    RunSounds(*this);
     RunScripts();
     Collect();
 }
@@ -644,6 +647,8 @@ void Runtime::Collect()
             T.Mark(I.Loader);
             T.Mark(static_cast<avm1::Object*>(I.Target));
         }
+        for (avm1::Object* S : ActiveSounds)
+            T.Mark(S);
         for (Clip* R : Roots())
             MarkTree(T, *R);
     });

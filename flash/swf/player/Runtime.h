@@ -22,6 +22,13 @@ namespace swf::player {
 
 class Runtime;
 
+// How a clip's sounds (or the movie's, globally) are mixed: volume and the four channel levels, in
+// percent, as the Sound class sets them.
+struct SoundMix {
+    int32_t Volume = 100;
+    int32_t LL = 100, LR = 0, RL = 0, RR = 100;  // left to left, left to right, ...
+};
+
 // What clips and text fields share as scripts see them: a placement in a parent clip.
 class PlacedObject {
 public:
@@ -72,6 +79,7 @@ public:
     bool LoadDone = false;  // its load clip event has run
     bool LockRoot = false;  // _lockroot
     bool Constructed = false;  // the class registered for its sprite has had its turn
+    SoundMix Sound;  // shared by the Sound objects made for this clip
 
 private:
     Runtime& FRuntime;
@@ -194,6 +202,9 @@ void InstallDrawing(avm1::Realm& R, avm1::Object& ClipProto);  // ScriptDrawing.
 void InstallTextSnapshot(Runtime& R);  // ScriptTextSnapshot.cpp
 // MovieClip.getTextSnapshot (ScriptTextSnapshot.cpp)
 avm1::Value GetTextSnapshotMethod(avm1::CallArgs& A);
+void InstallSound(Runtime& R);  // ScriptSound.cpp
+// Once a frame: sounds asked to load arrive and sounds that have played to their end report it.
+void RunSounds(Runtime& R);
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
 // The values a TextFormat (or any object with its properties) sets.
@@ -233,6 +244,7 @@ public:
     struct StageSettings {
         bool FocusRect = true;     // _focusrect
         int32_t SoundBufTime = 5;  // _soundbuftime, seconds
+        SoundMix Sound;            // of the Sound objects made without a clip
     };
     StageSettings& Settings() { return FSettings; }
     const TimelineDef& EmptyTimeline() const { return FEmptyTimeline; }  // one empty frame
@@ -304,6 +316,8 @@ public:
     size_t FileBytes(const Clip& C) const;
     void SetFileBytes(size_t Bytes) { FSources[FMovies.front().get()].FileBytes = Bytes; }
     const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
+    // The Sound objects loading or playing (ScriptSound.cpp keeps it): they live while they do.
+    std::vector<avm1::Object*> ActiveSounds;
 
 private:
     // A queued load: variables or a movie into a clip (or a text field, for variables), or into
