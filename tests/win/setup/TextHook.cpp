@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AppendLine.h"
+#include "WinText.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ void Append(HWND Wnd, const wchar_t* Text)
     wchar_t Class[64] = {};
     GetClassNameW(Wnd, Class, 64);
     const std::wstring Line = std::wstring(Class) + L"\t" + (Text ? Text : L"");
-    const int Bytes = WideCharToMultiByte(CP_UTF8, 0, Line.c_str(), int(Line.size()), nullptr, 0, nullptr, nullptr);
-    std::string Utf8(size_t(Bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Line.c_str(), int(Line.size()), Utf8.data(), Bytes, nullptr, nullptr);
-    AppendLine(L"TEXTHOOK_LOG", Utf8);
+    AppendLine(L"TEXTHOOK_LOG", wintext::WideToUtf8(Line));
 }
 
 }  // namespace
