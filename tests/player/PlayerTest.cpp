@@ -507,7 +507,8 @@ TEST(Player, DrawingAndSetMask)
 }
 
 // hitTest by box and by shape, getBounds against getRect, and points mapped between a clip's
-// space and the stage's, with the arguments that leave a point as it is.
+// space and the stage's, with the arguments that leave a point as it is. (CallOn takes the
+// arguments last first.)
 TEST(Player, HitTestsAndPointMapping)
 {
     Asm A;
@@ -533,7 +534,7 @@ TEST(Player, HitTestsAndPointMapping)
         bool Shape;
     } Points[] = {{120, 70, true}, {99, 70, false}, {96, 70, true}, {90, 70, true}, {146, 95, false}, {150, 95, false}};
     for (const auto& P : Points)
-        CallOn(A, "a", "hitTest", P.X, P.Y, P.Shape).Trace();
+        CallOn(A, "a", "hitTest", P.Shape, P.Y, P.X).Trace();
     CallOn(A, "a", "hitTest", "far").Trace();
     CallOn(A, "a", "hitTest", "").Trace();
     A.Push(0, "a").GetVariable().Push("getBounds").CallMethod().Push("xMin").GetMember().Trace();

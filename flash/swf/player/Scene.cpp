@@ -462,16 +462,14 @@ void Scene::Render(const Clip& Root, render::Canvas& Target)
 
 void Scene::Render(const Clip& Root, render::Canvas& Target, const Transform2D& Stage, Rgba Background)
 {
-    Target.Clear(Background);
-    FFilterScale = std::sqrt(std::abs(Stage.A * Stage.D - Stage.B * Stage.C)) * Twips;
-    Surface Onto(Target, *this);
-    FStage = Stage;
-    Paint(Root, Onto, Stage, ColorXform{});
+    Render(std::vector<const Clip*>{&Root}, Target, Stage, Background);
 }
 
 void Scene::Render(const std::vector<const Clip*>& Levels, render::Canvas& Target, const Transform2D& Stage, Rgba Background)
 {
     Target.Clear(Background);
+    FFilterScale = std::sqrt(std::abs(Stage.A * Stage.D - Stage.B * Stage.C)) * Twips;
+    FStage = Stage;
     Surface Onto(Target, *this);
     for (const Clip* Root : Levels)
         Paint(*Root, Onto, Stage, ColorXform{});
