@@ -10,6 +10,7 @@
 #include "Builtins.h"
 #include "Operators.h"
 #include "Realm.h"
+#include "XmlText.h"
 
 namespace swf::avm1 {
 
@@ -47,16 +48,7 @@ std::string EscapeXml(std::string_view S)
 {
     std::string Out;
     Out.reserve(S.size());
-    for (char C : S) {
-        switch (C) {
-        case '&': Out += "&amp;"; break;
-        case '<': Out += "&lt;"; break;
-        case '>': Out += "&gt;"; break;
-        case '"': Out += "&quot;"; break;
-        case '\'': Out += "&apos;"; break;
-        default: Out += C;
-        }
-    }
+    AppendXmlEscaped(Out, S);
     return Out;
 }
 

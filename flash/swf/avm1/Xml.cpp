@@ -17,8 +17,23 @@
 #include "Realm.h"
 #include "Utf8.h"
 #include "Work.h"
+#include "XmlText.h"
 
 namespace swf::avm1 {
+
+void AppendXmlEscaped(std::string& Out, std::string_view S)
+{
+    for (char C : S) {
+        switch (C) {
+        case '&': Out += "&amp;"; break;
+        case '<': Out += "&lt;"; break;
+        case '>': Out += "&gt;"; break;
+        case '"': Out += "&quot;"; break;
+        case '\'': Out += "&apos;"; break;
+        default: Out += C;
+        }
+    }
+}
 
 namespace {
 
@@ -218,20 +233,6 @@ std::string Unescape(std::string_view S)
     return Out;
 }
 
-void AppendEscaped(std::string& Out, std::string_view S)
-{
-    for (char C : S) {
-        switch (C) {
-        case '&': Out += "&amp;"; break;
-        case '<': Out += "&lt;"; break;
-        case '>': Out += "&gt;"; break;
-        case '"': Out += "&quot;"; break;
-        case '\'': Out += "&apos;"; break;
-        default: Out += C;
-        }
-    }
-}
-
 // ---- Printing ----
 
 // The attributes in for..in order: the parser makes them last first, so a parsed element prints
@@ -245,7 +246,7 @@ void AppendOpenTag(Realm& R, std::string& Out, XmlNode& N)
             Out += ' ';
             Out += Name;
             Out += "=\"";
-            AppendEscaped(Out, ToString(R, R.Get(*N.Attributes, Name)));
+            AppendXmlEscaped(Out, ToString(R, R.Get(*N.Attributes, Name)));
             Out += '"';
         }
     }
@@ -269,7 +270,7 @@ std::string NodeText(Realm& R, XmlNode& Root)
             Work::Charge(64);
             if (N.Type != ElementNode) {
                 if (!N.NodeValue.IsNull() && !N.NodeValue.IsUndefined())
-                    AppendEscaped(Out, ToString(R, N.NodeValue));
+                    AppendXmlEscaped(Out, ToString(R, N.NodeValue));
                 Stack.pop_back();
                 continue;
             }
