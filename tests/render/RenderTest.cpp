@@ -1118,3 +1118,31 @@ TEST(Raster, TheCoverageCacheStaysWithinItsBytes)
     EXPECT_LE(Most, size_t(64 * 1024));
     EXPECT_GT(Most, size_t(16 * 1024));
 }
+
+// FreeType's stroker skips a curve whose points lie within a unit of 1/64 pixel without starting
+// the subpath's borders; a subpath of nothing else must not reach its end unstarted.
+TEST(Raster, StrokesOfSubpixelCurvesAreSafe)
+{
+    const double U = 1.0 / 64;
+    struct Case {
+        const char* Name;
+        bool Closed;
+        Cap Caps;
+    } Cases[] = {{"open, round caps", false, Cap::Round}, {"open, no caps", false, Cap::None}, {"closed", true, Cap::Round}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        Path P;
+        P.MoveTo({10, 10});
+        P.QuadTo({10 + U, 10}, {10 + U, 10 + U});
+        P.QuadTo({10 + 2 * U, 10 + U}, {10 + 2 * U, 10});
+        if (K.Closed)
+            P.Close();
+        P.MoveTo({20, 20});  // a later contour still draws
+        P.LineTo({30, 20});
+        Canvas C(40, 40);
+        BlendSink Ink(C);
+        StrokePath(P, StrokeStyle{4, K.Caps, Join::Round, 3}, 40, 40, Ink);
+        EXPECT_NE(C.Pixel(25, 20), 0u);
+        EXPECT_EQ(C.Pixel(25, 30), 0u);
+    }
+}

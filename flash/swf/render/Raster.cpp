@@ -748,6 +748,14 @@ FT_Stroker_LineJoin FtJoin(Join J)
     }
 }
 
+// FreeType's stroker passes over a curve this small without starting the subpath's borders, and
+// ends such a subpath out of bounds; it is stroked as a line instead.
+bool Tiny(FT_Vector A, FT_Vector C, FT_Vector B)
+{
+    auto Small = [](FT_Pos D) { return D > -2 && D < 2; };
+    return Small(A.x - C.x) && Small(A.y - C.y) && Small(C.x - B.x) && Small(C.y - B.y);
+}
+
 // Pieces of a long subpath are stroked separately so that no exported outline passes the
 // FreeType point limit; the generous bound per segment covers joins, arcs and caps.
 constexpr size_t SegmentsPerPiece = 256;
@@ -798,7 +806,7 @@ void StrokePath(const Path& Original, const StrokeStyle& Style, int ClipW, int C
             continue;
         if (Overflows(Pending + std::min(C.Count, 2 * SegmentsPerPiece + 1)))
             Flush();
-        // Degenerate segments are dropped; curves with a control point on an end are lines.
+        // Degenerate segments are dropped; tiny curves and those with a control point on an end are lines.
         size_t I = C.First;
         const size_t End = C.First + C.Count;
         FT_Vector Start = ToFt(Pts[I]);
@@ -830,7 +838,8 @@ void StrokePath(const Path& Original, const StrokeStyle& Style, int ClipW, int C
                 continue;
             if (!Open)
                 Begin(Last, AsOpen);
-            if (Curve && !((Ctl.x == Last.x && Ctl.y == Last.y) || (Ctl.x == To.x && Ctl.y == To.y)))
+            if (Curve && !((Ctl.x == Last.x && Ctl.y == Last.y) || (Ctl.x == To.x && Ctl.y == To.y)) &&
+                !Tiny(Last, Ctl, To))
                 FT_Stroker_ConicTo(S, &Ctl, &To);
             else
                 FT_Stroker_LineTo(S, &To);
