@@ -7,7 +7,7 @@
 #                last subtitle is drawn
 #   make fuzz    run the libFuzzer targets under ASan/UBSan (FUZZ_SECONDS each, default 60)
 #   make bench   run the benchmarks (bench_osd, bench_swf, bench_player, then bench_shockwave,
-#                bench_frames, bench_flashhost and bench_engine under Wine)
+#                bench_frames, measure_quality, bench_flashhost and bench_engine under Wine)
 #   make movies  rewrite the two subtitle movies from tools/movie (the build checks they are current)
 #   make background  rewrite the setup wizard's background picture from tools/setupart (checked likewise)
 #   make icon    rewrite the product icon of the three programs from tools/setupart (checked likewise)
@@ -55,6 +55,7 @@ bench: all
 	@build/native/tests/bench/bench_player
 	@tools/winrun.sh build/$(WINARCH)/tests/win/bench_shockwave.exe
 	@tools/winrun.sh build/$(WINARCH)/tests/ocx/bench_frames.exe
+	@tools/winrun.sh build/$(WINARCH)/tests/osd/measure_quality.exe
 	@tools/winrun.sh regsvr32 /s "$$(echo "Z:$(CURDIR)/dist/$(WINARCH)/Flash85.ocx" | tr / '\\')"
 	@tools/winrun.sh build/$(WINARCH)/tests/ocx/bench_flashhost.exe
 	@tools/winrun.sh build/$(WINARCH)/tests/osd/bench_engine.exe dist/$(WINARCH)/Flash85.ocx \
