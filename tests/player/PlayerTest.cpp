@@ -607,7 +607,8 @@ TEST(Player, FiltersAreKeptAsCopies)
     EXPECT_EQ(Kid->Place.Filters[1].Type, FilterParams::Glow);
 }
 
-// blendMode reads as its name and is set by name or number (anything else changes nothing);
+// blendMode reads as its name and is set by name, by number (its low byte) or to normal by null
+// (anything else changes nothing);
 // cacheAsBitmap is a flag. A clip in invert mode shows what lies under it inverted.
 TEST(Player, BlendModeAndCacheAsBitmap)
 {
@@ -618,6 +619,10 @@ TEST(Player, BlendModeAndCacheAsBitmap)
     Kid(A).Push("blendMode").GetMember().Trace();
     Kid(A).Push("blendMode", "bogus").SetMember();
     Kid(A).Push("blendMode").GetMember().Trace();
+    for (const PushValue& V : {PushValue::Boolean(true), PushValue::Integer(256 + 5), PushValue::Null()}) {
+        Kid(A).Push(std::vector<PushValue>{PushValue::String("blendMode"), V}).SetMember();
+        Kid(A).Push("blendMode").GetMember().Trace();
+    }
     Kid(A).Push("blendMode", "invert").SetMember();
     Kid(A).Push("blendMode").GetMember().Trace();
     Kid(A).Push("cacheAsBitmap").GetMember().Trace();
@@ -626,7 +631,7 @@ TEST(Player, BlendModeAndCacheAsBitmap)
     auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
                        Script(A.Take()), ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{"normal", "multiply", "multiply", "invert", "false", "true"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"normal", "multiply", "multiply", "multiply", "lighten", "normal", "invert", "false", "true"}));
     render::Canvas C(200, 100);
     R.P->Render(C);
     EXPECT_EQ(C.Pixel(2, 2), 0xFF000000u);  // the white stage inverted

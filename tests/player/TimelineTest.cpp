@@ -170,6 +170,39 @@ TEST(Timeline, GotoBackKeepsInstancesBothStatesShareAndForwardSkipsScripts)
     EXPECT_EQ(Root.CurrentFrame(), 3);
 }
 
+// A move from the timeline sets the matrix and colour transform of an instance until a script
+// has set either; then it sets neither, and the rest of the placement still applies.
+TEST(Timeline, ScriptSetTransformsOutlastTimelineMoves)
+{
+    Movie Mv = ThreeFrames();
+    for (TypedTag& T : Mv.Tags)
+        if (auto* P = std::get_if<PlaceObject2>(&T.Value); P && P->Move) {
+            CxForm Red;
+            Red.HasAdd = true;
+            Red.RedAdd = 255;
+            P->ColorTransform = Red;
+            P->Ratio = 7;
+        }
+    Library Lib(Mv);
+    for (const bool Scripted : {false, true}) {
+        SCOPED_TRACE(Scripted ? "set by a script" : "never set by a script");
+        Clip Root(Lib, Lib.Root(), nullptr);
+        Tick(Root);
+        DisplayObject* Kid = Root.ChildAt(1);
+        ASSERT_TRUE(Kid);
+        Kid->Place.Transform.TranslateX = 77;
+        Kid->Place.ColorTransform.AlphaMult = 64;
+        Kid->Place.ColorTransform.HasMult = true;
+        Kid->ScriptControlled = Scripted;
+        Tick(Root);  // frame 2 moves it to 200, red
+        ASSERT_EQ(Root.ChildAt(1), Kid);
+        EXPECT_EQ(Kid->Place.Transform.TranslateX, Scripted ? 77 : 200);
+        EXPECT_EQ(Kid->Place.ColorTransform.RedAdd, Scripted ? 0 : 255);
+        EXPECT_EQ(Kid->Place.ColorTransform.AlphaMult, Scripted ? 64 : 256);
+        EXPECT_EQ(Kid->Place.Ratio, 7);
+    }
+}
+
 TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
 {
     Movie M;

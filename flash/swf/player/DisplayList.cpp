@@ -251,8 +251,10 @@ void Clip::Apply(const Control& C, int Frame)
             return;
         Placement P = Child->Place;
         Merge(P, C);
-        if (Child->ScriptControlled)
+        if (Child->ScriptControlled) {
             P.Transform = Child->Place.Transform;
+            P.ColorTransform = Child->Place.ColorTransform;
+        }
         if (C.Type == Control::Replace && C.CharacterId != P.CharacterId) {
             P.CharacterId = C.CharacterId;
             const bool ScriptControlled = Child->ScriptControlled, Visible = Child->Visible;

@@ -146,7 +146,7 @@ struct DisplayObject {
     int32_t Depth = 0;  // the timeline's depths; a script's depth d is d + 16384
     Placement Place;
     std::optional<ScriptParts> Parts;
-    bool ScriptControlled = false;  // a script moved it: the timeline no longer sets its transform
+    bool ScriptControlled = false;  // a script moved or coloured it: the timeline no longer sets either
     bool Visible = true;            // scripts' _visible: hidden, it and its subtree neither paint nor mask
     BindingRef Binding;             // a text field's script object
     std::unique_ptr<Clip> Sprite;   // when the character is a sprite

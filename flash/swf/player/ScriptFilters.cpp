@@ -79,8 +79,15 @@ void SetBlendMode(Realm& R, Object& O, const Value& V)
             }
         return;
     }
-    const double N = avm1::ToNumber(R, V);
-    if (N >= 1 && N < double(std::size(BlendNames)))
+    // Nothing is normal; a number counts by its low byte; other values leave the mode as it is.
+    if (V.IsUndefined() || V.IsNull()) {
+        H->Place.BlendMode = 1;
+        return;
+    }
+    if (!V.IsNumber())
+        return;
+    const uint32_t N = uint32_t(avm1::ToInt32(R, V)) & 0xFF;
+    if (N < std::size(BlendNames))
         H->Place.BlendMode = uint8_t(N);
 }
 
