@@ -399,6 +399,25 @@ private:
         Styles(T.Geometry.Styles, L, T.Version);
         Records(T.Geometry.Records, L, T.Version);
     }
+    void Details(const DefineMorphShape& T, int L)
+    {
+        Line(L, Fmt("id %u, bounds ", T.Id) + RectText(T.StartBounds) + " to " + RectText(T.EndBounds));
+        if (T.Version == 2) {
+            Line(L, "edge bounds " + RectText(T.StartEdgeBounds) + " to " + RectText(T.EndEdgeBounds));
+            Line(L, Fmt("flags 0x%02X: ", T.Flags2) +
+                        AllFlags(T.Flags2, {{0x02, "UsesNonScalingStrokes"}, {0x01, "UsesScalingStrokes"}}));
+        }
+        for (int End = 0; End < 2; ++End) {
+            StyleArrays A;
+            for (const MorphFillStyle& F : T.Styles.Fills)
+                A.Fills.push_back(End ? F.End : F.Start);
+            for (const MorphLineStyle& Ln : T.Styles.Lines)
+                A.Lines.push_back(End ? Ln.End : Ln.Start);
+            Line(L, End ? "end:" : "start:");
+            Styles(A, L + 1, T.Version == 2 ? 4 : 3);
+            Records(End ? T.EndEdges.Records : T.StartEdges.Records, L + 1, 3);
+        }
+    }
     // The kind of embedded image, with its size when the data shows it: "JPEG 32 x 16 px".
     static std::string ImageText(const std::vector<uint8_t>& D)
     {

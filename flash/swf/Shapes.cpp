@@ -288,6 +288,144 @@ void WriteRecords(Writer& W, const Shape& S, unsigned FillBits, unsigned LineBit
     W.Flush();
 }
 
+// MORPHFILLSTYLE: the type once, then each part in start then end form. The gradient's count byte
+// holds the spread and interpolation modes in its high bits, as GRADIENT does.
+MorphFillStyle ReadMorphFill(Reader& R)
+{
+    MorphFillStyle M;
+    FillStyle &S = M.Start, &E = M.End;
+    const size_t At = R.Offset();
+    S.Type = E.Type = R.UI8();
+    if (S.Type == FillType::Solid) {
+        S.Color = ReadRgba(R);
+        E.Color = ReadRgba(R);
+    } else if (IsGradientFill(S.Type)) {
+        S.Transform = ReadMatrix(R);
+        E.Transform = ReadMatrix(R);
+        S.Grad.SpreadMode = E.Grad.SpreadMode = static_cast<uint8_t>(R.UB(2));
+        S.Grad.InterpolationMode = E.Grad.InterpolationMode = static_cast<uint8_t>(R.UB(2));
+        const unsigned N = R.UB(4);
+        for (unsigned I = 0; I < N; ++I) {
+            GradRecord& A = S.Grad.Records.emplace_back();
+            A.Ratio = R.UI8();
+            A.Color = ReadRgba(R);
+            GradRecord& B = E.Grad.Records.emplace_back();
+            B.Ratio = R.UI8();
+            B.Color = ReadRgba(R);
+        }
+        if (S.Type == FillType::FocalGradient) {
+            S.Grad.FocalPoint = R.Fixed8();
+            E.Grad.FocalPoint = R.Fixed8();
+        }
+    } else if (IsBitmapFill(S.Type)) {
+        S.BitmapId = E.BitmapId = R.UI16();
+        S.Transform = ReadMatrix(R);
+        E.Transform = ReadMatrix(R);
+    } else {
+        throw SwfError(At, "unknown morph fill style type " + std::to_string(S.Type));
+    }
+    return M;
+}
+
+void WriteMorphFill(Writer& W, const MorphFillStyle& M)
+{
+    const FillStyle &S = M.Start, &E = M.End;
+    W.Flush();
+    W.UI8(S.Type);
+    if (S.Type == FillType::Solid) {
+        WriteRgba(W, S.Color);
+        WriteRgba(W, E.Color);
+    } else if (IsGradientFill(S.Type)) {
+        if (S.Grad.Records.size() > 15 || S.Grad.SpreadMode > 3 || S.Grad.InterpolationMode > 3)
+            throw SwfError(W.Size(), "morph gradient with more than 15 stops or a bad spread/interpolation mode");
+        if (E.Grad.Records.size() != S.Grad.Records.size())
+            throw SwfError(W.Size(), "morph gradient with different stop counts at its start and end");
+        WriteMatrix(W, S.Transform);
+        WriteMatrix(W, E.Transform);
+        W.UB(2, S.Grad.SpreadMode);
+        W.UB(2, S.Grad.InterpolationMode);
+        W.UB(4, static_cast<uint32_t>(S.Grad.Records.size()));
+        for (size_t I = 0; I < S.Grad.Records.size(); ++I) {
+            W.UI8(S.Grad.Records[I].Ratio);
+            WriteRgba(W, S.Grad.Records[I].Color);
+            W.UI8(E.Grad.Records[I].Ratio);
+            WriteRgba(W, E.Grad.Records[I].Color);
+        }
+        if (S.Type == FillType::FocalGradient) {
+            W.Fixed8(S.Grad.FocalPoint);
+            W.Fixed8(E.Grad.FocalPoint);
+        }
+    } else if (IsBitmapFill(S.Type)) {
+        W.UI16(S.BitmapId);
+        WriteMatrix(W, S.Transform);
+        WriteMatrix(W, E.Transform);
+    } else {
+        throw SwfError(W.Size(), "unknown morph fill style type " + std::to_string(S.Type));
+    }
+}
+
+// MORPHLINESTYLE (version 1) and MORPHLINESTYLE2: widths, then colours or (2) flags and a fill.
+MorphLineStyle ReadMorphLine(Reader& R, int MorphVersion)
+{
+    MorphLineStyle M;
+    LineStyle &S = M.Start, &E = M.End;
+    S.Width = R.UI16();
+    E.Width = R.UI16();
+    if (MorphVersion >= 2) {
+        S.StartCap = static_cast<uint8_t>(R.UB(2));
+        S.Join = static_cast<uint8_t>(R.UB(2));
+        S.HasFill = R.UB(1);
+        S.NoHScale = R.UB(1);
+        S.NoVScale = R.UB(1);
+        S.PixelHinting = R.UB(1);
+        S.Reserved = static_cast<uint8_t>(R.UB(5));
+        S.NoClose = R.UB(1);
+        S.EndCap = static_cast<uint8_t>(R.UB(2));
+        if (S.Join == 2)
+            S.MiterLimit = R.UI16();
+        const uint16_t EndWidth = E.Width;
+        E = S;
+        E.Width = EndWidth;
+        if (S.HasFill) {
+            MorphFillStyle F = ReadMorphFill(R);
+            S.Fill = std::move(F.Start);
+            E.Fill = std::move(F.End);
+            return M;
+        }
+    }
+    S.Color = ReadRgba(R);
+    E.Color = ReadRgba(R);
+    return M;
+}
+
+void WriteMorphLine(Writer& W, const MorphLineStyle& M, int MorphVersion)
+{
+    const LineStyle &S = M.Start, &E = M.End;
+    W.UI16(S.Width);
+    W.UI16(E.Width);
+    if (MorphVersion >= 2) {
+        if (S.StartCap > 3 || S.Join > 3 || S.EndCap > 3 || S.Reserved > 31)
+            throw SwfError(W.Size(), "morph line style cap, join or reserved value out of range");
+        W.UB(2, S.StartCap);
+        W.UB(2, S.Join);
+        W.UB(1, S.HasFill);
+        W.UB(1, S.NoHScale);
+        W.UB(1, S.NoVScale);
+        W.UB(1, S.PixelHinting);
+        W.UB(5, S.Reserved);
+        W.UB(1, S.NoClose);
+        W.UB(2, S.EndCap);
+        if (S.Join == 2)
+            W.UI16(S.MiterLimit);
+        if (S.HasFill) {
+            WriteMorphFill(W, MorphFillStyle{S.Fill, E.Fill});
+            return;
+        }
+    }
+    WriteRgba(W, S.Color);
+    WriteRgba(W, E.Color);
+}
+
 }  // namespace
 
 ShapeRecord ShapeRecord::MoveTo(int32_t X, int32_t Y)
@@ -383,6 +521,28 @@ void WriteFillStyle(Writer& W, const FillStyle& F, int ShapeVersion)
     } else {
         throw SwfError(W.Size(), "unknown fill style type " + std::to_string(F.Type));
     }
+}
+
+void ReadMorphStyles(Reader& R, MorphStyles& S, int MorphVersion)
+{
+    R.Align();
+    size_t N = ReadCount(R, true, S.FillCountExtended);
+    for (size_t I = 0; I < N; ++I)
+        S.Fills.push_back(ReadMorphFill(R));
+    N = ReadCount(R, true, S.LineCountExtended);
+    for (size_t I = 0; I < N; ++I)
+        S.Lines.push_back(ReadMorphLine(R, MorphVersion));
+}
+
+void WriteMorphStyles(Writer& W, const MorphStyles& S, int MorphVersion)
+{
+    W.Flush();
+    WriteCount(W, S.Fills.size(), true, S.FillCountExtended, "morph fill styles");
+    for (const MorphFillStyle& F : S.Fills)
+        WriteMorphFill(W, F);
+    WriteCount(W, S.Lines.size(), true, S.LineCountExtended, "morph line styles");
+    for (const MorphLineStyle& L : S.Lines)
+        WriteMorphLine(W, L, MorphVersion);
 }
 
 Shape ReadShapeWithStyle(Reader& R, int ShapeVersion)

@@ -114,6 +114,30 @@ struct Shape {
     bool operator==(const Shape&) const = default;
 };
 
+// Morph shapes (DefineMorphShape, DefineMorphShape2): every style holds its start and end forms as two
+// styles of one type. Both forms share what the format stores once (type, bitmap id, gradient stop
+// count and modes; line caps, joins and flags); encoding takes those from Start. Colours are RGBA.
+// MorphVersion 1 uses MORPHLINESTYLE, 2 MORPHLINESTYLE2.
+struct MorphFillStyle {
+    FillStyle Start, End;
+    bool operator==(const MorphFillStyle&) const = default;
+};
+
+struct MorphLineStyle {
+    LineStyle Start, End;
+    bool operator==(const MorphLineStyle&) const = default;
+};
+
+struct MorphStyles {
+    std::vector<MorphFillStyle> Fills;
+    std::vector<MorphLineStyle> Lines;
+    bool FillCountExtended = false, LineCountExtended = false;
+    bool operator==(const MorphStyles& O) const { return Fills == O.Fills && Lines == O.Lines; }
+};
+
+void ReadMorphStyles(Reader& R, MorphStyles& S, int MorphVersion);
+void WriteMorphStyles(Writer& W, const MorphStyles& S, int MorphVersion);
+
 FillStyle ReadFillStyle(Reader& R, int ShapeVersion);
 void WriteFillStyle(Writer& W, const FillStyle& V, int ShapeVersion);
 

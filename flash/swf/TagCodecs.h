@@ -25,6 +25,7 @@ TagValue DecodeRemoveObject(Reader& R, const TagContext& C);
 TagValue DecodePlaceObject(Reader& R, const TagContext& C);
 TagValue DecodePlaceObject2(Reader& R, const TagContext& C);
 TagValue DecodeDefineShape(Reader& R, const TagContext& C);
+TagValue DecodeDefineMorphShape(Reader& R, const TagContext& C);
 TagValue DecodeDefineSprite(Reader& R, const TagContext& C);
 TagValue DecodeDefineButton(Reader& R, const TagContext& C);
 TagValue DecodeDefineButtonCxform(Reader& R, const TagContext& C);

@@ -53,7 +53,7 @@
     TYPED(39, DefineSprite, DecodeDefineSprite, EncodeDefineSprite)                                    \
     TYPED(43, FrameLabel, DecodeFrameLabel, EncodeFrameLabel)                                          \
     RAW(45, SoundStreamHead2)                                                                          \
-    RAW(46, DefineMorphShape)                                                                          \
+    TYPED(46, DefineMorphShape, DecodeDefineMorphShape, EncodeDefineMorphShape)                        \
     TYPED(48, DefineFont2, DecodeDefineFont2, EncodeDefineFont2)                                       \
     TYPED(56, ExportAssets, DecodeExportAssets, EncodeExportAssets)                                    \
     RAW(57, ImportAssets)                                                                              \
@@ -76,7 +76,7 @@
     RAW(78, DefineScalingGrid)                                                                         \
     RAW(82, DoABC)                                                                                     \
     TYPED(83, DefineShape4, DecodeDefineShape, EncodeDefineShape)                                      \
-    RAW(84, DefineMorphShape2)                                                                         \
+    TYPED(84, DefineMorphShape2, DecodeDefineMorphShape, EncodeDefineMorphShape)                       \
     RAW(86, DefineSceneAndFrameLabelData)                                                              \
     RAW(87, DefineBinaryData)                                                                          \
     TYPED(88, DefineFontName, DecodeDefineFontName, EncodeDefineFontName)                              \

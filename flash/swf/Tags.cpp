@@ -324,6 +324,33 @@ TagValue DecodeDefineShape(Reader& R, const TagContext& C)
     return S;
 }
 
+// The end edges start Offset bytes after the offset field; the start edges must end by then.
+TagValue DecodeDefineMorphShape(Reader& R, const TagContext& C)
+{
+    DefineMorphShape S;
+    S.Version = C.Code == 84 ? 2 : 1;
+    S.Id = R.UI16();
+    S.StartBounds = ReadRect(R);
+    S.EndBounds = ReadRect(R);
+    if (S.Version == 2) {
+        S.StartEdgeBounds = ReadRect(R);
+        S.EndEdgeBounds = ReadRect(R);
+        S.Flags2 = R.UI8();
+    }
+    const uint32_t Offset = R.UI32();
+    const size_t Base = R.Position();
+    if (Offset > R.Remaining())
+        R.Fail("morph shape end edges offset " + std::to_string(Offset) + " past the tag");
+    ReadMorphStyles(R, S.Styles, S.Version);
+    S.StartEdges = ReadGlyphShape(R);
+    const size_t End = Base + Offset;
+    if (R.Position() > End)
+        R.Fail("morph shape start edges run past the end edges offset");
+    R.Skip(End - R.Position());
+    S.EndEdges = ReadGlyphShape(R);
+    return S;
+}
+
 TagValue DecodeDefineSprite(Reader& R, const TagContext& C)
 {
     return ReadSprite(R, C.SwfVersion, C.Nesting, C.Warnings);

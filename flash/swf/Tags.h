@@ -172,6 +172,21 @@ struct DefineShape {
     bool operator==(const DefineShape&) const = default;
 };
 
+// DefineMorphShape (Version 1) and DefineMorphShape2 (Version 2): a shape at its start and end, drawn
+// between the two at a placement's ratio. The end edges follow the start edges edge for edge; their
+// style changes only move. Encoding writes the offset to the end edges itself.
+struct DefineMorphShape {
+    int Version = 1;
+    uint16_t Id = 0;
+    Rect StartBounds, EndBounds;
+    // DefineMorphShape2:
+    Rect StartEdgeBounds, EndEdgeBounds;
+    uint8_t Flags2 = 0;  // reserved bits and UsesNonScalingStrokes 0x02, UsesScalingStrokes 0x01
+    MorphStyles Styles;
+    Shape StartEdges, EndEdges;  // SHAPE: Styles holds only the index bit counts
+    bool operator==(const DefineMorphShape&) const = default;
+};
+
 struct DefineBits {
     uint16_t Id = 0;
     std::vector<uint8_t> JpegData;  // uses the movie's JPEGTables
@@ -431,7 +446,7 @@ struct UnknownTag {
 
 using TagValue = std::variant<EndTag, ShowFrame, SetBackgroundColor, FileAttributes, Metadata, Protect, ScriptLimits,
                               FrameLabel, DoAction, DoInitAction, ExportAssets, RemoveObject, PlaceObject, PlaceObject2,
-                              DefineShape, DefineBits, JpegTables, DefineBitsJpeg, DefineBitsLossless, DefineFont,
+                              DefineShape, DefineMorphShape, DefineBits, JpegTables, DefineBitsJpeg, DefineBitsLossless, DefineFont,
                               DefineFont2, DefineFontInfo, DefineFontName, DefineFontAlignZones, CsmTextSettings,
                               DefineText, DefineEditText, DefineSprite, DefineButton, DefineButtonCxform,
                               UnknownTag>;

@@ -76,6 +76,34 @@ std::vector<TypedTag> ButtonTags()
     return {TypedTag(B1), TypedTag(DefineButtonCxform{90, Cx}), TypedTag(B2)};
 }
 
+// A DefineMorphShape2 from a square with a linear gradient to a wider one, with a line that
+// thickens; the end edges pair a line with a curve.
+std::vector<TypedTag> MorphTags()
+{
+    DefineMorphShape M;
+    M.Version = 2;
+    M.Id = 92;
+    M.StartBounds = M.StartEdgeBounds = Rect{0, 400, 0, 400};
+    M.EndBounds = M.EndEdgeBounds = Rect{0, 800, 0, 400};
+    MorphFillStyle F;
+    F.Start.Type = F.End.Type = FillType::LinearGradient;
+    F.Start.Grad.Records = {{0, Rgba{255, 0, 0, 255}}, {255, Rgba{0, 0, 255, 255}}};
+    F.End.Grad.Records = {{64, Rgba{0, 255, 0, 255}}, {192, Rgba{0, 0, 0, 128}}};
+    F.End.Transform.TranslateX = 400;
+    MorphLineStyle L;
+    L.Start.Width = 20;
+    L.End.Width = 80;
+    M.Styles.Fills = {F};
+    M.Styles.Lines = {L};
+    ShapeRecord First = ShapeRecord::MoveTo(0, 0);
+    First.HasFill0 = First.HasLine = true;
+    First.Fill0 = First.Line = 1;
+    M.StartEdges.Records = {First, ShapeRecord::LineTo(400, 0), ShapeRecord::LineTo(0, 400), ShapeRecord::LineTo(-400, -400)};
+    M.EndEdges.Records = {ShapeRecord::MoveTo(0, 0), ShapeRecord::CurveTo(400, -100, 400, 100), ShapeRecord::LineTo(0, 400),
+                          ShapeRecord::LineTo(-800, -400)};
+    return {TypedTag(M)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +124,7 @@ int main(int argc, char** argv)
         Seeds.Write(V + "stream-cws", Prefixed(Low | 1, Stream));
         TagSeeds(M.Tags, Version, V + "tag");
         TagSeeds(ButtonTags(), Version, V + "button");
+        TagSeeds(MorphTags(), Version, V + "morph");
     }
     Seeds.Done();
     return 0;

@@ -98,6 +98,30 @@ std::vector<uint8_t> SquareShapeBody()
                          "0 00000")});                                               // end
 }
 
+// A DefineMorphShape from a red 100 x 100 twip triangle to a blue one twice as wide: every field
+// written out. The end edges' offset field is at body bytes 13..16.
+std::vector<uint8_t> MorphShapeBody()
+{
+    return Cat({{0x01, 0x00},                                                           // id 1
+                FromBits("01000 00000000 01100100 00000000 01100100"),                 // start RECT 0..100 x 0..100
+                FromBits("01001 000000000 011001000 000000000 001100100"),             // end RECT 0..200 x 0..100
+                {0x16, 0x00, 0x00, 0x00},                                             // end edges 22 bytes on
+                {0x01, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF},         // 1 fill: red to blue
+                {0x00},                                                               // 0 lines
+                FromBits("0001 0000"                                                  // fill bits 1, line bits 0
+                         "0 0 0 0 1 1  00000  1"                                      // move (0 bits), fill0 1
+                         "1 1 0110 0 0 01100100"                                      // horizontal +100
+                         "1 1 0110 0 1 01100100"                                      // vertical +100
+                         "1 1 0110 1 10011100 10011100"                               // -100, -100
+                         "0 00000"),                                                  // end
+                FromBits("0000 0000"                                                  // no style bits
+                         "0 0 0 0 0 1  00000"                                         // move (0 bits)
+                         "1 1 0111 0 0 011001000"                                     // horizontal +200
+                         "1 1 0110 0 1 01100100"                                      // vertical +100
+                         "1 1 0111 1 100111000 110011100"                             // -200, -100
+                         "0 00000")});                                                // end
+}
+
 }  // namespace
 
 TEST(Tags, KnownLayoutsDecodeToTheirFieldsAndEncodeBack)
@@ -132,6 +156,25 @@ TEST(Tags, KnownLayoutsDecodeToTheirFieldsAndEncodeBack)
         Fresh.Geometry.Records = {Start, ShapeRecord::LineTo(100, 0), ShapeRecord::LineTo(0, 100),
                                   ShapeRecord::LineTo(-100, 0), ShapeRecord::LineTo(0, -100)};
         EXPECT_EQ(BodyOf(Fresh), Body);
+    }
+    {
+        const auto Body = MorphShapeBody();
+        const auto M = DecodeAs<DefineMorphShape>(46, Body);
+        EXPECT_EQ(M.Version, 1);
+        EXPECT_EQ(M.StartBounds.XMax, 100);
+        EXPECT_EQ(M.EndBounds.XMax, 200);
+        ASSERT_EQ(M.Styles.Fills.size(), 1u);
+        EXPECT_EQ(M.Styles.Fills[0].Start.Color, (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(M.Styles.Fills[0].End.Color, (Rgba{0, 0, 255, 255}));
+        EXPECT_TRUE(M.Styles.Lines.empty());
+        ASSERT_EQ(M.StartEdges.Records.size(), 4u);
+        EXPECT_EQ(M.StartEdges.Records[0].Fill0, 1u);
+        EXPECT_EQ(M.StartEdges.Records[3].Y, -100);
+        ASSERT_EQ(M.EndEdges.Records.size(), 4u);
+        EXPECT_TRUE(M.EndEdges.Records[0].HasMove);
+        EXPECT_EQ(M.EndEdges.Records[1].X, 200);
+        EXPECT_EQ(M.EndEdges.Records[3].X, -200);
+        EXPECT_EQ(BodyOf(M), Body);
     }
     {
         // PlaceObject2: character 5 at depth 7, translate (20, 40), name "str1".
@@ -410,6 +453,67 @@ TEST(Tags, EveryTypedTagRoundTripsInAMovie)
         Add(S, Version == 1);  // a forced long header where the body is short
     }
 
+    // Morph shapes of both versions: solid, gradient (focal in 2) and bitmap fills, plain and (2)
+    // filled lines, end edges that pair a line with a curve.
+    for (int Version = 1; Version <= 2; ++Version) {
+        DefineMorphShape M;
+        M.Version = Version;
+        M.Id = uint16_t(60 + Version);
+        M.StartBounds = Rect{0, 1000, 0, 1000};
+        M.EndBounds = Rect{-500, 2000, 100, 900};
+        if (Version == 2) {
+            M.StartEdgeBounds = Rect{10, 990, 10, 990};
+            M.EndEdgeBounds = Rect{-490, 1990, 110, 890};
+            M.Flags2 = 0x01;
+        }
+        MorphFillStyle Solid;
+        Solid.Start.Color = Rgba{255, 0, 0, 255};
+        Solid.End.Color = Rgba{0, 0, 255, 100};
+        MorphFillStyle Grad;
+        Grad.Start.Type = Grad.End.Type = Version == 2 ? FillType::FocalGradient : FillType::LinearGradient;
+        Grad.Start.Transform.HasScale = true;
+        Grad.Start.Transform.ScaleX = Grad.Start.Transform.ScaleY = 0x8000;
+        Grad.End.Transform.TranslateX = 400;
+        Grad.Start.Grad.SpreadMode = Grad.End.Grad.SpreadMode = 1;
+        Grad.Start.Grad.Records = {{0, Rgba{1, 2, 3, 4}}, {255, Rgba{5, 6, 7, 8}}};
+        Grad.End.Grad.Records = {{30, Rgba{9, 10, 11, 12}}, {200, Rgba{13, 14, 15, 16}}};
+        if (Version == 2) {
+            Grad.Start.Grad.FocalPoint = 128;
+            Grad.End.Grad.FocalPoint = -64;
+        }
+        MorphFillStyle Bitmap;
+        Bitmap.Start.Type = Bitmap.End.Type = FillType::RepeatingBitmap;
+        Bitmap.Start.BitmapId = Bitmap.End.BitmapId = 4;
+        Bitmap.End.Transform.HasRotate = true;
+        Bitmap.End.Transform.RotateSkew0 = 100;
+        M.Styles.Fills = {Solid, Grad, Bitmap};
+        MorphLineStyle Line;
+        Line.Start.Width = 20;
+        Line.End.Width = 200;
+        Line.Start.Color = Rgba{0, 255, 0, 255};
+        Line.End.Color = Rgba{0, 0, 0, 0};
+        M.Styles.Lines = {Line};
+        if (Version == 2) {
+            MorphLineStyle Filled = Line;
+            Filled.Start.Join = Filled.End.Join = 2;
+            Filled.Start.MiterLimit = Filled.End.MiterLimit = 0x0280;
+            Filled.Start.HasFill = Filled.End.HasFill = true;
+            Filled.Start.Fill = Grad.Start;
+            Filled.End.Fill = Grad.End;
+            Filled.Start.Color = Filled.End.Color = Rgba{};
+            M.Styles.Lines.push_back(Filled);
+        }
+        ShapeRecord First = ShapeRecord::MoveTo(0, 0);
+        First.HasFill0 = First.HasLine = true;
+        First.Fill0 = 2;
+        First.Line = uint32_t(Version);
+        M.StartEdges.Records = {First, ShapeRecord::LineTo(1000, 0), ShapeRecord::LineTo(0, 1000),
+                                ShapeRecord::LineTo(-1000, -1000)};
+        M.EndEdges.Records = {ShapeRecord::MoveTo(-500, 100), ShapeRecord::CurveTo(1250, -100, 1250, 100),
+                              ShapeRecord::LineTo(0, 800), ShapeRecord::LineTo(-2500, -800)};
+        Add(M);
+    }
+
     DefineFont Font1;
     Font1.Id = 20;
     Shape Glyph;
@@ -633,8 +737,19 @@ TEST(Tags, DamagedTagsFailWithTheirOffset)
     std::vector<uint8_t> CutSquare(Square.begin(), Square.end() - 3);
     std::vector<uint8_t> BadFill = Square;
     BadFill[8] = 0x20;  // fill type
+    auto Morph = MorphShapeBody();
+    std::vector<uint8_t> CutMorph(Morph.begin(), Morph.end() - 3);
+    std::vector<uint8_t> FarOffset = Morph, ShortOffset = Morph, BadMorphFill = Morph;
+    FarOffset[13] = 0x40;
+    ShortOffset[13] = 0x15;    // one byte before the start edges end
+    BadMorphFill[18] = 0x20;   // fill type
     const std::vector<Case> Cases = {
         {"shape records cut short", 2, CutSquare, 2 + CutSquare.size() - 1},
+        {"morph end edges cut short", 46, CutMorph, 2 + CutMorph.size() - 1},
+        {"morph end edges offset past the tag", 46, FarOffset, 2 + 17},
+        {"morph start edges past the end edges offset", 46, ShortOffset, 2 + 39},
+        {"unknown morph fill style type", 46, BadMorphFill, 2 + 18},
+        {"morph shape 2 cut in its bounds", 84, {0x01, 0x00, 0x00, 0x00, 0x00}, 2 + 5},
         {"unknown fill style type", 2, BadFill, 2 + 8},
         {"edit text without its variable name terminator", 37, {0x01, 0x00, 0x00, 0x00, 0x00, 'a', 'b'}, 2 + 5},
         {"text record of type 0", 11, {0x04, 0x00, 0x00, 0x00, 0x02, 0x08, 0x40}, 2 + 6},

@@ -286,6 +286,26 @@ void EncodeDefineShape(const DefineShape& S, Writer& W, uint8_t)
     WriteShapeWithStyle(W, S.Geometry, S.Version);
 }
 
+void EncodeDefineMorphShape(const DefineMorphShape& S, Writer& W, uint8_t)
+{
+    if (S.Version != 1 && S.Version != 2)
+        throw SwfError(0, "DefineMorphShape version " + std::to_string(S.Version) + " does not exist");
+    W.UI16(S.Id);
+    WriteRect(W, S.StartBounds);
+    WriteRect(W, S.EndBounds);
+    if (S.Version == 2) {
+        WriteRect(W, S.StartEdgeBounds);
+        WriteRect(W, S.EndEdgeBounds);
+        W.UI8(S.Flags2);
+    }
+    const size_t At = W.Size();
+    W.UI32(0);
+    WriteMorphStyles(W, S.Styles, S.Version);
+    WriteGlyphShape(W, S.StartEdges);
+    W.PatchUI32(At, static_cast<uint32_t>(W.Size() - At - 4));
+    WriteGlyphShape(W, S.EndEdges);
+}
+
 void EncodeDefineSprite(const DefineSprite& S, Writer& W, uint8_t SwfVersion)
 {
     W.UI16(S.Id);
@@ -323,6 +343,7 @@ uint16_t CodeOf(const TagValue& Value)
             [](const PlaceObject&) -> uint16_t { return 4; },
             [](const PlaceObject2& P) -> uint16_t { return P.Version == 3 ? 70 : 26; },
             [](const DefineShape& S) -> uint16_t { return ShapeCode(S.Version); },
+            [](const DefineMorphShape& S) -> uint16_t { return S.Version == 2 ? 84 : 46; },
             [](const DefineSprite&) -> uint16_t { return 39; },
             [](const DefineButton& B) -> uint16_t { return B.Version == 1 ? 7 : 34; },
             [](const DefineButtonCxform&) -> uint16_t { return 23; },

@@ -22,6 +22,7 @@ void EncodeRemoveObject(const RemoveObject& T, Writer& W, uint8_t SwfVersion);
 void EncodePlaceObject(const PlaceObject& T, Writer& W, uint8_t SwfVersion);
 void EncodePlaceObject2(const PlaceObject2& T, Writer& W, uint8_t SwfVersion);
 void EncodeDefineShape(const DefineShape& T, Writer& W, uint8_t SwfVersion);
+void EncodeDefineMorphShape(const DefineMorphShape& T, Writer& W, uint8_t SwfVersion);
 void EncodeDefineSprite(const DefineSprite& T, Writer& W, uint8_t SwfVersion);
 void EncodeDefineButton(const DefineButton& T, Writer& W, uint8_t SwfVersion);
 void EncodeDefineButtonCxform(const DefineButtonCxform& T, Writer& W, uint8_t SwfVersion);

@@ -297,6 +297,7 @@ void Clip::Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite)
     DisplayObject& O = FChildren[Depth];
     O.Depth = Depth;
     O.Place = P;
+    O.ShapeRatio = P.Ratio;
     // Clips, buttons and text fields placed without a name are named instance1, instance2, ... in
     // the order they are made, across the whole tree; shapes and static text take no name.
     if (O.Place.Name.empty()) {

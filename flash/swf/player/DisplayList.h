@@ -153,6 +153,9 @@ struct DisplayObject {
     MadeField Field;                // a text field a script made: its own definition
     std::shared_ptr<const render::Bitmap> Bitmap;  // a bitmap a script attached (attachBitmap)
     bool SmoothBitmap = false;
+    // A morph's shape is made at its placement's ratio when created and again when drawn: its
+    // bounds and hit area follow that ratio, not a later one the timeline set since.
+    mutable uint16_t ShapeRatio = 0;
     ObjectCount Counted;
 };
 

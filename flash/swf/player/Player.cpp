@@ -8,6 +8,7 @@
 #include "Builtins.h"
 #include "Canvas.h"
 #include "HitTest.h"
+#include "Morph.h"
 #include "Operators.h"
 #include "Quality.h"
 #include "Runtime.h"
@@ -305,12 +306,16 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
         if (O.Bitmap->Width() > 0)
             Local = Rect{0, O.Bitmap->Width() * 20, 0, O.Bitmap->Height() * 20};
     } else if (const TagValue* V = From.Character(O.Place.CharacterId)) {
-        if (auto* S = std::get_if<DefineShape>(V))
+        if (auto* S = std::get_if<DefineShape>(V)) {
             Local = Strokes ? S->Bounds : EdgeBox(*S);
-        else if (auto* T = std::get_if<DefineText>(V))
+        } else if (auto* M = std::get_if<DefineMorphShape>(V)) {
+            const DefineShape At = render::MorphAt(*M, O.ShapeRatio);
+            Local = Strokes ? At.Bounds : EdgeBox(At);
+        } else if (auto* T = std::get_if<DefineText>(V)) {
             Local = T->Bounds;
-        else if (auto* E = std::get_if<DefineEditText>(V))
+        } else if (auto* E = std::get_if<DefineEditText>(V)) {
             Local = E->Bounds;
+        }
     }
     if (!Local)
         return std::nullopt;
@@ -719,6 +724,8 @@ bool Hits(Scene& S, const Clip& C, const render::Transform2D& ToC, render::Point
             return false;
         if (auto* Shape = std::get_if<DefineShape>(V))
             return InBox(Shape->Bounds, L) && render::ShapeContains(S.Compiled(*Shape), L);
+        if (auto* Morph = std::get_if<DefineMorphShape>(V))
+            return render::ShapeContains(S.Compiled(*Morph, O.ShapeRatio), L);
         if (auto* T = std::get_if<DefineText>(V))
             return InBox(T->Bounds, L);
         if (auto* E = std::get_if<DefineEditText>(V))

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Bitmaps.h"
+#include "Morph.h"
 #include "Paint.h"
 #include "Quality.h"
 #include "Raster.h"
@@ -576,6 +577,8 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         return;
     if (auto* S = std::get_if<DefineShape>(V))
         Target.Draw(Compiled(*S), M, Cx, &BitmapsOf(Lib));
+    else if (auto* Morph = std::get_if<DefineMorphShape>(V))
+        Target.DrawOnce(Compiled(*Morph, O.ShapeRatio = O.Place.Ratio), M, Cx, &BitmapsOf(Lib));
     else if (auto* E = std::get_if<DefineEditText>(V))
         PaintField(Parent, O, *E, Target, M, Cx);
     else if (auto* T = std::get_if<DefineText>(V))
@@ -673,6 +676,16 @@ const render::CompiledShape& Scene::Compiled(const DefineShape& S)
     if (It == FShapes.end())
         It = FShapes.emplace(&S, render::CompileShape(S)).first;
     return It->second;
+}
+
+const render::CompiledShape& Scene::Compiled(const DefineMorphShape& M, uint16_t Ratio)
+{
+    auto It = FMorphs.find(&M);
+    if (It == FMorphs.end())
+        It = FMorphs.emplace(&M, std::pair(Ratio, render::CompileShape(render::MorphAt(M, Ratio)))).first;
+    else if (It->second.first != Ratio)
+        It->second = std::pair(Ratio, render::CompileShape(render::MorphAt(M, Ratio)));
+    return It->second.second;
 }
 
 const text::EmbeddedFont* Scene::Embedded(const DefineFont2& F)

@@ -65,6 +65,8 @@ public:
 
     // A shape's edges gathered per style, kept while the scene lives.
     const render::CompiledShape& Compiled(const DefineShape& S);
+    // A morph's shape at a ratio, compiled; each morph keeps the last ratio asked for.
+    const render::CompiledShape& Compiled(const DefineMorphShape& M, uint16_t Ratio);
     // Clears the canvas to the background colour and paints Root.
     void Render(const Clip& Root, render::Canvas& Target);
     // The same with the host's transform from stage twips to target pixels and its background.
@@ -125,6 +127,7 @@ private:
     text::FaceCache FFaces;
     std::map<const Library*, std::unique_ptr<Bitmaps>> FBitmaps;
     std::map<const DefineShape*, render::CompiledShape> FShapes;
+    std::map<const DefineMorphShape*, std::pair<uint16_t, render::CompiledShape>> FMorphs;
     std::map<const DefineFont2*, std::optional<text::EmbeddedFont>> FEmbedded;
     // The last layout of each field definition, and device glyph outlines by face, glyph and size
     // (pixels, y up): text that stays the same is not laid out or decomposed again each frame.

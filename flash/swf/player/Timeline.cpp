@@ -61,7 +61,8 @@ std::optional<uint16_t> DefinedId(const TagValue& V)
     return std::visit(
         [](const auto& T) -> std::optional<uint16_t> {
             using Type = std::decay_t<decltype(T)>;
-            if constexpr (std::is_same_v<Type, DefineShape> || std::is_same_v<Type, DefineBits> ||
+            if constexpr (std::is_same_v<Type, DefineShape> || std::is_same_v<Type, DefineMorphShape> ||
+                          std::is_same_v<Type, DefineBits> ||
                           std::is_same_v<Type, DefineBitsJpeg> || std::is_same_v<Type, DefineBitsLossless> ||
                           std::is_same_v<Type, DefineFont> || std::is_same_v<Type, DefineFont2> ||
                           std::is_same_v<Type, DefineText> || std::is_same_v<Type, DefineEditText> ||
