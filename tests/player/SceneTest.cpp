@@ -583,6 +583,41 @@ TEST(Scene, FieldBoxesLieOnWholePixels)
     });
 }
 
+TEST(Scene, ObjectsDrawnAsBitmapsLieOnWholePixels)
+{
+    // A 10 x 10 px box at (20.4, 30.6), drawn as a bitmap (filtered or cached): the top left of
+    // its bounds moves to the nearest whole pixel, (20, 31), so that it covers x 20..29, y 31..40
+    // whole, with no partly covered pixels around.
+    struct Case {
+        const char* Name;
+        std::function<void(Placement&)> Set;
+    };
+    const Case Cases[] = {
+        {"cached", [](Placement& P) { P.CacheAsBitmap = true; }},
+        {"filtered", [](Placement& P) { P.Filters = {swf::DefaultFilter(FilterParams::ColorMatrix)}; }},
+    };
+    for (const Case& K : Cases) {
+        Library Lib(Stage({TypedTag(Box(1, Red, 0, 0, 10, 10)), TypedTag(Put(1, 1, 0, 20.4, 30.6))}));
+        Clip Root(Lib, Lib.Root(), nullptr);
+        Root.Advance();
+        K.Set(Root.ChildAt(1)->Place);
+        Scene S(Lib, nullptr);
+        S.SetBoundsOf([](const DisplayObject&, const Library&) { return std::optional<Rect>(Rect{0, Tw(10), 0, Tw(10)}); });
+        render::Canvas C(100, 100);
+        S.Render(Root, C);
+        ExpectProbes(C,
+                     {{20, 35, RedPx, "left column"},
+                      {29, 35, RedPx, "right column"},
+                      {19, 35, WhitePx, "left"},
+                      {30, 35, WhitePx, "right"},
+                      {25, 31, RedPx, "top row"},
+                      {25, 40, RedPx, "bottom row"},
+                      {25, 30, WhitePx, "above"},
+                      {25, 41, WhitePx, "below"}},
+                     K.Name);
+    }
+}
+
 TEST(Scene, DecodedBitmapsHaveABudget)
 {
     // Two 10 x 10 bitmaps (red, blue) filling boxes at x 0..10 and 20..30; room for 150 pixels.

@@ -104,6 +104,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
         FieldObject* F = FieldFor(const_cast<Clip&>(Parent), const_cast<DisplayObject&>(O));
         return F ? F->State() : FieldState{};
     });
+    FScene.SetBoundsOf([this](const DisplayObject& O, const Library& From) { return LocalBounds(O, From); });
     FBindInitialText = HasBoundInitialText(Lib());
     for (const std::string& W : Lib().Warnings())
         FLoadWarnings.push_back(W);
@@ -295,7 +296,7 @@ Rect EdgeBox(const DefineShape& S)
 
 }  // namespace
 
-std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Library& From, bool Strokes) const
+std::optional<Rect> Runtime::LocalBounds(const DisplayObject& O, const Library& From, bool Strokes) const
 {
     std::optional<Rect> Local;
     if (O.Sprite) {
@@ -317,6 +318,12 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
             Local = E->Bounds;
         }
     }
+    return Local;
+}
+
+std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Library& From, bool Strokes) const
+{
+    const std::optional<Rect> Local = LocalBounds(O, From, Strokes);
     if (!Local)
         return std::nullopt;
     const render::Transform2D M = render::Transform2D::FromMatrix(O.Place.Transform);

@@ -258,6 +258,8 @@ public:
     // Bounds in the parent's coordinates (twips); nothing for an empty clip. Without Strokes,
     // shapes count by their edges alone (getRect).
     std::optional<Rect> BoundsInParent(const DisplayObject& O, const Library& From, bool Strokes = true) const;
+    // The same in O's own coordinates.
+    std::optional<Rect> LocalBounds(const DisplayObject& O, const Library& From, bool Strokes = true) const;
     // The bounds of C's children in C's coordinates; nothing when it shows nothing.
     std::optional<Rect> ContentBounds(const Clip& C, bool Strokes = true) const;
     // The transforms from C's space (twips) to the root's, and to the stage's (the root's own

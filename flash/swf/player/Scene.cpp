@@ -494,7 +494,10 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
         Target.SetClip(Layers.empty() ? Outer : Layers.back().Coverage.get());
         if (!Child.Visible)
             continue;
-        const Transform2D ToChild = M * Transform2D::FromMatrix(Child.Place.Transform);
+        Transform2D ToChild = M * Transform2D::FromMatrix(Child.Place.Transform);
+        // What is drawn as a bitmap (filtered or cached) sits on whole pixels.
+        if (Target.Colours() && !Child.Place.ClipDepth && (Child.Place.CacheAsBitmap || !Child.Place.Filters.empty()))
+            ToChild = PixelAligned(C, Child, ToChild);
         if (Child.Place.ClipDepth) {
             // Masks nothing, or has become a script's mask (setMask), which ends its layer.
             if (Child.Place.ClipDepth <= Depth || (Child.Sprite && Child.Sprite->Masking()))
@@ -583,6 +586,25 @@ void Scene::PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Tar
         PaintField(Parent, O, *E, Target, M, Cx);
     else if (auto* T = std::get_if<DefineText>(V))
         PaintStaticText(Lib, *T, Target, M, Cx);
+}
+
+Transform2D Scene::PixelAligned(const Clip& Parent, const DisplayObject& O, Transform2D M) const
+{
+    const std::optional<Rect> B = FBoundsOf ? FBoundsOf(O, Parent.Lib()) : std::nullopt;
+    if (!B)
+        return M;
+    const Point Corners[] = {M.Apply({double(B->XMin), double(B->YMin)}), M.Apply({double(B->XMax), double(B->YMin)}),
+                             M.Apply({double(B->XMin), double(B->YMax)}), M.Apply({double(B->XMax), double(B->YMax)})};
+    double X0 = Corners[0].X, Y0 = Corners[0].Y;
+    for (const Point& P : Corners) {
+        X0 = std::min(X0, P.X);
+        Y0 = std::min(Y0, P.Y);
+    }
+    if (!std::isfinite(X0) || !std::isfinite(Y0))
+        return M;
+    M.Tx += std::floor(X0 + 0.5) - X0;
+    M.Ty += std::floor(Y0 + 0.5) - Y0;
+    return M;
 }
 
 void Scene::PaintLayered(const Clip& Parent, const DisplayObject& O, Surface& Target, const Transform2D& M,

@@ -47,6 +47,8 @@ struct FieldState {
 };
 
 using FieldContent = std::function<FieldState(const Clip& Parent, const DisplayObject& Field, const DefineEditText& Def)>;
+// The bounds (twips) of what an object shows, in its own coordinates; From is its library.
+using ObjectBounds = std::function<std::optional<Rect>(const DisplayObject& O, const Library& From)>;
 
 class Scene {
 public:
@@ -59,6 +61,8 @@ public:
     ~Scene();
 
     void SetFieldContent(FieldContent F) { FContent = std::move(F); }
+    // Without bounds, objects drawn as bitmaps are not moved onto whole pixels.
+    void SetBoundsOf(ObjectBounds B) { FBoundsOf = std::move(B); }
 
     // Stage twips to target pixels for the show-all mode.
     render::Transform2D StageTransform(int Width, int Height) const;
@@ -107,6 +111,8 @@ private:
     void Paint(const Clip& C, Surface& Target, const render::Transform2D& M, const render::ColorXform& Cx);
     void PaintObject(const Clip& Parent, const DisplayObject& O, Surface& Target, const render::Transform2D& M,
                      const render::ColorXform& Cx);
+    // M moved by less than a pixel each way so that the top left of O's bounds falls on a whole pixel.
+    render::Transform2D PixelAligned(const Clip& Parent, const DisplayObject& O, render::Transform2D M) const;
     // An object with filters or a blend mode: drawn on a layer of its own, filtered, put back.
     void PaintLayered(const Clip& Parent, const DisplayObject& O, Surface& Target, const render::Transform2D& M,
                       const render::ColorXform& Cx);
@@ -186,6 +192,7 @@ private:
                                  const std::vector<text::StyleRun>& Runs = {});
     const GlyphOutline* OutlineOf(FT_Face Face, unsigned Index, long Size);
     FieldContent FContent;
+    ObjectBounds FBoundsOf;
     std::vector<std::string> FWarnings;
     // Layers: a canvas for each level of nesting, kept for their room; filters work in stage
     // pixels (FFilterScale of them to a filter's pixel). What an object's filters made is kept
