@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,6 +19,7 @@
 #include "Paint.h"
 #include "Raster.h"
 #include "HitTest.h"
+#include "Quality.h"
 #include "ShapeRender.h"
 
 using namespace swf::render;
@@ -1121,6 +1123,99 @@ TEST(Raster, TheCoverageCacheStaysWithinItsBytes)
 
 // FreeType's stroker skips a curve whose points lie within a unit of 1/64 pixel without starting
 // the subpath's borders; a subpath of nothing else must not reach its end unstarted.
+// Aliased fills decide each pixel by its exact centre, however close an edge passes: a centre on
+// a left or top edge is in, one on a right or bottom edge is out.
+TEST(Raster, AliasedFillsTestExactPixelCentres)
+{
+    auto Rect = [](Path& P, double L, double T, double R, double B, bool Clockwise) {
+        P.MoveTo({L, T});
+        if (Clockwise) {
+            P.LineTo({R, T});
+            P.LineTo({R, B});
+            P.LineTo({L, B});
+        } else {
+            P.LineTo({L, B});
+            P.LineTo({R, B});
+            P.LineTo({R, T});
+        }
+        P.Close();
+    };
+    struct Case {
+        const char* Name;
+        void (*Build)(Path&, decltype(Rect)&);
+        FillRule Rule;
+        const char* Want;  // rows of 8 pixels: '#' covered, '.' not
+    } Cases[] = {
+        {"edges a 200th of a pixel beside the centres",
+         [](Path& P, decltype(Rect)& R) { R(P, 1.505, 0.495, 5.495, 3.505, true); }, FillRule::NonZero,
+         "..###..."
+         "..###..."
+         "..###..."
+         "..###..."
+         "........"
+         "........"},
+        {"edges through the centres",
+         [](Path& P, decltype(Rect)& R) { R(P, 1.5, 0.5, 4.5, 2.5, true); }, FillRule::NonZero,
+         ".###...."
+         ".###...."
+         "........"
+         "........"
+         "........"
+         "........"},
+        {"a slanted edge", [](Path& P, decltype(Rect)&) {
+             P.MoveTo({0, 0});
+             P.LineTo({6.01, 0});
+             P.LineTo({0, 6.01});
+             P.Close();
+         },
+         FillRule::NonZero,
+         "######.."
+         "#####..."
+         "####...."
+         "###....."
+         "##......"
+         "#......."},
+        {"overlapping contours, non-zero",
+         [](Path& P, decltype(Rect)& R) {
+             R(P, 0, 0, 4, 4, true);
+             R(P, 2, 2, 6, 6, true);
+         },
+         FillRule::NonZero,
+         "####...."
+         "####...."
+         "######.."
+         "######.."
+         "..####.."
+         "..####.."},
+        {"overlapping contours, even-odd, either direction",
+         [](Path& P, decltype(Rect)& R) {
+             R(P, 0, 0, 4, 4, true);
+             R(P, 2, 2, 6, 6, false);
+         },
+         FillRule::EvenOdd,
+         "####...."
+         "####...."
+         "##..##.."
+         "##..##.."
+         "..####.."
+         "..####.."},
+    };
+    for (const Case& K : Cases) {
+        Path P;
+        K.Build(P, Rect);
+        Canvas C(8, 6);
+        BlendSink Ink(C);
+        SetAliased(true);
+        FillPath(P, K.Rule, 8, 6, Ink);
+        SetAliased(false);
+        std::string Got;
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 8; ++X)
+                Got += C.Pixel(X, Y) ? '#' : '.';
+        EXPECT_EQ(Got, K.Want) << K.Name;
+    }
+}
+
 TEST(Raster, StrokesOfSubpixelCurvesAreSafe)
 {
     const double U = 1.0 / 64;

@@ -448,6 +448,108 @@ void AppendContour(OutlineBuffer& Buf, const Path& P, const Path::Contour& C)
     Buf.Ends.push_back(static_cast<short>(Buf.Points.size() - 1));
 }
 
+// Aliased filling straight from the path in double precision: a pixel is in when its centre
+// is, a centre on a left or top edge counting as inside. Curves become chords that stray a
+// tenth of a pixel at most. Even-odd fills contour by contour, each flipping the pixels it covers.
+constexpr double MaxChordError = 0.1;
+
+struct AliasedEdge {
+    double X0, Y0, X1, Y1;  // Y0 < Y1
+    int Dir;                // +1 going down, -1 going up
+    size_t Contour;
+};
+
+void AddAliasedLine(std::vector<AliasedEdge>& Edges, Point A, Point B, size_t Contour)
+{
+    if (A.Y == B.Y || !Finite(A) || !Finite(B))
+        return;
+    if (A.Y < B.Y)
+        Edges.push_back({A.X, A.Y, B.X, B.Y, 1, Contour});
+    else
+        Edges.push_back({B.X, B.Y, A.X, A.Y, -1, Contour});
+}
+
+void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& Sink)
+{
+    thread_local std::vector<AliasedEdge> Edges;
+    Edges.clear();
+    const auto& Cs = P.Contours();
+    for (size_t K = 0; K < Cs.size(); ++K) {
+        if (Cs[K].Count < 2)
+            continue;
+        const size_t Contour = Rule == FillRule::EvenOdd ? K : 0;
+        ForEachSegment(P, Cs[K], [&](const Segment& S) {
+            if (!S.Curve) {
+                AddAliasedLine(Edges, S.P0, S.P1, Contour);
+                return;
+            }
+            const double Dx = S.P0.X - 2 * S.C.X + S.P1.X, Dy = S.P0.Y - 2 * S.C.Y + S.P1.Y;
+            const double Deviation = std::sqrt(Dx * Dx + Dy * Dy) / 4;
+            // N chords stray Deviation / N^2 from the curve at most.
+            const int N = std::clamp(int(std::ceil(std::sqrt(Deviation / MaxChordError))), 1, 256);
+            Point Last = S.P0;
+            for (int I = 1; I <= N; ++I) {
+                const Point Next = I == N ? S.P1 : S.At(double(I) / N);
+                AddAliasedLine(Edges, Last, Next, Contour);
+                Last = Next;
+            }
+        });
+        // A contour is closed on its start.
+        const Point Start = P.Points()[Cs[K].First], End = P.Points()[Cs[K].First + Cs[K].Count - 1];
+        if (!(Start == End))
+            AddAliasedLine(Edges, End, Start, Contour);
+    }
+    if (Edges.empty())
+        return;
+    double Top = Edges[0].Y0, Bottom = Edges[0].Y1;
+    for (const AliasedEdge& E : Edges) {
+        Top = std::min(Top, E.Y0);
+        Bottom = std::max(Bottom, E.Y1);
+    }
+    // Rows whose centres lie in [Top, Bottom).
+    const int Row0 = std::max(0, int(std::ceil(Top - 0.5))), Row1 = std::min(ClipH, int(std::ceil(Bottom - 0.5)));
+    std::sort(Edges.begin(), Edges.end(), [](const AliasedEdge& A, const AliasedEdge& B) { return A.Y0 < B.Y0; });
+    struct Crossing {
+        double X;
+        int Dir;
+        size_t Contour;
+    };
+    thread_local std::vector<Crossing> Xs;
+    thread_local std::vector<int> Winding;
+    std::vector<size_t> Active;
+    Winding.assign(Rule == FillRule::EvenOdd ? Cs.size() : 1, 0);
+    size_t Next = 0;
+    for (int Row = Row0; Row < Row1; ++Row) {
+        const double Yc = Row + 0.5;
+        while (Next < Edges.size() && Edges[Next].Y0 <= Yc)
+            Active.push_back(Next++);
+        std::erase_if(Active, [&](size_t I) { return Edges[I].Y1 <= Yc; });
+        Xs.clear();
+        for (size_t I : Active) {
+            const AliasedEdge& E = Edges[I];
+            Xs.push_back({E.X0 + (Yc - E.Y0) * (E.X1 - E.X0) / (E.Y1 - E.Y0), E.Dir, E.Contour});
+        }
+        std::sort(Xs.begin(), Xs.end(), [](const Crossing& A, const Crossing& B) { return A.X < B.X; });
+        // Inside: a non-zero winding (non-zero), or an odd number of contours winding (even-odd).
+        // Every contour is closed, so each row leaves all windings at zero again.
+        int Wound = 0;
+        for (size_t I = 0; I < Xs.size(); ++I) {
+            int& W = Winding[Xs[I].Contour];
+            const bool Was = W != 0;
+            W += Xs[I].Dir;
+            Wound += int(W != 0) - int(Was);
+            const bool In = Rule == FillRule::EvenOdd ? Wound % 2 == 1 : Wound != 0;
+            if (!In || I + 1 == Xs.size())
+                continue;
+            // Pixels whose centres X + 0.5 lie in [Xs[I].X, Xs[I + 1].X).
+            const double L = std::clamp(std::ceil(Xs[I].X - 0.5), 0.0, double(ClipW));
+            const double R = std::clamp(std::ceil(Xs[I + 1].X - 0.5), 0.0, double(ClipW));
+            if (R > L)
+                Sink.Span(int(L), Row, int(R - L), 255);
+        }
+    }
+}
+
 }  // namespace
 
 void SetAliased(bool Aliased) { AliasedMode = Aliased; }
@@ -461,6 +563,10 @@ void FillPath(const Path& Original, FillRule Rule, int ClipW, int ClipH, SpanSin
     if (Clip)
         Clipped = ClipForFill(Original, Guard);
     const Path& P = Clip ? Clipped : Original;
+    if (AliasedMode) {
+        FillAliased(P, Rule, ClipW, ClipH, Sink);
+        return;
+    }
     OutlineBuffer Buf;
     const int Flags = Rule == FillRule::EvenOdd ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
     auto Flush = [&] {
