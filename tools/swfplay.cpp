@@ -1,5 +1,6 @@
 // swfplay: plays a movie headless for a number of frames; prints what it traced and the variables
 // asked for, and writes the frames as PNG files when told.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -349,9 +350,12 @@ int main(int argc, char** argv)
             Quit = Quit || Lower == "quit";
         };
         Options.Sink = [](swf::player::MessageKind K, const std::string& Line) {
-            if (K != swf::player::MessageKind::Warning)  // traces, and the log's other lines
-                std::printf("%s\n", Line.c_str());
-            else
+            if (K != swf::player::MessageKind::Warning) {  // traces, and the log's other lines
+                // A carriage return ends a line of the log, as in Flash Player's.
+                std::string Out = Line;
+                std::replace(Out.begin(), Out.end(), '\r', '\n');
+                std::printf("%s\n", Out.c_str());
+            } else
                 std::fprintf(stderr, "swfplay: warning: %s\n", Line.c_str());
         };
 

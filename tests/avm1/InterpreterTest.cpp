@@ -251,10 +251,13 @@ TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
          Asm().DefineFunction("f", {}, Asm().Push("arguments").GetVariable().Push("length").GetMember().Trace().Take())
              .Push("a", "b", 1e55, "f").CallFunction().Pop().Take(),
          {"2"}},
-        {"a pair count past the stack takes the pairs it holds", 6,
-         Asm().Push("o", "a", 1, 3.058e105).InitObject().SetVariable().Push("o").GetVariable().Push("a").GetMember()
-             .Trace().Take(),
-         {"1"}},
+        {"a pair count past the stack makes undefined and takes nothing", 6,
+         Asm().Push("a", 1, 3.058e105).InitObject().Trace().Trace().Trace().Take(), {"undefined", "1", "a"}},
+        {"an element count past the stack makes undefined and takes nothing", 6,
+         Asm().Push("b", "a", 4294967297.0).InitArray().Trace().Trace().Trace().Take(), {"undefined", "a", "b"}},
+        {"counts the stack holds make their object and array", 6,
+         Asm().Push("b", "a", 2).InitArray().Push("x", 1, 1).InitObject().Push("x").GetMember().Trace().Trace().Take(),
+         {"1", "a,b"}},
         {"what a headless player ignores takes its arguments and nothing else", 6,
          Asm().Push("below").GetURL("http://example.invalid/", "_blank").Push("page", "_self").GetURL2(0)
              .Push(0, 0, 10, 10, 1, 0, "kid").StartDrag().EndDrag().Push(0, 0, "kid").StartDrag().ToggleQuality()

@@ -165,17 +165,25 @@ TEST(Avm1Primitives, NumberToStringRadix)
         {35, Value(36.0), "z"},
         {0, Value(2.0), "0"},
         {-0.0, Value(2.0), "0"},
-        {9007199254740994.0, Value(16.0), "20000000000002"},
-        {1e21, Value(16.0), "3635c9adc5dea00000"},
-        {0.5, Value(2.0), "0.1"},
-        {255.5, Value(16.0), "ff.8"},
-        {-0.25, Value(2.0), "-0.01"},
-        {10.75, Value(8.0), "12.6"},
-        {NaN, Value(16.0), "NaN"},
-        {-Inf, Value(2.0), "-Infinity"},
+        // The 32-bit integer: fractions dropped towards zero.
+        {0.5, Value(2.0), "0"},
+        {255.9, Value(16.0), "ff"},
+        {-123.1, Value(2.0), "-1111011"},
+        {-2147483647.9, Value(16.0), "-7fffffff"},
+        {2147483647, Value(36.0), "zik0zj"},
+        {-1, Value(16.0), "-1"},
+        // NaN, infinities and numbers past the range are -2^31: digits below '0'.
+        {NaN, Value(2.0), "-/0000000000000000000000000000000"},
+        {NaN, Value(16.0), "-(0000000"},
+        {NaN, Value(36.0), "-\r\x1e\x1c" "0\r\x1c"},
+        {-Inf, Value(2.0), "-/0000000000000000000000000000000"},
+        {2147483648.0, Value(16.0), "-(0000000"},
+        {1e21, Value(16.0), "-(0000000"},
+        // Radix 10, none or one outside 2..36 is the number's own text.
         {255, Value(10.0), "255"},
         {0.1, Value(10.0), "0.1"},
         {1e21, Value(10.0), "1e+21"},
+        {NaN, Value(37.0), "NaN"},
         {255, Value(), "255"},
         {255, Value(1.0), "255"},
         {255, Value(37.0), "255"},
@@ -184,21 +192,18 @@ TEST(Avm1Primitives, NumberToStringRadix)
     };
     for (const Case& C : Cases)
         EXPECT_EQ(Method(R, Value(C.N), "toString", {C.Radix}), Value(C.Want)) << C.N << " radix " << ToString(R, C.Radix);
-    EXPECT_EQ(Method(R, Value(std::ldexp(1.0, 70)), "toString", {Value(2.0)}), Value("1" + std::string(70, '0')));
-    EXPECT_EQ(Method(R, Value(std::numeric_limits<double>::max()), "toString", {Value(2.0)}).AsString(),
-              std::string(53, '1') + std::string(1024 - 53, '0'));
 
-    // Integers read back exactly in every radix but 10 (which is NumberToString's 15 digits).
-    uint64_t X = 0x9E3779B97F4A7C15ull;
+    // Every 32-bit integer reads back in every radix.
+    uint32_t X = 0x9E3779B9u;
     for (int I = 0; I < 300; ++I) {
-        X = X * 6364136223846793005ull + 1442695040888963407ull;
-        const double N = double(X >> (I % 63 + 1));  // below 2^63, an integer
+        X = X * 1664525u + 1013904223u;
+        const double N = double(int32_t(X) == INT32_MIN ? 0 : int32_t(X));
         const int Radix = 2 + I % 35;
         if (Radix == 10)
             continue;
         Value Text = Method(R, Value(N), "toString", {Value(double(Radix))});
         ASSERT_TRUE(Text.IsString());
-        EXPECT_EQ(double(std::stoull(Text.AsString(), nullptr, Radix)), N) << Text.AsString() << " radix " << Radix;
+        EXPECT_EQ(double(std::stoll(Text.AsString(), nullptr, Radix)), N) << Text.AsString() << " radix " << Radix;
     }
 }
 

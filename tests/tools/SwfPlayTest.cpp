@@ -18,7 +18,8 @@ namespace {
 const std::string Tool = SWFPLAY_PATH;
 const std::string BuiltIn = std::string(SOURCE_DIR) + "/osd/resources/ovixosd.swf";
 
-// Three frames, each tracing "frame N" and getTimer(); the second then throws, the last stops.
+// Three frames, each tracing "frame N" and getTimer() (the first "frame\r1"); the second then
+// throws, the last stops.
 std::vector<uint8_t> TracingMovie()
 {
     Movie M;
@@ -27,7 +28,7 @@ std::vector<uint8_t> TracingMovie()
     M.Header.FrameCount = 3;
     for (int F = 1; F <= 3; ++F) {
         Asm A;
-        A.Push("frame " + std::to_string(F)).Trace().GetTime().Trace();
+        A.Push(F == 1 ? std::string("frame\r1") : "frame " + std::to_string(F)).Trace().GetTime().Trace();
         if (F == 2)
             A.Push("oops").Throw();
         if (F == 3)
@@ -47,8 +48,9 @@ TEST(SwfPlay, PrintsTracesThenTheVariablesAskedFor)
     WriteFile(Dir() + "trace.swf", TracingMovie());
     ToolRun R = Exec(Tool + " " + Dir() + "trace.swf --frames 4 --clock 2026-12-11T08:05:09 --get missing");
     EXPECT_EQ(R.Status, 0) << R.Err;
-    // An uncaught exception shows among the traces as Flash Player logs it.
-    EXPECT_EQ(R.Out, "frame 1\n0\nframe 2\n83\nWarning: Uncaught exception, oops\nframe 3\n166\nmissing=undefined\n");
+    // An uncaught exception shows among the traces as Flash Player logs it; so does a carriage
+    // return, as a line's end.
+    EXPECT_EQ(R.Out, "frame\n1\n0\nframe 2\n83\nWarning: Uncaught exception, oops\nframe 3\n166\nmissing=undefined\n");
     EXPECT_EQ(R.Err, "");
 
     // The built-in movie: its size after the first frame, and a text set from outside.

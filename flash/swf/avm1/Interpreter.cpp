@@ -699,8 +699,16 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             SetMember(ObjV, Str(NameV), V);
             break;
         }
+        // A count past the stack makes undefined and takes nothing else.
         case ActionCode::InitArray: {
-            std::vector<Value> Elements = PopArgs();
+            const double N = Num(Pop());
+            if (N > double(FStack.size() - A.StackBase)) {
+                Push(Value());
+                break;
+            }
+            std::vector<Value> Elements;
+            for (size_t I = 0, Count = std::isfinite(N) && N > 0 ? size_t(N) : 0; I < Count; ++I)
+                Elements.push_back(Pop());
             ArrayObject* Arr = FRealm.NewArray();
             if (Arr)
                 for (size_t I = 0; I < Elements.size(); ++I)
@@ -709,10 +717,12 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             break;
         }
         case ActionCode::InitObject: {
-            double N = Num(Pop());
-            size_t Base = A.StackBase;
-            const size_t Have = (FStack.size() - Base) / 2;
-            size_t Pairs = std::isfinite(N) && N > 0 ? size_t(std::min(N, double(Have))) : 0;
+            const double N = Num(Pop());
+            if (N > double((FStack.size() - A.StackBase) / 2)) {
+                Push(Value());
+                break;
+            }
+            const size_t Pairs = std::isfinite(N) && N > 0 ? size_t(N) : 0;
             Object* O = FRealm.NewObject();
             for (size_t I = 0; I < Pairs; ++I) {
                 Value V = Pop();

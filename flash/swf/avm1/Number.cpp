@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "Builtins.h"
 #include "Operators.h"
@@ -16,71 +15,24 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-
-// The digits of a finite integer-valued X >= 0 in Radix, exactly: X as a big integer divided down.
-std::string IntegerDigits(double X, unsigned Radix)
+// Radix text of the number's 32-bit integer: the fraction is dropped, and NaN, infinities and
+// numbers outside the range become -2^31, whose negation stays negative and gives digits below
+// '0' as Flash Player prints them (NaN in radix 2 is "-/" and 31 zeros).
+std::string ToRadix(double N, int Radix)
 {
-    if (X < 1)
+    const double T = std::trunc(N);
+    const int32_t I = std::isnan(T) || T < -2147483648.0 || T > 2147483647.0 ? INT32_MIN : int32_t(T);
+    if (I == 0)
         return "0";
-    int E;
-    const double M = std::frexp(X, &E);  // X = M * 2^E, 0.5 <= M < 1
-    uint64_t Mant = uint64_t(std::ldexp(M, 53));
-    int Shift = E - 53;
-    if (Shift < 0) {
-        Mant >>= -Shift;  // the bits dropped are zero: X is an integer
-        Shift = 0;
-    }
-    std::vector<uint32_t> Limbs(size_t(Shift / 32), 0);  // little-endian
-    const int Bits = Shift % 32;
-    const uint64_t Low = Mant << Bits, High = Bits ? Mant >> (64 - Bits) : 0;
-    Limbs.push_back(uint32_t(Low));
-    Limbs.push_back(uint32_t(Low >> 32));
-    Limbs.push_back(uint32_t(High));
-    while (!Limbs.empty() && Limbs.back() == 0)
-        Limbs.pop_back();
-
+    int32_t Rest = I < 0 && I != INT32_MIN ? -I : I;
     std::string Out;
-    while (!Limbs.empty()) {
-        uint64_t Rem = 0;
-        for (size_t I = Limbs.size(); I-- > 0;) {
-            const uint64_t Cur = (Rem << 32) | Limbs[I];
-            Limbs[I] = uint32_t(Cur / Radix);
-            Rem = Cur % Radix;
-        }
-        Out += Digits[Rem];
-        while (!Limbs.empty() && Limbs.back() == 0)
-            Limbs.pop_back();
+    for (; Rest != 0; Rest /= Radix) {
+        const int D = Rest % Radix;
+        Out += char(D < 10 ? '0' + D : 'a' + D - 10);
     }
+    if (I < 0)
+        Out += '-';
     return std::string(Out.rbegin(), Out.rend());
-}
-
-// Radix text: the integer digits exactly, then fraction digits while they still carry the precision of
-// the number (truncated, not rounded).
-std::string ToRadix(double N, unsigned Radix)
-{
-    if (!std::isfinite(N))
-        return NumberToString(N);
-    const bool Negative = N < 0;
-    N = std::fabs(N);
-    const double Int = std::floor(N);
-    double Frac = N - Int;
-    std::string Out = Negative && N != 0 ? "-" : "";
-    Out += IntegerDigits(Int, Radix);
-    if (Frac > 0) {
-        double Delta = (std::nextafter(N, std::numeric_limits<double>::infinity()) - N) / 2;
-        if (Delta == 0)
-            Delta = std::numeric_limits<double>::denorm_min();
-        Out += '.';
-        for (int Count = 0; Frac > Delta && Count < 1100; ++Count) {
-            Frac *= Radix;
-            Delta *= Radix;
-            const double D = std::floor(Frac);
-            Frac -= D;
-            Out += Digits[int(D)];
-        }
-    }
-    return Out;
 }
 
 Value NumberConstruct(CallArgs& A)
@@ -102,7 +54,7 @@ Value NumberToStringMethod(CallArgs& A)
     double Radix = A[0].IsUndefined() ? 10 : ToInteger(A.R, A[0]);
     if (Radix < 2 || Radix > 36 || Radix == 10)
         return Value(NumberToString(N->AsNumber()));
-    return Value(ToRadix(N->AsNumber(), unsigned(Radix)));
+    return Value(ToRadix(N->AsNumber(), int(Radix)));
 }
 
 Value NumberValueOf(CallArgs& A)
