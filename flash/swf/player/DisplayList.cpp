@@ -368,17 +368,23 @@ void Clip::Rebuild(int Target)
             ++It;
             continue;
         }
-        if (Have.CreatedFrame < 0 && It->first >= ScriptDepths) {  // a script's, at a script's depth: kept
+        if (It->first >= ScriptDepths) {  // the scripts' depths: kept, whoever placed it
             ++It;
             continue;
         }
+        // What the timeline placed stays at a depth the target frame fills when the ratios agree:
+        // a clip keeps even its character, a shape or text of another character is made again.
+        // What scripts made goes.
         const auto W = Want.find(It->first);
-        if (W == Want.end() || W->second.CreatedFrame != Have.CreatedFrame || W->second.CharacterId != Have.CharacterId) {
+        if (W == Want.end() || Have.CreatedFrame < 0 || W->second.Ratio != Have.Ratio ||
+            (!It->second.Sprite && W->second.CharacterId != Have.CharacterId)) {
             It = Discard(It);
             continue;
         }
         Placement P = W->second;
+        P.CharacterId = Have.CharacterId;
         P.Name = Have.Name;
+        P.Events = Have.Events;
         if (It->second.ScriptControlled)
             P.Transform = Have.Transform;
         It->second.Place = P;
@@ -494,12 +500,12 @@ bool Clip::SwapChildren(int32_t A, int32_t B)
     if (auto Second = FChildren.extract(B); !Second.empty()) {
         Second.key() = A;
         Second.mapped().Depth = A;
-        Second.mapped().Place.CreatedFrame = -1;
+        Second.mapped().ScriptControlled = true;
         FChildren.insert(std::move(Second));
     }
     First.key() = B;
     First.mapped().Depth = B;
-    First.mapped().Place.CreatedFrame = -1;
+    First.mapped().ScriptControlled = true;
     FChildren.insert(std::move(First));
     return true;
 }
