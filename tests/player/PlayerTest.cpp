@@ -558,6 +558,31 @@ TEST(Player, HitTestsAndPointMapping)
                                   "110", "70", "10", "20", "10", "20", "10", "20"}));
 }
 
+// getBounds of a clip with nothing in it: the same number for all four, 6710886.35 in its own space;
+// in another clip's space (a path names one too) 6710886.4 once code of SWF 8 or later asked.
+TEST(Player, BoundsOfAnEmptyClip)
+{
+    const struct {
+        int Version;
+        Lines Expected;
+    } Cases[] = {
+        {7, {"6710886.35", "6710886.35", "6710886.35", "6710886.35", "undefined"}},
+        {8, {"6710886.35", "6710886.35", "6710886.4", "6710886.4", "undefined"}},
+    };
+    for (const auto& C : Cases) {
+        Asm A;
+        CallOn(A, "_root", "createEmptyMovieClip", 1, "e").Pop();
+        CallOn(A, "e", "getBounds").Push("xMin").GetMember().Trace();
+        CallOn(A, "e", "getBounds").Push("yMax").GetMember().Trace();
+        CallOn(A, "e", "getBounds", "/").Push("xMax").GetMember().Trace();
+        A.Push("_root").GetVariable().Push(1, "e").GetVariable().Push("getBounds").CallMethod().Push("yMin").GetMember().Trace();
+        CallOn(A, "e", "getBounds", "").Trace();
+        auto Swf = Encode({Script(A.Take()), ShowFrame{}}, C.Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), C.Expected) << "SWF " << C.Version;
+    }
+}
+
 TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
 {
     Asm A;
