@@ -583,6 +583,23 @@ TEST(Player, BoundsOfAnEmptyClip)
     }
 }
 
+// duplicateMovieClip of a clip a script made copies it with what was drawn into it.
+TEST(Player, DuplicatesOfScriptClipsKeepTheirDrawing)
+{
+    Asm A;
+    CallOn(A, "_root", "createEmptyMovieClip", 1, "a").Pop();
+    CallOn(A, "a", "beginFill", 0).Pop();
+    CallOn(A, "a", "lineTo", 0, 30).Pop();
+    CallOn(A, "a", "lineTo", 20, 30).Pop();
+    CallOn(A, "a", "endFill").Pop();
+    CallOn(A, "a", "duplicateMovieClip", 2, "b").Pop();
+    A.Push("b").GetVariable().TypeOf().Trace();
+    A.Push("b").GetVariable().Push("_width").GetMember().Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"movieclip", "30"}));
+}
+
 TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
 {
     Asm A;

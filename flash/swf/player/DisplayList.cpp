@@ -434,9 +434,16 @@ bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
     P.Name = std::move(Name);
     P.CreatedFrame = -1;
     P.ClipDepth = 0;
+    // A clip a script made has no character: the copy is made of the same timeline. What scripts
+    // drew into the clip is copied too.
+    const TimelineDef* Def = Source->Sprite && !P.CharacterId ? &Source->Sprite->Definition() : nullptr;
+    render::Drawing Drawn = Source->Sprite ? Source->Sprite->Drawn : render::Drawing();
     RemoveChild(To);
-    Create(To, P);
-    return ChildAt(To) != nullptr;
+    Create(To, P, Def);
+    DisplayObject* Made = ChildAt(To);
+    if (Made && Made->Sprite)
+        Made->Sprite->Drawn = std::move(Drawn);
+    return Made != nullptr;
 }
 
 Clip* Clip::CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, uint16_t CharacterId)

@@ -225,8 +225,9 @@ public:
     DisplayObject* ChildAt(int32_t Depth);
     DisplayObject* ChildNamed(const std::string& Name, bool CaseSensitive);
     void RemoveChild(int32_t Depth);
-    // duplicateMovieClip: a new instance of the child at From, with its placement and the name
-    // Name, made by a script at depth To (what was there goes). False when From is empty.
+    // duplicateMovieClip: a new instance of the child at From, with its placement, what scripts
+    // drew into it and the name Name, made by a script at depth To (what was there goes). False
+    // when From is empty.
     bool DuplicateChild(int32_t From, int32_t To, std::string Name);
     // createEmptyMovieClip, attachMovie: a clip of Def (from this clip's library, the sprite
     // CharacterId when it has one) named Name, made by a script at Depth (what was there goes).
