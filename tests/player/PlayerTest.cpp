@@ -1107,6 +1107,33 @@ TEST(Player, ClipEventsAndFrameScriptsRunInFlashsOrder)
 
 // Depths as scripts see them (timeline depth - 16384) and what the depth methods do with odd
 // arguments; unnamed clips are named instance1, instance2, ... in the order they are made.
+// A placement's event flags say which of its handlers run: one for an event they leave out never
+// does, though the clip has a script object.
+TEST(Player, ClipEventsRunOnlyForTheEventsThePlacementNames)
+{
+    auto Saying = [](uint32_t Kind, const char* Text) { return std::pair{Kind, Asm().Push(Text).Trace().Take()}; };
+    const struct {
+        uint32_t Flags;
+        Lines Frame2;
+    } Cases[] = {
+        {ClipEvent::EnterFrame | ClipEvent::Load, {"enter"}},
+        {ClipEvent::Load, {}},
+        {0, {}},
+    };
+    for (const auto& C : Cases) {
+        PlaceObject2 Clip = Place(1, 10, "clip");
+        Clip.Actions = Events({Saying(ClipEvent::Load, "load"), Saying(ClipEvent::EnterFrame, "enter")});
+        Clip.Actions->AllEvents = C.Flags;
+        Asm Touch;  // gives the clip its script object
+        Touch.Push("clip").GetVariable().Push("_name").GetMember().Pop();
+        auto Swf = Encode({Sprite(10, {ShowFrame{}}), Clip, Script(Touch.Take()), ShowFrame{}, ShowFrame{},
+                           Script(Asm().Stop().Take()), ShowFrame{}});
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), (C.Flags & ClipEvent::Load ? Lines{"load"} : Lines{})) << C.Flags;
+        EXPECT_EQ(R.Frames(1), C.Frame2) << C.Flags;
+    }
+}
+
 TEST(Player, DepthMethodsAndInstanceNames)
 {
     struct Case {
