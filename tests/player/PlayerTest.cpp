@@ -558,6 +558,48 @@ TEST(Player, HitTestsAndPointMapping)
                                   "110", "70", "10", "20", "10", "20", "10", "20"}));
 }
 
+// getBounds of a clip with nothing in it: the same number for all four, 6710886.35 in its own space;
+// in another clip's space (a path names one too) 6710886.4 once code of SWF 8 or later asked.
+TEST(Player, BoundsOfAnEmptyClip)
+{
+    const struct {
+        int Version;
+        Lines Expected;
+    } Cases[] = {
+        {7, {"6710886.35", "6710886.35", "6710886.35", "6710886.35", "undefined"}},
+        {8, {"6710886.35", "6710886.35", "6710886.4", "6710886.4", "undefined"}},
+    };
+    for (const auto& C : Cases) {
+        Asm A;
+        CallOn(A, "_root", "createEmptyMovieClip", 1, "e").Pop();
+        CallOn(A, "e", "getBounds").Push("xMin").GetMember().Trace();
+        CallOn(A, "e", "getBounds").Push("yMax").GetMember().Trace();
+        CallOn(A, "e", "getBounds", "/").Push("xMax").GetMember().Trace();
+        A.Push("_root").GetVariable().Push(1, "e").GetVariable().Push("getBounds").CallMethod().Push("yMin").GetMember().Trace();
+        CallOn(A, "e", "getBounds", "").Trace();
+        auto Swf = Encode({Script(A.Take()), ShowFrame{}}, C.Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), C.Expected) << "SWF " << C.Version;
+    }
+}
+
+// duplicateMovieClip of a clip a script made copies it with what was drawn into it.
+TEST(Player, DuplicatesOfScriptClipsKeepTheirDrawing)
+{
+    Asm A;
+    CallOn(A, "_root", "createEmptyMovieClip", 1, "a").Pop();
+    CallOn(A, "a", "beginFill", 0).Pop();
+    CallOn(A, "a", "lineTo", 0, 30).Pop();
+    CallOn(A, "a", "lineTo", 20, 30).Pop();
+    CallOn(A, "a", "endFill").Pop();
+    CallOn(A, "a", "duplicateMovieClip", 2, "b").Pop();
+    A.Push("b").GetVariable().TypeOf().Trace();
+    A.Push("b").GetVariable().Push("_width").GetMember().Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"movieclip", "30"}));
+}
+
 TEST(Player, BitmapDataDrawsAClipThroughAMatrix)
 {
     Asm A;
@@ -1070,6 +1112,33 @@ TEST(Player, ClipEventsAndFrameScriptsRunInFlashsOrder)
 
 // Depths as scripts see them (timeline depth - 16384) and what the depth methods do with odd
 // arguments; unnamed clips are named instance1, instance2, ... in the order they are made.
+// A placement's event flags say which of its handlers run: one for an event they leave out never
+// does, though the clip has a script object.
+TEST(Player, ClipEventsRunOnlyForTheEventsThePlacementNames)
+{
+    auto Saying = [](uint32_t Kind, const char* Text) { return std::pair{Kind, Asm().Push(Text).Trace().Take()}; };
+    const struct {
+        uint32_t Flags;
+        Lines Frame2;
+    } Cases[] = {
+        {ClipEvent::EnterFrame | ClipEvent::Load, {"enter"}},
+        {ClipEvent::Load, {}},
+        {0, {}},
+    };
+    for (const auto& C : Cases) {
+        PlaceObject2 Clip = Place(1, 10, "clip");
+        Clip.Actions = Events({Saying(ClipEvent::Load, "load"), Saying(ClipEvent::EnterFrame, "enter")});
+        Clip.Actions->AllEvents = C.Flags;
+        Asm Touch;  // gives the clip its script object
+        Touch.Push("clip").GetVariable().Push("_name").GetMember().Pop();
+        auto Swf = Encode({Sprite(10, {ShowFrame{}}), Clip, Script(Touch.Take()), ShowFrame{}, ShowFrame{},
+                           Script(Asm().Stop().Take()), ShowFrame{}});
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), (C.Flags & ClipEvent::Load ? Lines{"load"} : Lines{})) << C.Flags;
+        EXPECT_EQ(R.Frames(1), C.Frame2) << C.Flags;
+    }
+}
+
 TEST(Player, DepthMethodsAndInstanceNames)
 {
     struct Case {

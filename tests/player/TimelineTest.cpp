@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,89 @@ TEST(Timeline, ScriptSetTransformsOutlastTimelineMoves)
         EXPECT_EQ(Kid->Place.ColorTransform.AlphaMult, Scripted ? 64 : 256);
         EXPECT_EQ(Kid->Place.Ratio, 7);
     }
+}
+
+// Going back to frame 1 after frame 2 took depth 1's instance off and placed another one there:
+// which instance frame 1 is left with.
+TEST(Timeline, GoingBackKeepsTheInstanceWhenTheRatiosAgree)
+{
+    struct Case {
+        const char* What;
+        uint16_t FirstId, SecondId;
+        std::optional<uint16_t> FirstRatio, SecondRatio;
+        bool Kept;
+    };
+    const Case Cases[] = {
+        {"a clip, same ratio, other character", 10, 11, std::nullopt, uint16_t(0), true},
+        {"a clip, same character, other ratio", 10, 10, std::nullopt, uint16_t(7), false},
+        {"a clip, both ratios given and equal", 10, 11, uint16_t(65), uint16_t(65), true},
+        {"a shape of another character", 5, 6, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& C : Cases) {
+        Movie M;
+        M.Header.FrameCount = 2;
+        for (uint16_t Id : {5, 6}) {
+            DefineShape S;
+            S.Id = Id;
+            M.Tags.emplace_back(S);
+        }
+        for (uint16_t Id : {10, 11}) {
+            DefineSprite S;
+            S.Id = Id;
+            S.FrameCount = 1;
+            S.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+            M.Tags.emplace_back(S);
+        }
+        PlaceObject2 First = Place(1, C.FirstId), Second = Place(1, C.SecondId, 50, "second");
+        First.Ratio = C.FirstRatio;
+        Second.Ratio = C.SecondRatio;
+        for (TagValue V : std::vector<TagValue>{First, ShowFrame{}, Remove(1), Second, ShowFrame{}, EndTag{}})
+            M.Tags.emplace_back(std::move(V));
+        Library Lib(std::move(M));
+        Clip Root(Lib, Lib.Root(), nullptr);
+        Tick(Root);
+        Tick(Root);
+        Root.GotoFrame(0);
+        FrameScripts(Root);
+        ASSERT_TRUE(Root.ChildAt(1)) << C.What;
+        EXPECT_EQ(Root.ChildAt(1)->Place.CharacterId, C.Kept ? C.SecondId : C.FirstId) << C.What;
+        EXPECT_EQ(Root.ChildAt(1)->Place.Transform.TranslateX, 0) << C.What << ": frame 1's placement";
+        EXPECT_EQ(Root.ChildAt(1)->Place.Name == "second", C.Kept) << C.What << ": the instance keeps its name";
+    }
+}
+
+// Going back leaves the scripts' depths alone, whoever placed what is there; below them it removes
+// what scripts made, even when a swap took it to a depth the timeline fills.
+TEST(Timeline, GoingBackLeavesTheScriptsDepthsAndRemovesWhatScriptsMade)
+{
+    Movie M;
+    M.Header.FrameCount = 2;
+    DefineSprite S;
+    S.Id = 10;
+    S.FrameCount = 1;
+    S.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    M.Tags.emplace_back(S);
+    const uint16_t High = Clip::ScriptDepths + 5;
+    for (TagValue V : std::vector<TagValue>{Place(1, 10), Place(2, 10), ShowFrame{}, Place(High, 10), ShowFrame{}, EndTag{}})
+        M.Tags.emplace_back(std::move(V));
+    Library Lib(std::move(M));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Tick(Root);
+    Tick(Root);
+    const Clip* Timeline = Root.ChildAt(1)->Sprite.get();
+    const Clip* Placed = Root.ChildAt(High)->Sprite.get();
+    ASSERT_TRUE(Root.CreateClip(Clip::ScriptDepths, "made", *Lib.Sprite(10), 10));
+    ASSERT_TRUE(Root.SwapChildren(Clip::ScriptDepths, 2));  // the script's clip to depth 2
+    ASSERT_TRUE(Root.SwapChildren(1, Clip::ScriptDepths + 1));  // the timeline's clip up and back
+    ASSERT_TRUE(Root.SwapChildren(Clip::ScriptDepths + 1, 1));
+    Root.GotoFrame(0);
+    FrameScripts(Root);
+    ASSERT_TRUE(Root.ChildAt(High));
+    EXPECT_EQ(Root.ChildAt(High)->Sprite.get(), Placed) << "a scripts' depth: kept though frame 1 lacks it";
+    EXPECT_EQ(Root.ChildAt(1)->Sprite.get(), Timeline) << "placed by the timeline: kept after its swaps";
+    ASSERT_TRUE(Root.ChildAt(2));
+    EXPECT_NE(Root.ChildAt(2)->Sprite->Name(), "made") << "the script's clip made way for frame 1's";
+    EXPECT_TRUE(Root.ChildAt(Clip::ScriptDepths)) << "frame 1's clip swapped up stays up";
 }
 
 TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)

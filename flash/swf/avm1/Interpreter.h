@@ -156,6 +156,10 @@ public:
     // getTimer: milliseconds since the movie started.
     double TimerMs() { return FHost.TimerMs(); }
 
+    // The clip whose code runs now: the running frame script's, or the one the running function
+    // was defined in; nullptr outside scripts or once that clip is gone.
+    TimelineObject* RunningTimeline() const;
+
     // Actions run since construction (all frames).
     uint64_t ActionsRun() const { return FActionsRun; }
 

@@ -214,4 +214,9 @@ std::optional<size_t> Interpreter::FindLabel(const ActionList& L, const std::str
     return It->second;
 }
 
+TimelineObject* Interpreter::RunningTimeline() const
+{
+    return FActive.empty() ? nullptr : FActive.back()->Base;
+}
+
 }  // namespace swf::avm1

@@ -371,17 +371,23 @@ void Clip::Rebuild(int Target)
             ++It;
             continue;
         }
-        if (Have.CreatedFrame < 0 && It->first >= ScriptDepths) {  // a script's, at a script's depth: kept
+        if (It->first >= ScriptDepths) {  // the scripts' depths: kept, whoever placed it
             ++It;
             continue;
         }
+        // What the timeline placed stays at a depth the target frame fills when the ratios agree:
+        // a clip keeps even its character, a shape or text of another character is made again.
+        // What scripts made goes.
         const auto W = Want.find(It->first);
-        if (W == Want.end() || W->second.CreatedFrame != Have.CreatedFrame || W->second.CharacterId != Have.CharacterId) {
+        if (W == Want.end() || Have.CreatedFrame < 0 || W->second.Ratio != Have.Ratio ||
+            (!It->second.Sprite && W->second.CharacterId != Have.CharacterId)) {
             It = Discard(It);
             continue;
         }
         Placement P = W->second;
+        P.CharacterId = Have.CharacterId;
         P.Name = Have.Name;
+        P.Events = Have.Events;
         if (It->second.ScriptControlled)
             P.Transform = Have.Transform;
         It->second.Place = P;
@@ -431,9 +437,16 @@ bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
     P.Name = std::move(Name);
     P.CreatedFrame = -1;
     P.ClipDepth = 0;
+    // A clip a script made has no character: the copy is made of the same timeline. What scripts
+    // drew into the clip is copied too.
+    const TimelineDef* Def = Source->Sprite && !P.CharacterId ? &Source->Sprite->Definition() : nullptr;
+    render::Drawing Drawn = Source->Sprite ? Source->Sprite->Drawn : render::Drawing();
     RemoveChild(To);
-    Create(To, P);
-    return ChildAt(To) != nullptr;
+    Create(To, P, Def);
+    DisplayObject* Made = ChildAt(To);
+    if (Made && Made->Sprite)
+        Made->Sprite->Drawn = std::move(Drawn);
+    return Made != nullptr;
 }
 
 Clip* Clip::CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, uint16_t CharacterId)
@@ -497,12 +510,12 @@ bool Clip::SwapChildren(int32_t A, int32_t B)
     if (auto Second = FChildren.extract(B); !Second.empty()) {
         Second.key() = A;
         Second.mapped().Depth = A;
-        Second.mapped().Place.CreatedFrame = -1;
+        Second.mapped().ScriptControlled = true;
         FChildren.insert(std::move(Second));
     }
     First.key() = B;
     First.mapped().Depth = B;
-    First.mapped().Place.CreatedFrame = -1;
+    First.mapped().ScriptControlled = true;
     FChildren.insert(std::move(First));
     return true;
 }

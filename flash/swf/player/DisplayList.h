@@ -6,9 +6,10 @@
 // the frames entered and the clip events are queued meanwhile, in tag order, and run afterwards
 // (NextScript): so a frame's scripts see the display list of their frame.
 //
-// Going back in a timeline rebuilds its display list from frame 1 to the target: children that the
-// timeline placed and that exist in both states keep their instance (and their own state), the
-// others below the scripts' depths are removed or created; the skipped frames' scripts do not run.
+// Going back in a timeline rebuilds its display list from frame 1 to the target. The scripts'
+// depths are left alone. Below them, what the timeline placed keeps its instance (and its own
+// state) at a depth the target frame fills with the same ratio (a clip whatever its character);
+// the others are removed or created; the skipped frames' scripts do not run.
 #pragma once
 
 #include <cstdint>
@@ -227,8 +228,9 @@ public:
     DisplayObject* ChildAt(int32_t Depth);
     DisplayObject* ChildNamed(const std::string& Name, bool CaseSensitive);
     void RemoveChild(int32_t Depth);
-    // duplicateMovieClip: a new instance of the child at From, with its placement and the name
-    // Name, made by a script at depth To (what was there goes). False when From is empty.
+    // duplicateMovieClip: a new instance of the child at From, with its placement, what scripts
+    // drew into it and the name Name, made by a script at depth To (what was there goes). False
+    // when From is empty.
     bool DuplicateChild(int32_t From, int32_t To, std::string Name);
     // createEmptyMovieClip, attachMovie: a clip of Def (from this clip's library, the sprite
     // CharacterId when it has one) named Name, made by a script at Depth (what was there goes).

@@ -506,15 +506,15 @@ void Runtime::Construct(ClipObject& O)
         }
 }
 
-// The clip events of Kind of a clip's placement, then its method for them; on construct, then
-// the constructor of its class.
+// The clip events of Kind of a clip's placement (those its event flags name), then its method for
+// them; on construct, then the constructor of its class.
 void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
 {
     const ClipActions* Events = Holder ? Holder->Place.Events : nullptr;
     bool Has = false;
     if (Events)
         for (const ClipActionRecord& E : Events->Records)
-            Has = Has || (E.Events & Kind);
+            Has = Has || (E.Events & Kind & Events->AllEvents);
     const char* Method = Kind == ClipEvent::Load        ? "onLoad"
                          : Kind == ClipEvent::Unload    ? "onUnload"
                          : Kind == ClipEvent::EnterFrame ? "onEnterFrame"
@@ -531,7 +531,7 @@ void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
         return;
     if (Has)
         for (const ClipActionRecord& E : Events->Records)
-            if ((E.Events & Kind) && O->Alive())
+            if ((E.Events & Kind & Events->AllEvents) && O->Alive())
                 FMachine.Run(E.Actions.Actions, *O);
     if (Method && O->Alive())
         RunHandler(*O, Method);
@@ -584,7 +584,7 @@ void Runtime::RunClipEvents(Clip& C, uint32_t Kind, const char* Handler)
     for (auto& [O, Events] : EventTargets(C)) {
         if (Events)
             for (const ClipActionRecord& E : Events->Records)
-                if ((E.Events & Kind) && O->Alive())
+                if ((E.Events & Kind & Events->AllEvents) && O->Alive())
                     FMachine.Run(E.Actions.Actions, *O);
         if (O->Alive())
             RunHandler(*O, Handler);

@@ -245,6 +245,10 @@ public:
         bool FocusRect = true;     // _focusrect
         int32_t SoundBufTime = 5;  // _soundbuftime, seconds
         SoundMix Sound;            // of the Sound objects made without a clip
+        // getBounds and getRect of a clip with nothing in it, in another clip's space, give
+        // 6710886.4 instead of 6710886.35 from the first call by code of SWF 8 or later on (from
+        // the start when level 0 is).
+        bool EmptyBoundsLate = false;
     };
     StageSettings& Settings() { return FSettings; }
     const TimelineDef& EmptyTimeline() const { return FEmptyTimeline; }  // one empty frame

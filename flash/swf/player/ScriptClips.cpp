@@ -645,17 +645,36 @@ Value CreateTextField(CallArgs& A)
     return A.R.Version() >= 8 && Field ? Value(Field) : Value();
 }
 
+// The SWF version of the movie whose code runs now (level 0's outside scripts).
+int RunningVersion(Runtime& Rt)
+{
+    auto* K = dynamic_cast<ClipObject*>(Rt.Machine().RunningTimeline());
+    const Clip* C = K && K->Alive() ? K->GetClip() : &Rt.RootClip();
+    return C->Lib().Source().Header.Version;
+}
+
 // getBounds([target]): the box around the clip's content in target's space (the clip's own by
-// default), in pixels; a clip with nothing in it gives 6710886.35 and -6710886.35. getRect: the
-// same without the lines' widths.
+// default; a target path is resolved from the clip), in pixels. A clip with nothing in it gives
+// 6710886.35 for all four, or 6710886.4 in another clip's space once StageSettings::EmptyBoundsLate
+// holds. getRect: the same without the lines' widths.
 Value BoxIn(CallArgs& A, bool Strokes)
 {
     ClipObject* C = ClipOf(A.This);
-    ClipObject* Target = A.Count() > 0 ? ClipOf(A[0]) : C;
-    if (!C || !Target)
+    if (!C)
         return Value();
     Runtime& Rt = C->Owner();
-    double X0 = 0x7FFFFFF / Twips, X1 = -X0, Y0 = X0, Y1 = -X0;
+    ClipObject* Target = C;
+    if (A.Count() > 0) {
+        Target = ClipOf(A[0]);
+        if (!Target && A[0].IsString() && !A[0].AsString().empty())
+            Target = ClipOf(Rt.Machine().GetPath(*C, A[0].AsString()));
+        if (!Target)
+            return Value();
+    }
+    bool& Late = Rt.Settings().EmptyBoundsLate;
+    Late = Late || Rt.Lib().Source().Header.Version >= 8 || RunningVersion(Rt) >= 8;
+    const double Empty = Late && Target != C ? 6710886.4 : 0x7FFFFFF / Twips;
+    double X0 = Empty, X1 = Empty, Y0 = Empty, Y1 = Empty;
     if (const std::optional<Rect> B = Rt.ContentBounds(*C->GetClip(), Strokes)) {
         const auto Back = Rt.ToStage(*Target->GetClip()).Inverse();
         const render::Transform2D M = Back ? *Back * Rt.ToStage(*C->GetClip()) : render::Transform2D();
