@@ -2597,3 +2597,59 @@ TEST(Player, ClipsOfARegisteredSymbolAreConstructedAsTheirClass)
     Session R(Swf);
     EXPECT_EQ(R.Frames(1), (Lines{"true", "made placed undefined", "frame", "made attached 7", "thing", "thing"}));
 }
+
+// Selection: setFocus on a text field selects all of it (the indexes read -1 until setSelection),
+// setSelection orders and clamps its ends with the caret at the second, replaceSel replaces the
+// selection, and a hidden field loses the focus.
+TEST(Player, SelectionFocusAndIndexes)
+{
+    auto Call = [](Asm& A, const char* Object, const char* Method) -> Asm& {
+        return A.Push(Object).GetVariable().Push(Method).CallMethod();
+    };
+    Asm A;
+    A.Push(20, 100, 0, 0, 1, "t", 6, "_root").GetVariable().Push("createTextField").CallMethod().Pop();
+    A.Push("t").GetVariable().Push("text", "abcd").SetMember();
+    A.Push("t").GetVariable().Push(1);
+    Call(A, "Selection", "setFocus").Trace();
+    A.Push(0);
+    Call(A, "Selection", "getFocus").Trace();
+    A.Push(0);
+    Call(A, "Selection", "getBeginIndex").Trace();
+    A.Push(9, -2, 2);
+    Call(A, "Selection", "setSelection").Pop();
+    for (const char* M : {"getBeginIndex", "getCaretIndex", "getEndIndex"}) {
+        A.Push(0);
+        Call(A, "Selection", M).Trace();
+    }
+    A.Push(1, 3, 2);
+    Call(A, "Selection", "setSelection").Pop();
+    A.Push("|", 1);
+    Call(A, "t", "replaceSel").Pop();
+    A.Push("t").GetVariable().Push("text").GetMember().Trace();
+    A.Push("t").GetVariable().Push("_visible", 0).SetMember();
+    A.Push(0);
+    Call(A, "Selection", "getFocus").Trace();
+    A.Push(false, 1);
+    Call(A, "Selection", "setFocus").Trace();
+    Session R(Encode({Script(A.Take()), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"true", "_level0.t", "-1", "0", "4", "4", "a|d", "null", "false"}));
+}
+
+TEST(Player, WholeTextFormatValues)
+{
+    const double Min = -2147483648.0, Nan = std::numeric_limits<double>::quiet_NaN(),
+                 Inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double In;
+        bool Rounded, NotNegative;
+        double Out;
+    };
+    const Case Cases[] = {
+        {2.5, true, false, 2},     {3.5, true, false, 4},  {-3.5, true, false, -4},   {3.7, false, false, 3},
+        {-2.5, true, true, 0},     {305419896, false, false, 305419896},               {4294967295.0, false, false, Min},
+        {Nan, false, false, Min},  {Nan, true, true, 0},   {Inf, true, true, Min},    {-Inf, false, true, 0},
+        {-Inf, false, false, Min},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(WholeTextFormatValue(C.In, C.Rounded, C.NotNegative), C.Out) << C.In << " " << C.Rounded << C.NotNegative;
+}

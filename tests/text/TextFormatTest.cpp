@@ -137,7 +137,42 @@ TEST(FormattedText, RunsAsHtmlAndParagraphsOfSingleLineFields)
     EXPECT_EQ(FormatHtmlRuns("a<b\rcd&", T, Base),
               std::string(R"(<P ALIGN="LEFT">)") + Font + R"(a<FONT COLOR="#FF0000"><B>&lt;b</B></FONT></FONT></P>)" +
                   R"(<TEXTFORMAT LEADING="2"><P ALIGN="CENTER">)" + Font + "cd&amp;</FONT></P></TEXTFORMAT>");
+    FormattedText Breaks;
+    Breaks.Reset(3, Base);
+    EXPECT_EQ(FormatHtmlRuns("a\r\r", Breaks, Base),
+              std::string(R"(<P ALIGN="LEFT">)") + Font + "a</FONT></P><P ALIGN=\"LEFT\">" + Font + "</FONT></P>")
+        << "a break that ends the text starts no paragraph";
     EXPECT_EQ(FormatHtmlRuns("", FormattedText(), Base), std::string(R"(<P ALIGN="LEFT">)") + Font + "</FONT></P>");
+
+    // Each run's <FONT> nests in those before it; a run in the values of an enclosing level closes
+    // the <FONT>s back to it.
+    struct Case {
+        // Face and size of one character each, after a first one in the paragraph's format.
+        std::vector<std::pair<std::optional<std::string>, std::optional<double>>> Runs;
+        const char* Inner;
+    };
+    const Case Cases[] = {
+        {{{"Noto", {}}, {"Noto", 14.0}, {"Arial", 14.0}, {"Arial", 12.0}},
+         R"(<FONT FACE="Noto">a<FONT SIZE="14">b<FONT FACE="Arial">c</FONT></FONT></FONT>d)"},
+        {{{"Noto", {}}, {"Noto", 14.0}, {"Arial", 14.0}, {"Noto", {}}},
+         R"(<FONT FACE="Noto">a<FONT SIZE="14">b<FONT FACE="Arial">c</FONT></FONT>d</FONT>)"},
+        {{{"Noto", {}}, {"Arial", 12.0}, {"Noto", 14.0}},
+         R"(<FONT FACE="Noto">a</FONT>b<FONT FACE="Noto" SIZE="14">c</FONT>)"},
+        {{{"Arial", 14.0}, {"Noto", 14.0}, {"Arial", 14.0}},
+         R"(<FONT SIZE="14">a<FONT FACE="Noto">b</FONT>c</FONT>)"},
+    };
+    for (const Case& C : Cases) {
+        FormattedText Nested;
+        Nested.Reset(C.Runs.size() + 1, Base);
+        for (size_t I = 0; I < C.Runs.size(); ++I) {
+            TextFormat F;
+            F.Font = C.Runs[I].first;
+            F.Size = C.Runs[I].second;
+            Nested.Apply(I + 1, I + 2, F);
+        }
+        EXPECT_EQ(FormatHtmlRuns(std::string("xabcd").substr(0, C.Runs.size() + 1), Nested, Base),
+                  std::string(R"(<P ALIGN="LEFT">)") + Font + "x" + C.Inner + "</FONT></P>");
+    }
 
     EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", false).Text, "abcd") << "<br> breaks no line of a single-line field";
     EXPECT_EQ(ParseHtml("<p>a</p><p>b</p>c<br>d", true).Text, "a\rb\rc\rd");

@@ -344,7 +344,9 @@ void Realm::Put(Object& O, std::string_view Name, const Value& V)
     if (Object::Watch* W = O.FindWatch(Name); W && W->Depth < Object::MaxWatchDepth) {
         Object* Callback = W->Callback;
         const Property* P = Lookup(O, Name);
-        const Value Old = P && P->PropKind == Property::Kind::Accessor ? P->Data : Get(O, Name);
+        // An accessor's value slot; nothing for a built-in property with a getter.
+        const bool Native = P && P->PropKind == Property::Kind::Native && !(P->Native && P->Native->Make);
+        const Value Old = P && P->PropKind == Property::Kind::Accessor ? P->Data : Native ? Value() : Get(O, Name);
         Value Args[] = {Value(std::string(Name)), Old, V, W->UserData};
         ++W->Depth;
         const Value Stored = Call(Value(Callback), Value(&O), Args);

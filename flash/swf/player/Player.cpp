@@ -89,6 +89,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallClipLoader(*this);
     InstallTextSnapshot(*this);
     InstallSound(*this);
+    InstallSelection(*this);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     FSources[FMovies.front().get()].Url = FOptions.Url;
     LoadImports(*FMovies.front());
@@ -661,6 +662,7 @@ void Runtime::Collect()
         }
         for (avm1::Object* S : ActiveSounds)
             T.Mark(S);
+        T.Mark(Focus);
         for (Clip* R : Roots())
             MarkTree(T, *R);
     });

@@ -132,6 +132,8 @@ public:
     bool Formatted() const { return FFormatted; }
     // The selection [Begin, End) replaceSel replaces: the caret at the start until something moves it.
     size_t SelectionBegin = 0, SelectionEnd = 0;
+    size_t Caret = 0;
+    bool SelectionSet = false;  // by setSelection: Selection's indexes read -1 until then
 
     // The definition as scripts change it (flags, bounds): the field's own copy from then on.
     DefineEditText& EditDefinition();
@@ -203,10 +205,18 @@ void InstallTextSnapshot(Runtime& R);  // ScriptTextSnapshot.cpp
 // MovieClip.getTextSnapshot (ScriptTextSnapshot.cpp)
 avm1::Value GetTextSnapshotMethod(avm1::CallArgs& A);
 void InstallSound(Runtime& R);  // ScriptSound.cpp
+void InstallSelection(Runtime& R);  // ScriptSelection.cpp: the focus and a focused field's selection
+// The focus goes (with its events) when its object can no longer hold it: gone or hidden.
+void CheckFocus(Runtime& R);
+// Removed (a clip or a text field) is about to go: the focus goes when it is there or inside it.
+void FocusRemoved(Runtime& R, avm1::Object& Removed);
 // Once a frame: sounds asked to load arrive and sounds that have played to their end report it.
 void RunSounds(Runtime& R);
 // A TextFormat object holding F's values (null where unset).
 avm1::Value MakeTextFormat(Runtime& R, const text::TextFormat& F);
+// A whole TextFormat value from a script number N: rounded half to even when Rounded, 0 for
+// what is not above 0 when NotNegative; -2^31 for what is no 32-bit integer.
+double WholeTextFormatValue(double N, bool Rounded, bool NotNegative);
 // The values a TextFormat (or any object with its properties) sets.
 text::TextFormat ReadTextFormat(avm1::Realm& R, avm1::Object& O);
 // A colour transform field from a script number: truncated and wrapped to 16 bits, as Flash keeps it.
@@ -324,6 +334,7 @@ public:
     const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
     // The Sound objects loading or playing (ScriptSound.cpp keeps it): they live while they do.
     std::vector<avm1::Object*> ActiveSounds;
+    avm1::Object* Focus = nullptr;  // the clip or text field that has the focus (ScriptSelection.cpp)
 
 private:
     // A queued load: variables or a movie into a clip (or a text field, for variables), or into

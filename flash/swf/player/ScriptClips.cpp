@@ -229,8 +229,11 @@ Value GetVisible(Realm&, Object& O)
 void SetVisible(Realm& R, Object& O, const Value& V)
 {
     if (DisplayObject* H = HolderOf(O))
-        if (auto N = PropertyNumber(R, V))
+        if (auto N = PropertyNumber(R, V)) {
             H->Visible = *N != 0;
+            if (auto* P = dynamic_cast<PlacedObject*>(&O); P && !H->Visible)
+                CheckFocus(P->Owner());
+        }
 }
 
 // _width and _height: the bounds in the parent; setting one scales to it.
@@ -1038,6 +1041,9 @@ bool ClipObject::RemoveClip()
     Clip* Parent = ParentOf();
     if (!FHolder || !Parent || FHolder->Depth < DepthOffset || FHolder->Depth > MaxRemovableDepth + DepthOffset)
         return false;
+    FocusRemoved(FRuntime, *this);
+    if (!FHolder || !FClip || FClip->Parent() != Parent)
+        return true;  // the focus's handlers removed it
     Parent->RemoveChild(FHolder->Depth);  // detaches this object
     return true;
 }

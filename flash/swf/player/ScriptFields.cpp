@@ -564,7 +564,7 @@ Value ReplaceSel(CallArgs& A)
     const size_t End = std::min(F->SelectionEnd, Length), Begin = std::min(F->SelectionBegin, End);
     const std::string With = avm1::ToString(A.R, A[0]);
     F->ReplaceText(Begin, End, With, F->NewFormat());
-    F->SelectionBegin = F->SelectionEnd = Begin + text::DecodeUtf8(With).size();
+    F->SelectionBegin = F->SelectionEnd = F->Caret = Begin + text::DecodeUtf8(With).size();
     return Value();
 }
 
@@ -580,7 +580,9 @@ Value RemoveTextField(CallArgs& A)
     FieldObject* F = FieldOf(A.This);
     if (!F || !F->ParentOf() || F->Holder()->Depth < Clip::ScriptDepths)
         return Value();
-    F->ParentOf()->RemoveChild(F->Holder()->Depth);
+    FocusRemoved(F->Owner(), *F);
+    if (F->Holder() && F->ParentOf())
+        F->ParentOf()->RemoveChild(F->Holder()->Depth);
     return Value();
 }
 
@@ -871,8 +873,8 @@ text::TextFormat FieldObject::DefinedFormat(const text::HtmlFormat& H)
     F.Leading = S.Leading;
     F.BlockIndent = 0;
     F.Bullet = false;
-    F.Kerning = false;
-    F.LetterSpacing = 0;
+    F.Kerning = H.Kerning.value_or(false);
+    F.LetterSpacing = H.LetterSpacing.value_or(0);
     F.TabStops = std::vector<double>();
     return F;
 }

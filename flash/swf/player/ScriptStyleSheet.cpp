@@ -266,8 +266,11 @@ Value Transform(CallArgs& A)
     auto Is = [](const Value& V, std::string_view S) { return V.IsString() && V.AsString() == S; };
     auto Whole = [&](const char* From, const char* To) {
         const Value V = Get(From);
-        if (avm1::ToBoolean(R, V))
-            R.Put(*Tf, To, Value(ParseInt(R, V)));
+        if (avm1::ToBoolean(R, V)) {
+            // What does not parse is 0 for the whole-number values; letterSpacing keeps NaN.
+            const double N = ParseInt(R, V);
+            R.Put(*Tf, To, Value(N == N || std::string_view(To) == "letterSpacing" ? N : 0.0));
+        }
     };
 
     if (const Value V = Get("color"); V.IsString() && V.AsString().size() == 7 && V.AsString()[0] == '#')

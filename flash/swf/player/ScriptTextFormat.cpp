@@ -85,13 +85,26 @@ std::string CutFont(std::string S)
     return S;
 }
 
-// A number made whole: the constructor truncates; setters round halves to even from SWF 8 on.
-double Whole(Realm& R, const Value& V, bool Rounded)
+}  // namespace
+
+double WholeTextFormatValue(double N, bool Rounded, bool NotNegative)
 {
-    double N = avm1::ToNumber(R, V);
-    if (Rounded && R.Version() >= 8 && std::isfinite(N))
+    if (Rounded && std::isfinite(N))
         N = std::nearbyint(N);
-    return double(avm1::ToInt32(R, Value(N)));
+    if (NotNegative && !(N > 0))
+        N = 0;
+    // A value that is no 32-bit integer (NaN, infinite or out of range) becomes -2^31.
+    if (!(N >= -2147483648.0 && N < 2147483648.0))
+        return -2147483648.0;
+    return std::trunc(N);
+}
+
+namespace {
+
+// A number made whole: the constructor truncates; setters round halves to even from SWF 8 on.
+double Whole(Realm& R, const Value& V, bool Rounded, bool NotNegative = false)
+{
+    return WholeTextFormatValue(avm1::ToNumber(R, V), Rounded && R.Version() >= 8, NotNegative);
 }
 
 Value TabStopsFrom(Realm& R, const Value& V)
@@ -105,7 +118,7 @@ Value TabStopsFrom(Realm& R, const Value& V)
     const double N = avm1::ToNumber(R, R.Get(*In, "length"));
     const uint32_t Count = std::isfinite(N) && N > 0 ? uint32_t(std::min(N, 1024.0)) : 0;
     for (uint32_t I = 0; I < Count; ++I)
-        R.Put(*Out, std::to_string(I), Value(double(avm1::ToInt32(R, R.Get(*In, std::to_string(I))))));
+        R.Put(*Out, std::to_string(I), Value(Whole(R, R.Get(*In, std::to_string(I)), true)));
     return Value(static_cast<Object*>(Out));
 }
 
@@ -136,14 +149,10 @@ std::optional<Value> Convert(Realm& R, Kind K, const Value& V, bool Setter)
         if (auto A = AlignOf(avm1::ToString(R, V)))
             return Value(std::string(AlignNames[*A]));
         return Setter ? std::nullopt : std::optional<Value>(Value(avm1::Null{}));
-    case Kind::Margin: {
-        const double N = Whole(R, V, Setter);
-        return Value(Setter ? std::max(N, 0.0) : N);
-    }
-    case Kind::Indent: {
-        const double N = Whole(R, V, Setter);
-        return Value(Setter && R.Version() < 8 ? std::max(N, 0.0) : N);
-    }
+    case Kind::Margin:
+        return Value(Whole(R, V, Setter, Setter));
+    case Kind::Indent:
+        return Value(Whole(R, V, Setter, Setter && R.Version() < 8));
     case Kind::Number:
         return Value(avm1::ToNumber(R, V));
     case Kind::TabStops:

@@ -294,15 +294,29 @@ void Paragraph(std::string& Out, std::u32string_view Chars, const std::vector<Fo
     const bool Bullet = P.Bullet.value_or(false);
     Out += Bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignNames[P.Align.value_or(0) & 3] + "\">";
     Out += "<FONT" + FontAttributes(P, nullptr) + ">";
+    // A run's <FONT> nests in the ones before it, with what differs from the run before; a run in
+    // the values of an enclosing level closes the <FONT>s back to it.
+    std::vector<TextFormat> Fonts{P};  // the font values of each level, the paragraph's first
     size_t At = 0;
     for (const FormatRun& R : Pieces) {
         const TextFormat& F = R.Format;
-        std::string Open, Close;
-        const std::string Differs = FontAttributes(F, &P);
-        if (!Differs.empty()) {
-            Open += "<FONT" + Differs + ">";
-            Close.insert(0, "</FONT>");
+        for (size_t Level = Fonts.size(); Level-- > 0;)
+            if (FontAttributes(F, &Fonts[Level]).empty()) {
+                for (; Fonts.size() > Level + 1; Fonts.pop_back())
+                    Out += "</FONT>";
+                break;
+            }
+        if (const std::string Differs = FontAttributes(F, &Fonts.back()); !Differs.empty()) {
+            Out += "<FONT" + Differs + ">";
+            TextFormat Inner = Fonts.back();
+            Inner.Font = F.Font;
+            Inner.Size = F.Size;
+            Inner.Color = F.Color;
+            Inner.LetterSpacing = F.LetterSpacing;
+            Inner.Kerning = F.Kerning;
+            Fonts.push_back(std::move(Inner));
         }
+        std::string Open, Close;
         if (F.Url && !F.Url->empty()) {
             Open += "<A HREF=\"" + EscapeHtml(*F.Url) + "\" TARGET=\"" + EscapeHtml(F.Target.value_or("")) + "\">";
             Close.insert(0, "</A>");
@@ -318,6 +332,8 @@ void Paragraph(std::string& Out, std::u32string_view Chars, const std::vector<Fo
         Out += Open + EscapeHtml(Piece) + Close;
         At += R.Length;
     }
+    for (size_t I = 1; I < Fonts.size(); ++I)
+        Out += "</FONT>";
     Out += "</FONT>";
     Out += Bullet ? "</LI>" : "</P>";
     if (!Block.empty())
@@ -352,7 +368,8 @@ std::string FormatHtmlRuns(std::string_view Text, const FormattedText& Runs, con
         if (Pieces.empty())
             Pieces.push_back({0, Runs.At(Start).value_or(Empty)});
         Paragraph(Out, std::u32string_view(Chars).substr(Start, End - Start), Pieces);
-        if (End >= Chars.size())
+        // A break that ends the text starts no paragraph.
+        if (End + 1 >= Chars.size())
             break;
         Start = End + 1;
     }
