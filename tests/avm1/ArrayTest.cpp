@@ -137,6 +137,15 @@ TEST(Avm1Array, PushPopShiftUnshift)
     EXPECT_EQ(R.Call(R.Get(*R.ArrayPrototype(), "push"), Value(O), Values{Value("b")}), Value(2.0));
     EXPECT_EQ(R.Get(*O, "length"), Value(2.0));
     EXPECT_EQ(R.Get(*O, "1"), Value("b"));
+    // concat spreads such a this by its length, but not such an argument.
+    Object* Other = R.NewObject();
+    R.Put(*Other, "length", Value(1.0));
+    R.Put(*Other, "0", Value("c"));
+    const Value Joined = R.Call(R.Get(*R.ArrayPrototype(), "concat"), Value(O), Values{Value(Other), Value(1.0)});
+    ASSERT_TRUE(Joined.IsObject());
+    EXPECT_EQ(R.Get(*Joined.AsObject(), "length"), Value(4.0));
+    EXPECT_EQ(R.Get(*Joined.AsObject(), "1"), Value("b"));
+    EXPECT_EQ(R.Get(*Joined.AsObject(), "2"), Value(Other));
 }
 
 TEST(Avm1Array, SliceSpliceConcatReverse)

@@ -179,6 +179,33 @@ TEST(Avm1Objects, NativeProperties)
     EXPECT_EQ(R.Get(*Plain, "_x"), Value());
 }
 
+TEST(Avm1Objects, DisplayPropertiesMatchInAnyCaseInEveryVersion)
+{
+    struct Case {
+        const char* Name;
+        bool Found;  // reaches the native _x of the clip's prototype
+    } Cases[] = {
+        {"_x", true}, {"_X", true}, {"_Name", false}, {"_xx", false}, {"x", false}, {"X", false},
+    };
+    for (int Version : {6, 7, 8}) {
+        Realm R(Version);
+        Object* ClipProto = R.NewObject();
+        ClipProto->DefineNative("_x", &ClipX);
+        Clip* C = R.GetHeap().New<Clip>();
+        C->SetProto(ClipProto);
+        C->X = 4;
+        for (const Case& K : Cases)
+            EXPECT_EQ(R.Get(*C, K.Name), K.Found ? Value(4.0) : Value()) << K.Name << " " << Version;
+        R.Put(*C, "_X", Value(9.0));
+        EXPECT_EQ(C->X, 9) << Version;
+        EXPECT_TRUE(R.Has(*C, "_X")) << Version;
+        // A data property of a display property's name keeps the version's rule.
+        Object* Plain = R.NewObject();
+        R.Put(*Plain, "_rotation", Value(1.0));
+        EXPECT_EQ(R.Get(*Plain, "_ROTATION"), Version >= 7 ? Value() : Value(1.0)) << Version;
+    }
+}
+
 TEST(Avm1Objects, GetterSetterProperties)
 {
     Realm R(7);

@@ -469,6 +469,25 @@ Asm& CallOn(Asm& A, const char* Target, const char* Method, const T&... LastFirs
     return A.Push(int(sizeof...(T)), Target).GetVariable().Push(Method).CallMethod();
 }
 
+// A clip made by createEmptyMovieClip runs its onConstruct method (MovieClip.prototype's here) at
+// once, as itself; when one throws, the calling script goes on.
+TEST(Player, CreatedClipsRunOnConstruct)
+{
+    ActionList Body = Asm().Push("built ").Push("this").GetVariable().Push("_name").GetMember().Add2()
+                          .Push(0, "this").GetVariable().Push("getDepth").CallMethod().Add2().Trace().Take();
+    Asm A;
+    A.Push("MovieClip").GetVariable().Push("prototype").GetMember().Push("onConstruct")
+        .DefineFunction("", {}, Asm().Push("thrown").Throw().Take()).SetMember();
+    CallOn(A, "_root", "createEmptyMovieClip", 3, "first").Pop();
+    A.Push("after").Trace();
+    A.Push("MovieClip").GetVariable().Push("prototype").GetMember().Push("onConstruct")
+        .DefineFunction("", {}, std::move(Body)).SetMember();
+    CallOn(A, "_root", "createEmptyMovieClip", 5, "second").Push("_name").GetMember().Trace();
+    auto Swf = Encode({Script(A.Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"after", "built second5", "second"}));
+}
+
 // What scripts draw shows under the clip's children; setMask shows a clip through another's
 // fills, and the mask is not shown. A clip masked by a clip that holds it is painted too.
 TEST(Player, DrawingAndSetMask)

@@ -273,8 +273,8 @@ Value ArraySplice(CallArgs& A)
     return NewArrayOf(A.R, Removed, Count);
 }
 
-// concat(v, ...): a new array of this array's elements, then each argument's: an array's
-// elements (one level), anything else as one element.
+// concat(v, ...): a new array of this object's elements (by its length, whatever its kind),
+// then each argument's: an array's elements (one level), anything else as one element.
 Value ArrayConcat(CallArgs& A)
 {
     Object* O = ThisObject(A);
@@ -282,10 +282,13 @@ Value ArrayConcat(CallArgs& A)
         return Value();
     std::vector<Value> Sources{A.This};
     Sources.insert(Sources.end(), A.Args.begin(), A.Args.end());
+    // The elements' holder and length of each source, or null for one that is a single element.
+    std::vector<std::pair<Object*, uint32_t>> Spread;
     double Total = 0;
-    for (const Value& P : Sources) {
-        auto* Arr = dynamic_cast<ArrayObject*>(P.ObjectOrNull());
-        Total += Arr ? Arr->Length() : 1;
+    for (size_t I = 0; I < Sources.size(); ++I) {
+        Object* S = I == 0 ? O : dynamic_cast<ArrayObject*>(Sources[I].ObjectOrNull());
+        Spread.emplace_back(S, S ? LengthOf(A.R, *S) : 1);
+        Total += Spread.back().second;
     }
     if (Total > MaxLength(A.R)) {
         ReportLength(A.R, Total);
@@ -293,14 +296,13 @@ Value ArrayConcat(CallArgs& A)
     }
     std::vector<Item> Items;
     uint32_t Offset = 0;
-    for (const Value& P : Sources) {
-        if (auto* Arr = dynamic_cast<ArrayObject*>(P.ObjectOrNull())) {
-            const uint32_t Len = Arr->Length();
-            for (Item& It : Present(A.R, *Arr, Len))
+    for (size_t I = 0; I < Sources.size(); ++I) {
+        if (auto [S, Len] = Spread[I]; S) {
+            for (Item& It : Present(A.R, *S, Len))
                 Items.emplace_back(Offset + It.first, std::move(It.second));
             Offset += Len;
         } else {
-            Items.emplace_back(Offset++, P);
+            Items.emplace_back(Offset++, Sources[I]);
         }
     }
     return NewArrayOf(A.R, Items, Offset);

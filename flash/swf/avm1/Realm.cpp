@@ -40,6 +40,29 @@ std::string FoldKey(const Realm& R, std::string_view Name)
     return K;
 }
 
+// The display properties GetProperty numbers: on a display object they match in any case, whatever
+// the movie's version. The canonical (lower-case) name, or an empty view.
+std::string_view DisplayPropertyName(std::string_view Name)
+{
+    static constexpr std::string_view Names[] = {
+        "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+        "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
+        "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+    };
+    if (Name.size() < 2 || Name[0] != '_')
+        return {};
+    for (std::string_view N : Names) {
+        if (N.size() != Name.size())
+            continue;
+        size_t I = 0;
+        while (I < N.size() && (Name[I] >= 'A' && Name[I] <= 'Z' ? char(Name[I] - 'A' + 'a') : Name[I]) == N[I])
+            ++I;
+        if (I == N.size())
+            return N;
+    }
+    return {};
+}
+
 // Seeded from the system on the first number: a realm whose scripts never ask reads no entropy.
 std::function<double()> SystemRandom()
 {
@@ -249,6 +272,23 @@ std::optional<Value> Realm::CallMethod(Object& This, std::string_view Name, std:
 }
 
 const Property* Realm::Lookup(Object& O, std::string_view Name, Object** Holder)
+{
+    if (const Property* P = LookupExact(O, Name, Holder))
+        return P;
+    // A display property in another case: only the native one of a display object answers.
+    const std::string_view Canonical = DisplayPropertyName(Name);
+    if (Canonical.empty() || Canonical == Name)
+        return nullptr;
+    Object* H = nullptr;
+    const Property* P = LookupExact(O, Canonical, &H);
+    if (!P || P->PropKind != Property::Kind::Native)
+        return nullptr;
+    if (Holder)
+        *Holder = H;
+    return P;
+}
+
+const Property* Realm::LookupExact(Object& O, std::string_view Name, Object** Holder)
 {
     Object* Cur = &O;
     for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {

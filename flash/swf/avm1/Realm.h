@@ -122,7 +122,8 @@ public:
     bool Has(Object& O, std::string_view Name);
     // Deletes an own property; false when missing or DontDelete.
     bool Delete(Object& O, std::string_view Name);
-    // The property found for Name on O or its chain, and the object holding it.
+    // The property found for Name on O or its chain, and the object holding it. A display
+    // property's name (_x, _rotation ...) finds its native property in any case.
     const Property* Lookup(Object& O, std::string_view Name, Object** Holder = nullptr);
 
     // The names a for..in loop over O visits, in visiting order: O's enumerable properties, newest
@@ -162,6 +163,7 @@ public:
     };
 
 private:
+    const Property* LookupExact(Object& O, std::string_view Name, Object** Holder);
     // Put after the watches.
     void Store(Object& O, std::string_view Name, const Value& V);
 

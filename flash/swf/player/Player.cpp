@@ -490,21 +490,23 @@ void Runtime::RegisterClass(const std::string& Name, avm1::Object* Ctor)
         FClasses.erase(Key);
 }
 
+// The constructor of the clip's registered class or, without one, its onConstruct method.
 void Runtime::Construct(ClipObject& O)
 {
-    if (std::exchange(O.Constructed, true) || FClasses.empty())
+    if (std::exchange(O.Constructed, true))
         return;
     Clip* C = O.GetClip();
     DisplayObject* Holder = O.Holder();
-    if (!C || !C->Parent() || !Holder)
-        return;
-    const Library& Lib = C->Parent()->Lib();
-    for (const auto& [Name, Ctor] : FClasses)
-        if (Lib.Exported(Name) == Holder->Place.CharacterId) {
-            O.SetProto(FRealm.Get(*Ctor, "prototype").ObjectOrNull());
-            FMachine.Construct(avm1::Value(Ctor), O);
-            return;
-        }
+    if (!FClasses.empty() && C && C->Parent() && Holder) {
+        const Library& Lib = C->Parent()->Lib();
+        for (const auto& [Name, Ctor] : FClasses)
+            if (Lib.Exported(Name) == Holder->Place.CharacterId) {
+                O.SetProto(FRealm.Get(*Ctor, "prototype").ObjectOrNull());
+                FMachine.Construct(avm1::Value(Ctor), O);
+                return;
+            }
+    }
+    RunHandler(O, "onConstruct");
 }
 
 // The clip events of Kind of a clip's placement (those its event flags name), then its method for

@@ -611,7 +611,11 @@ Value CreateEmptyMovieClip(CallArgs& A)
     if (!Depth)
         return Value();
     Clip* Made = C->GetClip()->CreateClip(*Depth, avm1::ToString(A.R, A[0]), C->Owner().EmptyTimeline());
-    return Made ? Value(static_cast<Object*>(C->Owner().ObjectFor(*Made))) : Value();
+    ClipObject* O = Made ? C->Owner().ObjectFor(*Made) : nullptr;
+    if (!O)
+        return Value();
+    C->Owner().Construct(*O);
+    return Value(static_cast<Object*>(O));
 }
 
 // createTextField(name, depth, x, y, width, height): an empty single-line field of its own, in
