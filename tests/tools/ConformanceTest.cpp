@@ -103,6 +103,8 @@ TEST(ConformancePicture, OutliersAreCountedPerCheck)
     EXPECT_TRUE(V.Pass);
     EXPECT_EQ(V.LargestDifference, 60);
     EXPECT_EQ(V.Outliers, std::vector<long>{3});
+    EXPECT_EQ(V.Pixels, 100);
+    EXPECT_EQ(V.Within16, 98) << "off by 10 is within 16 levels; 30 and 60 are not";
 
     V = ComparePictures(Ours, Expected, {{0, 2}});
     EXPECT_FALSE(V.Pass);

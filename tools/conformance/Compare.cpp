@@ -163,6 +163,8 @@ PictureVerdict ComparePictures(const TPicture& Ours, const TPicture& Expected, c
             for (int C = 0; C < 3; ++C)
                 D = std::max(D, std::abs(int(P[C]) - int(Q[C])));
             V.LargestDifference = std::max(V.LargestDifference, D);
+            ++V.Pixels;
+            V.Within16 += D <= 16;
             for (size_t I = 0; I < Checks.size(); ++I)
                 V.Outliers[I] += D > Checks[I].Tolerance;
         }

@@ -26,6 +26,7 @@ struct PictureVerdict {
     int LargestDifference = 0;  // in any channel of any pixel
     // Per check: pixels that differ by more than its tolerance.
     std::vector<long> Outliers;
+    long Pixels = 0, Within16 = 0;  // compared, and within 16 levels in every channel
 };
 
 // Compares the RGB channels of two pictures.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -102,6 +103,9 @@ void WriteList(const fs::path& P, const std::set<std::string>& Names)
 
 struct Outcome {
     bool Pass = false;
+    // Pictures: the share of their pixels within 16 levels of the expected ones (0 for a
+    // picture not compared), the mean over the test's pictures.
+    std::optional<double> Within16;
     std::string Summary;  // one line: why it failed
     std::string Details;  // the report's text for it
 };
@@ -259,6 +263,7 @@ Outcome RunTest(const TestCase& T, const Settings& S)
                        "\n    ours     " + Quoted(V.Actual) + "\n";
         }
     }
+    double Shares = 0;
     if (Pass || (!R.TimedOut && R.Status == 0)) {
         for (const ImageComparison& C : T.Images) {
             const int Frame = C.Trigger > 0 ? C.Trigger : T.Frames;
@@ -269,6 +274,7 @@ Outcome RunTest(const TestCase& T, const Settings& S)
                 const TPicture Ours = ReadPng((Work / "frames" / Name).string(), 3);
                 const TPicture Expected = ReadPng((T.Folder / (C.Name + ".expected.png")).string(), 4);
                 const PictureVerdict V = ComparePictures(Ours, Expected, C.Checks);
+                Shares += V.Pixels ? double(V.Within16) / double(V.Pixels) : 0.0;
                 if (!V.SizeMismatch.empty()) {
                     Line += "size differs: " + V.SizeMismatch;
                 } else {
@@ -299,6 +305,8 @@ Outcome RunTest(const TestCase& T, const Settings& S)
     if (!Pass && !R.Err.empty())
         Details += "- swfplay said:\n" + FirstLines(R.Err, 4);
     fs::remove_all(Work, E);
+    if (!T.Images.empty())
+        O.Within16 = Shares / double(T.Images.size());
     O.Pass = Pass;
     O.Summary = Pass ? "passed" : Why;
     O.Details = Details;
@@ -385,6 +393,18 @@ void PrintFigures(const std::vector<const TestCase*>& Tests, const std::vector<O
     std::snprintf(Line, sizeof Line, "%-16s %-13s %-13s\n", "all", Cell(All.TracePass, All.Trace).c_str(),
                   Cell(All.PicturePass, All.Picture).c_str());
     Out << Line;
+    double Sum = 0;
+    int Pictures = 0;
+    for (const Outcome& R : Results)
+        if (R.Within16) {
+            Sum += *R.Within16;
+            ++Pictures;
+        }
+    if (Pictures) {
+        std::snprintf(Line, sizeof Line, "pictures: %.2f %% of pixels within 16 levels (mean of %d tests)\n",
+                      100 * Sum / Pictures, Pictures);
+        Out << Line;
+    }
 }
 
 void WriteReport(const fs::path& File, const fs::path& Corpus, const std::vector<const TestCase*>& Tests,
