@@ -22,14 +22,10 @@ void WriteColor(Writer& W, const Rgba& C, int ShapeVersion)
         WriteRgb(W, Rgb{C.R, C.G, C.B});
 }
 
-LineStyle ReadLineStyle(Reader& R, int ShapeVersion)
+// The flags of LINESTYLE2 and MORPHLINESTYLE2 (caps, join, fill flag, scaling, hinting, closing)
+// and the miter limit of a miter join.
+void ReadLineFlags(Reader& R, LineStyle& L)
 {
-    LineStyle L;
-    L.Width = R.UI16();
-    if (ShapeVersion < 4) {
-        L.Color = ReadColor(R, ShapeVersion);
-        return L;
-    }
     L.StartCap = static_cast<uint8_t>(R.UB(2));
     L.Join = static_cast<uint8_t>(R.UB(2));
     L.HasFill = R.UB(1);
@@ -41,6 +37,34 @@ LineStyle ReadLineStyle(Reader& R, int ShapeVersion)
     L.EndCap = static_cast<uint8_t>(R.UB(2));
     if (L.Join == 2)
         L.MiterLimit = R.UI16();
+}
+
+void WriteLineFlags(Writer& W, const LineStyle& L, const char* What)
+{
+    if (L.StartCap > 3 || L.Join > 3 || L.EndCap > 3 || L.Reserved > 31)
+        throw SwfError(W.Size(), std::string(What) + " cap, join or reserved value out of range");
+    W.UB(2, L.StartCap);
+    W.UB(2, L.Join);
+    W.UB(1, L.HasFill);
+    W.UB(1, L.NoHScale);
+    W.UB(1, L.NoVScale);
+    W.UB(1, L.PixelHinting);
+    W.UB(5, L.Reserved);
+    W.UB(1, L.NoClose);
+    W.UB(2, L.EndCap);
+    if (L.Join == 2)
+        W.UI16(L.MiterLimit);
+}
+
+LineStyle ReadLineStyle(Reader& R, int ShapeVersion)
+{
+    LineStyle L;
+    L.Width = R.UI16();
+    if (ShapeVersion < 4) {
+        L.Color = ReadColor(R, ShapeVersion);
+        return L;
+    }
+    ReadLineFlags(R, L);
     if (L.HasFill)
         L.Fill = ReadFillStyle(R, ShapeVersion);
     else
@@ -55,19 +79,7 @@ void WriteLineStyle(Writer& W, const LineStyle& L, int ShapeVersion)
         WriteColor(W, L.Color, ShapeVersion);
         return;
     }
-    if (L.StartCap > 3 || L.Join > 3 || L.EndCap > 3 || L.Reserved > 31)
-        throw SwfError(W.Size(), "line style cap, join or reserved value out of range");
-    W.UB(2, L.StartCap);
-    W.UB(2, L.Join);
-    W.UB(1, L.HasFill);
-    W.UB(1, L.NoHScale);
-    W.UB(1, L.NoVScale);
-    W.UB(1, L.PixelHinting);
-    W.UB(5, L.Reserved);
-    W.UB(1, L.NoClose);
-    W.UB(2, L.EndCap);
-    if (L.Join == 2)
-        W.UI16(L.MiterLimit);
+    WriteLineFlags(W, L, "line style");
     if (L.HasFill)
         WriteFillStyle(W, L.Fill, ShapeVersion);
     else
@@ -372,17 +384,7 @@ MorphLineStyle ReadMorphLine(Reader& R, int MorphVersion)
     S.Width = R.UI16();
     E.Width = R.UI16();
     if (MorphVersion >= 2) {
-        S.StartCap = static_cast<uint8_t>(R.UB(2));
-        S.Join = static_cast<uint8_t>(R.UB(2));
-        S.HasFill = R.UB(1);
-        S.NoHScale = R.UB(1);
-        S.NoVScale = R.UB(1);
-        S.PixelHinting = R.UB(1);
-        S.Reserved = static_cast<uint8_t>(R.UB(5));
-        S.NoClose = R.UB(1);
-        S.EndCap = static_cast<uint8_t>(R.UB(2));
-        if (S.Join == 2)
-            S.MiterLimit = R.UI16();
+        ReadLineFlags(R, S);
         const uint16_t EndWidth = E.Width;
         E = S;
         E.Width = EndWidth;
@@ -404,19 +406,7 @@ void WriteMorphLine(Writer& W, const MorphLineStyle& M, int MorphVersion)
     W.UI16(S.Width);
     W.UI16(E.Width);
     if (MorphVersion >= 2) {
-        if (S.StartCap > 3 || S.Join > 3 || S.EndCap > 3 || S.Reserved > 31)
-            throw SwfError(W.Size(), "morph line style cap, join or reserved value out of range");
-        W.UB(2, S.StartCap);
-        W.UB(2, S.Join);
-        W.UB(1, S.HasFill);
-        W.UB(1, S.NoHScale);
-        W.UB(1, S.NoVScale);
-        W.UB(1, S.PixelHinting);
-        W.UB(5, S.Reserved);
-        W.UB(1, S.NoClose);
-        W.UB(2, S.EndCap);
-        if (S.Join == 2)
-            W.UI16(S.MiterLimit);
+        WriteLineFlags(W, S, "morph line style");
         if (S.HasFill) {
             WriteMorphFill(W, MorphFillStyle{S.Fill, E.Fill});
             return;
