@@ -353,6 +353,22 @@ TEST(Geometry, TransformFromMatrixComposesAndInverts)
     EXPECT_FALSE(Transform2D::Scale(0, 1).Inverse());
 }
 
+TEST(Geometry, MappedRectIsTheBoxAroundItsCornersInWholeUnits)
+{
+    const swf::Rect Local{0, 100, 0, 50};
+    // A quarter turn: (x, y) -> (-y, x), then moved by 10.5, 0.
+    const Transform2D Turn{0, 1, -1, 0, 10.5, 0};
+    const MappedBox B = MapBox(Turn, Local);
+    EXPECT_DOUBLE_EQ(B.XMin, -39.5);
+    EXPECT_DOUBLE_EQ(B.XMax, 10.5);
+    EXPECT_DOUBLE_EQ(B.YMin, 0);
+    EXPECT_DOUBLE_EQ(B.YMax, 100);
+    // Halves round away from zero.
+    EXPECT_EQ(MapRect(Turn, Local), (swf::Rect{-40, 11, 0, 100}));
+    // Edges beyond the int32 range stop at its ends.
+    EXPECT_EQ(MapRect(Transform2D::Scale(1e9, -1e9), Local), (swf::Rect{0, 2147483647, -2147483647, 0}));
+}
+
 TEST(Geometry, ColorXformAppliesAndComposes)
 {
     swf::CxForm Half;

@@ -327,20 +327,7 @@ std::optional<Rect> Runtime::BoundsInParent(const DisplayObject& O, const Librar
     const std::optional<Rect> Local = LocalBounds(O, From, Strokes);
     if (!Local)
         return std::nullopt;
-    const render::Transform2D M = render::Transform2D::FromMatrix(O.Place.Transform);
-    const render::Point Corners[] = {M.Apply({double(Local->XMin), double(Local->YMin)}),
-                                     M.Apply({double(Local->XMax), double(Local->YMin)}),
-                                     M.Apply({double(Local->XMin), double(Local->YMax)}),
-                                     M.Apply({double(Local->XMax), double(Local->YMax)})};
-    double X0 = Corners[0].X, X1 = X0, Y0 = Corners[0].Y, Y1 = Y0;
-    for (const render::Point& P : Corners) {
-        X0 = std::min(X0, P.X);
-        X1 = std::max(X1, P.X);
-        Y0 = std::min(Y0, P.Y);
-        Y1 = std::max(Y1, P.Y);
-    }
-    auto Twip = [](double V) { return int32_t(std::clamp(std::lround(V), -0x7FFFFFFFL, 0x7FFFFFFFL)); };
-    return Rect{Twip(X0), Twip(X1), Twip(Y0), Twip(Y1)};
+    return render::MapRect(render::Transform2D::FromMatrix(O.Place.Transform), *Local);
 }
 
 void Runtime::Advance()

@@ -685,16 +685,12 @@ Value BoxIn(CallArgs& A, bool Strokes)
     if (const std::optional<Rect> B = Rt.ContentBounds(*C->GetClip(), Strokes)) {
         const auto Back = Rt.ToStage(*Target->GetClip()).Inverse();
         const render::Transform2D M = Back ? *Back * Rt.ToStage(*C->GetClip()) : render::Transform2D();
-        const render::Point Corners[] = {M.Apply({double(B->XMin), double(B->YMin)}), M.Apply({double(B->XMax), double(B->YMin)}),
-                                         M.Apply({double(B->XMin), double(B->YMax)}), M.Apply({double(B->XMax), double(B->YMax)})};
-        X0 = Y0 = std::numeric_limits<double>::infinity();
-        X1 = Y1 = -X0;
-        for (const render::Point& P : Corners) {
-            X0 = std::min(X0, std::round(P.X) / Twips);
-            X1 = std::max(X1, std::round(P.X) / Twips);
-            Y0 = std::min(Y0, std::round(P.Y) / Twips);
-            Y1 = std::max(Y1, std::round(P.Y) / Twips);
-        }
+        // Edges rounded to whole twips before the division, as pixels print.
+        const render::MappedBox Box = render::MapBox(M, *B);
+        X0 = std::round(Box.XMin) / Twips;
+        X1 = std::round(Box.XMax) / Twips;
+        Y0 = std::round(Box.YMin) / Twips;
+        Y1 = std::round(Box.YMax) / Twips;
     }
     Object* Out = A.R.NewObject();
     A.R.Put(*Out, "xMin", Value(X0));
@@ -752,18 +748,7 @@ std::optional<Rect> StageBox(Runtime& Rt, Clip& C)
     const std::optional<Rect> B = Rt.ContentBounds(C);
     if (!B)
         return std::nullopt;
-    const render::Transform2D M = Rt.ToStage(C);
-    const render::Point Corners[] = {M.Apply({double(B->XMin), double(B->YMin)}), M.Apply({double(B->XMax), double(B->YMin)}),
-                                     M.Apply({double(B->XMin), double(B->YMax)}), M.Apply({double(B->XMax), double(B->YMax)})};
-    double X0 = Corners[0].X, X1 = X0, Y0 = Corners[0].Y, Y1 = Y0;
-    for (const render::Point& P : Corners) {
-        X0 = std::min(X0, P.X);
-        X1 = std::max(X1, P.X);
-        Y0 = std::min(Y0, P.Y);
-        Y1 = std::max(Y1, P.Y);
-    }
-    auto Twip = [](double V) { return int32_t(std::clamp(std::round(V), -2147483647.0, 2147483647.0)); };
-    return Rect{Twip(X0), Twip(X1), Twip(Y0), Twip(Y1)};
+    return render::MapRect(Rt.ToStage(C), *B);
 }
 
 // hitTest(x, y [, shapeFlag]): whether the point (x, y) of the root's space falls in the clip's box

@@ -197,32 +197,33 @@ Value LineGradientStyleMethod(CallArgs& A)
     return Value();
 }
 
-Value BeginFillMethod(CallArgs& A)
+// The drawing a beginFill or beginGradientFill call starts a fill on: null when the clip has none,
+// or when the call has no first argument and so only ends the fill being drawn.
+render::Drawing* FillTarget(CallArgs& A)
 {
     render::Drawing* D = DrawingOf(A.This);
-    if (!D)
-        return Value();
-    if (A.Count() == 0 || A[0].IsUndefined()) {
+    if (D && (A.Count() == 0 || A[0].IsUndefined())) {
         D->BeginFill(std::nullopt);
-        return Value();
+        return nullptr;
     }
-    FillStyle F;
-    F.Color = ColorOf(A.R, A[0], A[1]);
-    D->BeginFill(F);
+    return D;
+}
+
+Value BeginFillMethod(CallArgs& A)
+{
+    if (render::Drawing* D = FillTarget(A)) {
+        FillStyle F;
+        F.Color = ColorOf(A.R, A[0], A[1]);
+        D->BeginFill(F);
+    }
     return Value();
 }
 
 Value BeginGradientFillMethod(CallArgs& A)
 {
-    render::Drawing* D = DrawingOf(A.This);
-    if (!D)
-        return Value();
-    if (A.Count() == 0 || A[0].IsUndefined()) {
-        D->BeginFill(std::nullopt);
-        return Value();
-    }
-    if (std::optional<FillStyle> F = GradientOf(A))
-        D->BeginFill(std::move(F));
+    if (render::Drawing* D = FillTarget(A))
+        if (std::optional<FillStyle> F = GradientOf(A))
+            D->BeginFill(std::move(F));
     return Value();
 }
 

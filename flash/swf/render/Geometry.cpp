@@ -44,6 +44,27 @@ Transform2D Transform2D::operator*(const Transform2D& I) const
             A * I.Tx + C * I.Ty + Tx, B * I.Tx + D * I.Ty + Ty};
 }
 
+MappedBox MapBox(const Transform2D& M, const swf::Rect& Local)
+{
+    const Point Corners[] = {M.Apply({double(Local.XMin), double(Local.YMin)}), M.Apply({double(Local.XMax), double(Local.YMin)}),
+                             M.Apply({double(Local.XMin), double(Local.YMax)}), M.Apply({double(Local.XMax), double(Local.YMax)})};
+    MappedBox B{Corners[0].X, Corners[0].X, Corners[0].Y, Corners[0].Y};
+    for (const Point& P : Corners) {
+        B.XMin = std::min(B.XMin, P.X);
+        B.XMax = std::max(B.XMax, P.X);
+        B.YMin = std::min(B.YMin, P.Y);
+        B.YMax = std::max(B.YMax, P.Y);
+    }
+    return B;
+}
+
+swf::Rect MapRect(const Transform2D& M, const swf::Rect& Local)
+{
+    const MappedBox B = MapBox(M, Local);
+    auto Whole = [](double V) { return int32_t(std::clamp(std::round(V), -2147483647.0, 2147483647.0)); };
+    return swf::Rect{Whole(B.XMin), Whole(B.XMax), Whole(B.YMin), Whole(B.YMax)};
+}
+
 ColorXform ColorXform::FromCxForm(const swf::CxForm& X)
 {
     ColorXform C;

@@ -29,6 +29,16 @@ struct Transform2D {
     bool operator==(const Transform2D&) const = default;
 };
 
+// An axis-aligned box in unrounded units.
+struct MappedBox {
+    double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
+};
+
+// The smallest box around the four corners of Local mapped by M.
+MappedBox MapBox(const Transform2D& M, const swf::Rect& Local);
+// The same with each edge rounded to a whole unit (halves away from zero) within the int32 range.
+swf::Rect MapRect(const Transform2D& M, const swf::Rect& Local);
+
 // Per channel c' = c * Mult + Add on straight colour in 0..255 units, then clamped.
 struct ColorXform {
     double RMult = 1, GMult = 1, BMult = 1, AMult = 1;
