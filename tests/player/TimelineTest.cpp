@@ -336,6 +336,41 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
 }
 
+// A timeline loops only when its tags end with ShowFrame and End; tags after the last ShowFrame
+// make a frame that plays once, and the timeline then stays on it.
+TEST(Timeline, OnlyATimelineEndingWithShowFrameAndEndLoops)
+{
+    struct Case {
+        const char* Name;
+        bool TrailingScript, End;
+        bool Loops;
+        int Frames;
+    };
+    for (const Case& C : {Case{"ShowFrame, End", false, true, true, 2}, Case{"ShowFrame only", false, false, false, 2},
+                          Case{"a script, End", true, true, false, 3}, Case{"a script only", true, false, false, 3}}) {
+        Movie M;
+        M.Header.FrameCount = 2;
+        M.Tags = {TypedTag(Script("f1")), TypedTag(ShowFrame{}), TypedTag(Script("f2")), TypedTag(ShowFrame{})};
+        if (C.TrailingScript)
+            M.Tags.emplace_back(Script("f3"));
+        if (C.End)
+            M.Tags.emplace_back(EndTag{});
+        Library Lib(std::move(M));
+        EXPECT_EQ(Lib.Root().Complete, C.Loops) << C.Name;
+        EXPECT_EQ(int(Lib.Root().Frames.size()), C.Frames) << C.Name;
+        Clip Root(Lib, Lib.Root(), nullptr);
+        std::vector<std::string> Ran;
+        for (int I = 0; I < 5; ++I)
+            for (const std::string& S : Tick(Root))
+                Ran.push_back(S);
+        const std::vector<std::string> Want = C.Loops             ? std::vector<std::string>{"f1", "f2", "f1", "f2", "f1"}
+                                              : C.TrailingScript ? std::vector<std::string>{"f1", "f2", "f3"}
+                                                                 : std::vector<std::string>{"f1", "f2"};
+        EXPECT_EQ(Ran, Want) << C.Name;
+        EXPECT_EQ(Root.CurrentFrame(), C.Loops ? 1 : C.Frames) << C.Name;
+    }
+}
+
 TEST(Timeline, TheBuiltInMovieBuildsItsClips)
 {
     std::ifstream In(std::string(SOURCE_DIR) + "/osd/resources/ovixosd.swf", std::ios::binary);

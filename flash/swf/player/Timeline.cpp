@@ -158,6 +158,9 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
         }
     }
     D.Frames.resize(std::max<size_t>(F + (Open ? 1 : 0), 1));
+    // Tags after the last ShowFrame make a frame that plays once: the timeline stays there.
+    if (Open)
+        D.Complete = false;
     return D;
 }
 

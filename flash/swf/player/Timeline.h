@@ -47,8 +47,8 @@ struct FrameDef {
 struct TimelineDef {
     uint16_t Id = 0;  // 0 for the root
     bool Button = false;
-    // Whether its tags end with an End tag. Flash counts a timeline without one as still
-    // loading: it plays to the last frame there is and waits there instead of looping.
+    // Whether its tags end with an End tag right after a ShowFrame. Flash counts another timeline
+    // as still loading: it plays to the last frame there is and waits there instead of looping.
     bool Complete = true;
     std::vector<FrameDef> Frames;
 
