@@ -336,6 +336,49 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
 }
 
+// PlaceObject2 that moves and names a character: a clip stays the same instance, moved; a shape
+// is drawn with the new character. Either keeps its name.
+TEST(Timeline, ReplacingKeepsTheNameAndAClipItsInstance)
+{
+    Movie M;
+    M.Header.FrameCount = 2;
+    DefineShape A, B;
+    A.Id = 1;
+    B.Id = 2;
+    DefineSprite S1, S2;
+    S1.Id = 10;
+    S2.Id = 11;
+    S1.FrameCount = S2.FrameCount = 1;
+    S1.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    S2.Tags = S1.Tags;
+    M.Tags = {TypedTag(A), TypedTag(B), TypedTag(S1), TypedTag(S2), TypedTag(Place(1, 10, 0, "first")),
+              TypedTag(Place(2, 1, 0, "shape")), TypedTag(ShowFrame{})};
+    PlaceObject2 Clip2 = MoveTo(1, 30), Shape2 = MoveTo(2, 40);
+    Clip2.CharacterId = 11;
+    Clip2.Name = "second";
+    Shape2.CharacterId = 2;
+    Shape2.Name = "other";
+    M.Tags.emplace_back(Clip2);
+    M.Tags.emplace_back(Shape2);
+    M.Tags.emplace_back(ShowFrame{});
+    M.Tags.emplace_back(EndTag{});
+    Library Lib(std::move(M));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Tick(Root);
+    ASSERT_TRUE(Root.ChildAt(1) && Root.ChildAt(1)->Sprite);
+    Clip* First = Root.ChildAt(1)->Sprite.get();
+    Tick(Root);
+    ASSERT_TRUE(Root.ChildAt(1) && Root.ChildAt(2));
+    EXPECT_EQ(Root.ChildAt(1)->Sprite.get(), First);
+    EXPECT_EQ(Root.ChildAt(1)->Place.CharacterId, 10);
+    EXPECT_EQ(Root.ChildAt(1)->Place.Transform.TranslateX, 30);
+    EXPECT_EQ(Root.ChildAt(1)->Place.Name, "first");
+    EXPECT_EQ(Root.ChildNamed("second", true), nullptr);
+    EXPECT_EQ(Root.ChildAt(2)->Place.CharacterId, 2);
+    EXPECT_EQ(Root.ChildAt(2)->Place.Transform.TranslateX, 40);
+    EXPECT_EQ(Root.ChildAt(2)->Place.Name, "shape");
+}
+
 // A timeline loops only when its tags end with ShowFrame and End; tags after the last ShowFrame
 // make a frame that plays once, and the timeline then stays on it.
 TEST(Timeline, OnlyATimelineEndingWithShowFrameAndEndLoops)

@@ -255,7 +255,14 @@ void Clip::Apply(const Control& C, int Frame)
             P.Transform = Child->Place.Transform;
             P.ColorTransform = Child->Place.ColorTransform;
         }
-        if (C.Type == Control::Replace && C.CharacterId != P.CharacterId) {
+        if (C.Type == Control::Replace) {
+            // A replacement keeps the instance's name and clip events; a clip stays itself.
+            P.Name = Child->Place.Name;
+            P.Events = Child->Place.Events;
+            if (Child->Sprite)
+                P.CharacterId = Child->Place.CharacterId;
+        }
+        if (C.Type == Control::Replace && C.CharacterId != P.CharacterId && !Child->Sprite) {
             P.CharacterId = C.CharacterId;
             const bool ScriptControlled = Child->ScriptControlled, Visible = Child->Visible;
             Discard(FChildren.find(C.Depth));
@@ -348,9 +355,13 @@ std::map<int32_t, Placement> Clip::StateAt(int Target) const
             case Control::Replace:
             case Control::Modify:
                 if (It != State.end()) {
+                    const Placement Before = It->second;
                     Merge(It->second, C);
-                    if (C.Type == Control::Replace)
+                    if (C.Type == Control::Replace) {
                         It->second.CharacterId = C.CharacterId;
+                        It->second.Name = Before.Name;
+                        It->second.Events = Before.Events;
+                    }
                 }
                 break;
             case Control::Remove:
