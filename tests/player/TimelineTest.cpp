@@ -323,7 +323,10 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_FALSE(Lib.Root().FindLabel("three"));
 
     Clip Root(Lib, Lib.Root(), nullptr);
+    std::vector<std::string> Logged;
+    Root.SetLog([&](const std::string& Line) { Logged.push_back(Line); });
     EXPECT_EQ(Tick(Root), (std::vector<std::string>{"init"}));
+    EXPECT_EQ(Logged, (std::vector<std::string>{"Warning: Failed to place object at depth 3."}));
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 10);
     Root.ChildAt(3)->Visible = false;

@@ -236,8 +236,11 @@ void Clip::Apply(const Control& C, int Frame)
     DisplayObject* Child = ChildAt(C.Depth);
     switch (C.Type) {
     case Control::Place: {
-        if (Child)
-            return;  // the depth is taken: the placement is ignored
+        if (Child) {  // the depth is taken: the placement is ignored
+            if (FTree->Log)
+                FTree->Log("Warning: Failed to place object at depth " + std::to_string(C.Depth) + ".");
+            return;
+        }
         Placement P;
         P.CharacterId = C.CharacterId;
         P.CreatedFrame = Frame;
