@@ -382,6 +382,27 @@ TEST(Timeline, ReplacingKeepsTheNameAndAClipItsInstance)
     EXPECT_EQ(Root.ChildAt(2)->Place.Name, "shape");
 }
 
+// Clips placed without a name are named instance1, instance2, ...; a placement that names a clip
+// with the empty name gives it that name and takes no number.
+TEST(Timeline, AnEmptyNameTakesNoInstanceNumber)
+{
+    Movie M;
+    M.Header.FrameCount = 1;
+    DefineSprite S;
+    S.Id = 10;
+    S.FrameCount = 1;
+    S.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    M.Tags = {TypedTag(S), TypedTag(Place(1, 10)), TypedTag(Place(2, 10, 0, "")), TypedTag(Place(3, 10)),
+              TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    Library Lib(std::move(M));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Tick(Root);
+    ASSERT_TRUE(Root.ChildAt(1) && Root.ChildAt(2) && Root.ChildAt(3));
+    EXPECT_EQ(Root.ChildAt(1)->Place.Name, "instance1");
+    EXPECT_EQ(Root.ChildAt(2)->Place.Name, "");
+    EXPECT_EQ(Root.ChildAt(3)->Place.Name, "instance2");
+}
+
 // A timeline loops only when its tags end with ShowFrame and End; tags after the last ShowFrame
 // make a frame that plays once, and the timeline then stays on it.
 TEST(Timeline, OnlyATimelineEndingWithShowFrameAndEndLoops)

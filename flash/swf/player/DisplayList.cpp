@@ -14,8 +14,10 @@ void Merge(Placement& P, const Control& C)
         P.ColorTransform = *C.ColorTransform;
     if (C.Ratio)
         P.Ratio = *C.Ratio;
-    if (C.Name)
+    if (C.Name) {
         P.Name = *C.Name;
+        P.Named = true;
+    }
     if (C.ClipDepth)
         P.ClipDepth = *C.ClipDepth;
     if (C.Filters)
@@ -261,6 +263,7 @@ void Clip::Apply(const Control& C, int Frame)
         if (C.Type == Control::Replace) {
             // A replacement keeps the instance's name and clip events; a clip stays itself.
             P.Name = Child->Place.Name;
+            P.Named = Child->Place.Named;
             P.Events = Child->Place.Events;
             if (Child->Sprite)
                 P.CharacterId = Child->Place.CharacterId;
@@ -310,7 +313,7 @@ void Clip::Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite)
     O.ShapeRatio = P.Ratio;
     // Clips, buttons and text fields placed without a name are named instance1, instance2, ... in
     // the order they are made, across the whole tree; shapes and static text take no name.
-    if (O.Place.Name.empty()) {
+    if (O.Place.Name.empty() && !O.Place.Named) {
         const TagValue* V = Sprite ? nullptr : FLib.Character(P.CharacterId);
         if (Def || (V && (std::holds_alternative<DefineButton>(*V) || std::holds_alternative<DefineEditText>(*V))))
             O.Place.Name = "instance" + std::to_string(++FTree->Instances);
@@ -449,6 +452,7 @@ bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
         return false;
     Placement P = Source->Place;
     P.Name = std::move(Name);
+    P.Named = false;
     P.CreatedFrame = -1;
     P.ClipDepth = 0;
     // A clip a script made has no character: the copy is made of the same timeline. What scripts

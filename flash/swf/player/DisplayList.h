@@ -38,6 +38,7 @@ struct Placement {
     CxForm ColorTransform;  // identity unless HasMult/HasAdd
     uint16_t Ratio = 0;
     std::string Name;
+    bool Named = false;  // the tag gave a name, maybe an empty one: no instanceN then
     uint16_t ClipDepth = 0;
     std::vector<FilterParams> Filters;  // drawn first to last
     uint8_t BlendMode = 0;              // render::Blend's values; 0 and 1 are normal
