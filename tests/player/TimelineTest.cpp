@@ -403,6 +403,25 @@ TEST(Timeline, AnEmptyNameTakesNoInstanceNumber)
     EXPECT_EQ(Root.ChildAt(3)->Place.Name, "instance2");
 }
 
+// A name exported twice stands for the character exported last; both count as exported.
+TEST(Timeline, TheLastExportOfANameCounts)
+{
+    Movie M;
+    M.Header.FrameCount = 1;
+    DefineSprite S1, S2;
+    S1.Id = 10;
+    S2.Id = 11;
+    S1.FrameCount = S2.FrameCount = 1;
+    S1.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    S2.Tags = S1.Tags;
+    M.Tags = {TypedTag(S1), TypedTag(ExportAssets{{{10, "Thing"}}}), TypedTag(S2), TypedTag(ExportAssets{{{11, "thing"}}}),
+              TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    Library Lib(std::move(M));
+    EXPECT_EQ(Lib.Exported("THING"), std::optional<uint16_t>(11));
+    EXPECT_TRUE(Lib.IsExported(10));
+    EXPECT_TRUE(Lib.IsExported(11));
+}
+
 // A timeline loops only when its tags end with ShowFrame and End; tags after the last ShowFrame
 // make a frame that plays once, and the timeline then stays on it.
 TEST(Timeline, OnlyATimelineEndingWithShowFrameAndEndLoops)
