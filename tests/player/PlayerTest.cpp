@@ -1190,6 +1190,24 @@ TEST(Player, DepthMethodsAndInstanceNames)
         {Cat(std::move(Call("this", "createEmptyMovieClip", 2130690032, "z").Pop()),
              std::move(Call("z", "removeMovieClip").Pop().Push("z").GetVariable().Trace())),
          "_level0.z"},
+        // A reference to a clip that has gone answers nothing, not even its prototype's methods.
+        {Cat(std::move(Call("this", "createEmptyMovieClip", 7, "w").Pop().Push("ref", "w").GetVariable().SetVariable()),
+             std::move(Call("w", "removeMovieClip").Pop().Push(0, "ref").GetVariable().Push("valueOf").CallMethod().Trace())),
+         "undefined"},
+        // One waiting for its unload event (below every depth) keeps its depth.
+        {Cat(std::move(Call("this", "createEmptyMovieClip", 8, "u")
+                           .Pop()
+                           .Push("u")
+                           .GetVariable()
+                           .Push("onUnload")
+                           .DefineFunction("", {}, Asm().Take())
+                           .SetMember()
+                           .Push("ref", "u")
+                           .GetVariable()
+                           .SetVariable()),
+             std::move(Call("u", "removeMovieClip").Pop().Push(9, 1, "ref").GetVariable().Push("swapDepths").CallMethod().Pop()
+                           .Push(0, "ref").GetVariable().Push("getDepth").CallMethod().Trace())),
+         "-32777"},
     };
     std::vector<TagValue> Tags{Sprite(10, {ShowFrame{}}), Place(1, 10)};
     std::vector<std::string> Want;

@@ -323,7 +323,10 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_FALSE(Lib.Root().FindLabel("three"));
 
     Clip Root(Lib, Lib.Root(), nullptr);
+    std::vector<std::string> Logged;
+    Root.SetLog([&](const std::string& Line) { Logged.push_back(Line); });
     EXPECT_EQ(Tick(Root), (std::vector<std::string>{"init"}));
+    EXPECT_EQ(Logged, (std::vector<std::string>{"Warning: Failed to place object at depth 3."}));
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
     EXPECT_EQ(Root.ChildAt(3)->Place.Transform.TranslateX, 10);
     Root.ChildAt(3)->Visible = false;
@@ -334,6 +337,124 @@ TEST(Timeline, ReplaceInitScriptsAndIgnoredPlacements)
     EXPECT_EQ(Tick(Root), (std::vector<std::string>{"beyond the declared frames"}));
     EXPECT_TRUE(Tick(Root).empty()) << "init scripts run once, also when the loop comes back";
     EXPECT_EQ(Root.ChildAt(3)->Place.CharacterId, 1);
+}
+
+// PlaceObject2 that moves and names a character: a clip stays the same instance, moved; a shape
+// is drawn with the new character. Either keeps its name.
+TEST(Timeline, ReplacingKeepsTheNameAndAClipItsInstance)
+{
+    Movie M;
+    M.Header.FrameCount = 2;
+    DefineShape A, B;
+    A.Id = 1;
+    B.Id = 2;
+    DefineSprite S1, S2;
+    S1.Id = 10;
+    S2.Id = 11;
+    S1.FrameCount = S2.FrameCount = 1;
+    S1.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    S2.Tags = S1.Tags;
+    M.Tags = {TypedTag(A), TypedTag(B), TypedTag(S1), TypedTag(S2), TypedTag(Place(1, 10, 0, "first")),
+              TypedTag(Place(2, 1, 0, "shape")), TypedTag(ShowFrame{})};
+    PlaceObject2 Clip2 = MoveTo(1, 30), Shape2 = MoveTo(2, 40);
+    Clip2.CharacterId = 11;
+    Clip2.Name = "second";
+    Shape2.CharacterId = 2;
+    Shape2.Name = "other";
+    M.Tags.emplace_back(Clip2);
+    M.Tags.emplace_back(Shape2);
+    M.Tags.emplace_back(ShowFrame{});
+    M.Tags.emplace_back(EndTag{});
+    Library Lib(std::move(M));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Tick(Root);
+    ASSERT_TRUE(Root.ChildAt(1) && Root.ChildAt(1)->Sprite);
+    Clip* First = Root.ChildAt(1)->Sprite.get();
+    Tick(Root);
+    ASSERT_TRUE(Root.ChildAt(1) && Root.ChildAt(2));
+    EXPECT_EQ(Root.ChildAt(1)->Sprite.get(), First);
+    EXPECT_EQ(Root.ChildAt(1)->Place.CharacterId, 10);
+    EXPECT_EQ(Root.ChildAt(1)->Place.Transform.TranslateX, 30);
+    EXPECT_EQ(Root.ChildAt(1)->Place.Name, "first");
+    EXPECT_EQ(Root.ChildNamed("second", true), nullptr);
+    EXPECT_EQ(Root.ChildAt(2)->Place.CharacterId, 2);
+    EXPECT_EQ(Root.ChildAt(2)->Place.Transform.TranslateX, 40);
+    EXPECT_EQ(Root.ChildAt(2)->Place.Name, "shape");
+}
+
+// Clips placed without a name are named instance1, instance2, ...; a placement that names a clip
+// with the empty name gives it that name and takes no number.
+TEST(Timeline, AnEmptyNameTakesNoInstanceNumber)
+{
+    Movie M;
+    M.Header.FrameCount = 1;
+    DefineSprite S;
+    S.Id = 10;
+    S.FrameCount = 1;
+    S.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    M.Tags = {TypedTag(S), TypedTag(Place(1, 10)), TypedTag(Place(2, 10, 0, "")), TypedTag(Place(3, 10)),
+              TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    Library Lib(std::move(M));
+    Clip Root(Lib, Lib.Root(), nullptr);
+    Tick(Root);
+    ASSERT_TRUE(Root.ChildAt(1) && Root.ChildAt(2) && Root.ChildAt(3));
+    EXPECT_EQ(Root.ChildAt(1)->Place.Name, "instance1");
+    EXPECT_EQ(Root.ChildAt(2)->Place.Name, "");
+    EXPECT_EQ(Root.ChildAt(3)->Place.Name, "instance2");
+}
+
+// A name exported twice stands for the character exported last; both count as exported.
+TEST(Timeline, TheLastExportOfANameCounts)
+{
+    Movie M;
+    M.Header.FrameCount = 1;
+    DefineSprite S1, S2;
+    S1.Id = 10;
+    S2.Id = 11;
+    S1.FrameCount = S2.FrameCount = 1;
+    S1.Tags = {TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    S2.Tags = S1.Tags;
+    M.Tags = {TypedTag(S1), TypedTag(ExportAssets{{{10, "Thing"}}}), TypedTag(S2), TypedTag(ExportAssets{{{11, "thing"}}}),
+              TypedTag(ShowFrame{}), TypedTag(EndTag{})};
+    Library Lib(std::move(M));
+    EXPECT_EQ(Lib.Exported("THING"), std::optional<uint16_t>(11));
+    EXPECT_TRUE(Lib.IsExported(10));
+    EXPECT_TRUE(Lib.IsExported(11));
+}
+
+// A timeline loops only when its tags end with ShowFrame and End; tags after the last ShowFrame
+// make a frame that plays once, and the timeline then stays on it.
+TEST(Timeline, OnlyATimelineEndingWithShowFrameAndEndLoops)
+{
+    struct Case {
+        const char* Name;
+        bool TrailingScript, End;
+        bool Loops;
+        int Frames;
+    };
+    for (const Case& C : {Case{"ShowFrame, End", false, true, true, 2}, Case{"ShowFrame only", false, false, false, 2},
+                          Case{"a script, End", true, true, false, 3}, Case{"a script only", true, false, false, 3}}) {
+        Movie M;
+        M.Header.FrameCount = 2;
+        M.Tags = {TypedTag(Script("f1")), TypedTag(ShowFrame{}), TypedTag(Script("f2")), TypedTag(ShowFrame{})};
+        if (C.TrailingScript)
+            M.Tags.emplace_back(Script("f3"));
+        if (C.End)
+            M.Tags.emplace_back(EndTag{});
+        Library Lib(std::move(M));
+        EXPECT_EQ(Lib.Root().Complete, C.Loops) << C.Name;
+        EXPECT_EQ(int(Lib.Root().Frames.size()), C.Frames) << C.Name;
+        Clip Root(Lib, Lib.Root(), nullptr);
+        std::vector<std::string> Ran;
+        for (int I = 0; I < 5; ++I)
+            for (const std::string& S : Tick(Root))
+                Ran.push_back(S);
+        const std::vector<std::string> Want = C.Loops             ? std::vector<std::string>{"f1", "f2", "f1", "f2", "f1"}
+                                              : C.TrailingScript ? std::vector<std::string>{"f1", "f2", "f3"}
+                                                                 : std::vector<std::string>{"f1", "f2"};
+        EXPECT_EQ(Ran, Want) << C.Name;
+        EXPECT_EQ(Root.CurrentFrame(), C.Loops ? 1 : C.Frames) << C.Name;
+    }
 }
 
 TEST(Timeline, TheBuiltInMovieBuildsItsClips)

@@ -248,7 +248,8 @@ Value Interpreter::GetMember(const Value& ObjV, std::string_view Name)
     Object* O = ObjV.IsObject() ? ObjV.AsObject() : nullptr;
     if (!O && (ObjV.IsString() || ObjV.IsNumber() || ObjV.IsBoolean()))
         O = ToObject(FRealm, ObjV);
-    if (!O)
+    // A clip that has gone answers nothing, not even its prototype's methods.
+    if (!O || (dynamic_cast<TimelineObject*>(O) && !static_cast<TimelineObject*>(O)->Alive()))
         return Value();
     return FRealm.Get(*O, Name);
 }

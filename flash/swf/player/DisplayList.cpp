@@ -14,8 +14,10 @@ void Merge(Placement& P, const Control& C)
         P.ColorTransform = *C.ColorTransform;
     if (C.Ratio)
         P.Ratio = *C.Ratio;
-    if (C.Name)
+    if (C.Name) {
         P.Name = *C.Name;
+        P.Named = true;
+    }
     if (C.ClipDepth)
         P.ClipDepth = *C.ClipDepth;
     if (C.Filters)
@@ -236,8 +238,11 @@ void Clip::Apply(const Control& C, int Frame)
     DisplayObject* Child = ChildAt(C.Depth);
     switch (C.Type) {
     case Control::Place: {
-        if (Child)
-            return;  // the depth is taken: the placement is ignored
+        if (Child) {  // the depth is taken: the placement is ignored
+            if (FTree->Log)
+                FTree->Log("Warning: Failed to place object at depth " + std::to_string(C.Depth) + ".");
+            return;
+        }
         Placement P;
         P.CharacterId = C.CharacterId;
         P.CreatedFrame = Frame;
@@ -255,7 +260,15 @@ void Clip::Apply(const Control& C, int Frame)
             P.Transform = Child->Place.Transform;
             P.ColorTransform = Child->Place.ColorTransform;
         }
-        if (C.Type == Control::Replace && C.CharacterId != P.CharacterId) {
+        if (C.Type == Control::Replace) {
+            // A replacement keeps the instance's name and clip events; a clip stays itself.
+            P.Name = Child->Place.Name;
+            P.Named = Child->Place.Named;
+            P.Events = Child->Place.Events;
+            if (Child->Sprite)
+                P.CharacterId = Child->Place.CharacterId;
+        }
+        if (C.Type == Control::Replace && C.CharacterId != P.CharacterId && !Child->Sprite) {
             P.CharacterId = C.CharacterId;
             const bool ScriptControlled = Child->ScriptControlled, Visible = Child->Visible;
             Discard(FChildren.find(C.Depth));
@@ -300,7 +313,7 @@ void Clip::Create(int32_t Depth, const Placement& P, const TimelineDef* Sprite)
     O.ShapeRatio = P.Ratio;
     // Clips, buttons and text fields placed without a name are named instance1, instance2, ... in
     // the order they are made, across the whole tree; shapes and static text take no name.
-    if (O.Place.Name.empty()) {
+    if (O.Place.Name.empty() && !O.Place.Named) {
         const TagValue* V = Sprite ? nullptr : FLib.Character(P.CharacterId);
         if (Def || (V && (std::holds_alternative<DefineButton>(*V) || std::holds_alternative<DefineEditText>(*V))))
             O.Place.Name = "instance" + std::to_string(++FTree->Instances);
@@ -348,9 +361,13 @@ std::map<int32_t, Placement> Clip::StateAt(int Target) const
             case Control::Replace:
             case Control::Modify:
                 if (It != State.end()) {
+                    const Placement Before = It->second;
                     Merge(It->second, C);
-                    if (C.Type == Control::Replace)
+                    if (C.Type == Control::Replace) {
                         It->second.CharacterId = C.CharacterId;
+                        It->second.Name = Before.Name;
+                        It->second.Events = Before.Events;
+                    }
                 }
                 break;
             case Control::Remove:
@@ -435,6 +452,7 @@ bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
         return false;
     Placement P = Source->Place;
     P.Name = std::move(Name);
+    P.Named = false;
     P.CreatedFrame = -1;
     P.ClipDepth = 0;
     // A clip a script made has no character: the copy is made of the same timeline. What scripts

@@ -38,6 +38,7 @@ struct Placement {
     CxForm ColorTransform;  // identity unless HasMult/HasAdd
     uint16_t Ratio = 0;
     std::string Name;
+    bool Named = false;  // the tag gave a name, maybe an empty one: no instanceN then
     uint16_t ClipDepth = 0;
     std::vector<FilterParams> Filters;  // drawn first to last
     uint8_t BlendMode = 0;              // render::Blend's values; 0 and 1 are normal
@@ -218,6 +219,8 @@ public:
     void SetUnloadCheck(std::function<bool(Clip&, DisplayObject&)> Check) { FTree->UnloadCheck = std::move(Check); }
     // Told when the definition of a field a script made goes.
     void SetFieldGone(std::function<void(const DefineEditText*)> Gone) { FTree->FieldGone = std::move(Gone); }
+    // Told the lines Flash Player logs as a frame's tags are applied (a placement at a taken depth).
+    void SetLog(std::function<void(const std::string&)> Log) { FTree->Log = std::move(Log); }
     // Removed and waiting for its unload event: only that still runs; its frame scripts end.
     bool Removed() const { return FRemoved; }
     // For the root: the removed clips go for good (their script objects are detached).
@@ -281,6 +284,7 @@ private:
         bool Parked = false;               // some removed clip waits for its unload event
         std::function<bool(Clip&, DisplayObject&)> UnloadCheck;
         std::function<void(const DefineEditText*)> FieldGone;
+        std::function<void(const std::string&)> Log;
     };
     bool WantsUnload(DisplayObject& O) const;
     void Queue(int Priority, FrameScript S);

@@ -412,6 +412,7 @@ void Runtime::WatchUnloads(Clip& Root)
         return O && FRealm.Lookup(*O, "onUnload") != nullptr;
     });
     Root.SetFieldGone([this](const DefineEditText* Def) { FScene.ForgetField(Def); });
+    Root.SetLog([this](const std::string& Line) { Log(Line); });
 }
 
 void Runtime::ReportTreeWarnings()

@@ -505,7 +505,8 @@ Value SwapDepths(CallArgs& A)
 {
     ClipObject* C = ClipOf(A.This);
     Clip* Parent = C ? C->ParentOf() : nullptr;
-    if (!Parent || A.Count() == 0 || A[0].IsUndefined())
+    // A clip removed and waiting for its unload event keeps its depth.
+    if (!Parent || C->GetClip()->Removed() || A.Count() == 0 || A[0].IsUndefined())
         return Value();
     const Value T = A[0];
     ClipObject* Other = ClipOf(T);
@@ -513,7 +514,7 @@ Value SwapDepths(CallArgs& A)
         Other = ClipOf(C->Owner().Machine().GetPath(*C, T.AsString()));
     std::optional<int32_t> To;
     if (Other) {
-        if (Other->ParentOf() != Parent)
+        if (Other->ParentOf() != Parent || Other->GetClip()->Removed())
             return Value();
         To = Other->Holder()->Depth;
     } else if (T.IsObject()) {

@@ -101,9 +101,10 @@ Library::Library(Movie M) : FMovie(std::move(M))
     FRoot = Build(0, FMovie.Tags, FMovie.Header.FrameCount);
     for (const TypedTag& T : FMovie.Tags)
         if (auto* E = std::get_if<ExportAssets>(&T.Value))
-            for (const ExportAssets::Asset& A : E->Assets)
-                if (FExports.emplace(LowerAscii(A.Name), A.Id).second)
-                    FExportedIds.insert(A.Id);
+            for (const ExportAssets::Asset& A : E->Assets) {
+                FExports[LowerAscii(A.Name)] = A.Id;
+                FExportedIds.insert(A.Id);
+            }
 }
 
 TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_t FrameCount)
@@ -158,6 +159,9 @@ TimelineDef Library::Build(uint16_t Id, const std::vector<TypedTag>& Tags, size_
         }
     }
     D.Frames.resize(std::max<size_t>(F + (Open ? 1 : 0), 1));
+    // Tags after the last ShowFrame make a frame that plays once: the timeline stays there.
+    if (Open)
+        D.Complete = false;
     return D;
 }
 

@@ -47,8 +47,8 @@ struct FrameDef {
 struct TimelineDef {
     uint16_t Id = 0;  // 0 for the root
     bool Button = false;
-    // Whether its tags end with an End tag. Flash counts a timeline without one as still
-    // loading: it plays to the last frame there is and waits there instead of looping.
+    // Whether its tags end with an End tag right after a ShowFrame. Flash counts another timeline
+    // as still loading: it plays to the last frame there is and waits there instead of looping.
     bool Complete = true;
     std::vector<FrameDef> Frames;
 
@@ -71,7 +71,7 @@ public:
     const DefineFont2* EmbeddedFont(const std::string& Name, bool Bold, bool Italic) const;
     // CSMTextSettings of a text field, or nullptr.
     const CsmTextSettings* TextSettings(uint16_t FieldId) const;
-    // The character ExportAssets gives Name (compared ignoring case; the first export of a name
+    // The character ExportAssets gives Name (compared ignoring case; the last export of a name
     // counts), or nothing; whether Id is exported under some name.
     std::optional<uint16_t> Exported(const std::string& Name) const;
     bool IsExported(uint16_t Id) const;
