@@ -191,6 +191,30 @@ TEST(Avm1Interpreter, JumpsOutOfTryBodiesAndTellTarget)
               (Lines{"_level0", "[object Object]", "NaN"}));
 }
 
+TEST(Avm1Interpreter, SuperReachesEachLevelOfAChain)
+{
+    // function A() {} function B() { super(); } function C() { super(); }, B.prototype = new A(),
+    // C.prototype = new B(), and a method m on each prototype that calls super.m().
+    Asm S;
+    S.DefineFunction("A", {}, Asm().Push("A").Trace().Take());
+    for (const char* Name : {"B", "C"})
+        S.DefineFunction(Name, {}, Asm().Push(0, "super").CallFunction().Pop().Push(Name).Trace().Take());
+    S.Push("B").GetVariable().Push("prototype", 0, "A").NewObject().SetMember();
+    S.Push("C").GetVariable().Push("prototype", 0, "B").NewObject().SetMember();
+    S.Push("A").GetVariable().Push("prototype").GetMember().Push("m");
+    S.DefineFunction("", {}, Asm().Push("m A ", "this").GetVariable().Push("n").GetMember().Add2().Trace().Take());
+    S.SetMember();
+    for (const char* Name : {"B", "C"}) {
+        S.Push(Name).GetVariable().Push("prototype").GetMember().Push("m");
+        S.DefineFunction("", {}, Asm().Push(0, "super").GetVariable().Push("m").CallMethod().Pop()
+                                     .Push(std::string("m ") + Name).Trace().Take());
+        S.SetMember();
+    }
+    S.Push("o", 0, "C").NewObject().SetVariable().Push("o").GetVariable().Push("n", "o").SetMember();
+    S.Push(0, "o").GetVariable().Push("m").CallMethod().Pop();
+    EXPECT_EQ(Trace(7, S.Take()), (Lines{"A", "A", "B", "A", "B", "C", "m A o", "m B", "m C"}));
+}
+
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
 {
     // Each action the other cases leave out, by what a script sees of it.

@@ -615,7 +615,13 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
                 Push(Value());
                 break;
             }
+            if (Super) {  // the method's own super stands one prototype higher
+                A.PassHome = Super->HomeProto ? Super->HomeProto->Proto() : nullptr;
+                A.PassingHome = true;
+            }
             Push(FRealm.Call(F, This.IsObject() ? This : Value(ToObject(FRealm, This)), Args));
+            A.PassHome = nullptr;
+            A.PassingHome = false;
             break;
         }
         case ActionCode::DefineFunction:
