@@ -183,11 +183,12 @@ TEST(Avm1Interpreter, JumpsOutOfTryBodiesAndTellTarget)
     Outer.Try = Asm().Try(Inner).Label("out").Push("not reached").Trace().Take();
     Outer.Catch = Asm().Push("e").GetVariable().Trace().Take();
     EXPECT_EQ(Trace(7, Asm().Try(Outer).Take()), (Lines{"finally", "thrown"}));
-    // tellTarget: the target stands in for the timeline; a target that is not there leaves none.
+    // tellTarget: the target stands in for the timeline; a target that is not there leaves none,
+    // and names are then the original timeline's while properties of "" name nothing.
     EXPECT_EQ(Trace(7, Asm().Push("v", "root").SetVariable().SetTarget("kid").Push("v", "kid").SetVariable()
                            .Push("v").GetVariable().Trace().SetTarget("nowhere").Push("v").GetVariable().Trace()
-                           .SetTarget("").Push("v").GetVariable().Trace().Take()),
-              (Lines{"kid", "undefined", "root"}));
+                           .Push("", 13).GetProperty().Trace().SetTarget("").Push("v").GetVariable().Trace().Take()),
+              (Lines{"kid", "root", "undefined", "root"}));
     // A clip is its path as text, while Object's toString says what it says of any object.
     EXPECT_EQ(Trace(7, Asm().Push("this").GetVariable().Trace().Push(0, "this").GetVariable().Push("toString")
                            .CallMethod().Trace().Push("kid").GetVariable().Push(1).Add2().Trace().Take()),
@@ -388,17 +389,18 @@ TEST(Avm1Interpreter, PathFormsMixSlashesColonsAndDots)
     } Cases[] = {
         {"kid:g:v", "g v"},     {"kid.g:v", "g v"},   {"kid:g.v", "g v"},      {"kid/g.v", "g v"},
         {"/kid/g/:v", "g v"},   {"kid/g/..:v", "kid v"}, {"kid:g/.v", "g v"},  {"::kid.:g:v", "g v"},
-        {"kid:g::v", "g v"},    {"kid:g:::v", "undefined"}, {"kid/g.x:v", "undefined"},
+        {"kid:g::v", "g v"},    {"kid:g:::v", "undefined"}, {"kid/g.x:v", "undefined"}, {"kid.g..:v", "undefined"},
         {"kid/g/_parent:v", "kid v"},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(M.Run(Asm().Push(C.Name).GetVariable().Trace().Take()), Lines{C.Want}) << C.Name;
-    // tellTarget takes the same forms.
+    // tellTarget takes the same forms; names in slash form are children only, not variables.
+    M.R.Put(*M.Root, "alias", Value(static_cast<Object*>(M.Kid)));
     struct Target {
         const char* Path;
         const char* Want;
     } Targets[] = {{"kid.g", "g v"}, {"kid:g:", "g v"}, {"kid/g/", "g v"}, {"kid:g::", "undefined"},
-                   {"kid/g.x", "undefined"}, {"kid.g/..", "kid v"}};
+                   {"kid/g.x", "undefined"}, {"kid.g/..", "kid v"}, {"alias.g", "g v"}, {"alias:g", "undefined"}};
     for (const Target& T : Targets)
         EXPECT_EQ(M.Run(Asm().SetTarget(T.Path).Push("v").GetVariable().Trace().SetTarget("").Take()), Lines{T.Want})
             << T.Path;

@@ -147,7 +147,7 @@ void Interpreter::SetTarget(Activation& A, const std::string& Path)
 Object* Interpreter::FindScope(Activation& A, std::string_view Name)
 {
     for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It) {
-        Object* S = *It == A.OriginalTarget ? ScopeTimeline(A.Target, A.Base, FHost) : *It;
+        Object* S = *It == A.OriginalTarget ? ScopeTimeline(A.Target ? A.Target : A.OriginalTarget, A.Base, FHost) : *It;
         if (S && FRealm.Has(*S, Name))
             return S;
     }
@@ -159,7 +159,8 @@ namespace {
 // Follows a target path: names part at '/' and ':', and at '.' until the first '/' ("a.b:c/d",
 // "/a/b", "../c", "_parent:x"); ".." is the parent; empty names between separators count for
 // nothing, though the path may end in one separator only. First resolves the first name, Step
-// each further one; a leading '/' starts at Root.
+// each further one, both told whether the name is in dot form (part of "a.b", or the path has no
+// '/' or ':'); a leading '/' starts at Root.
 template <class FirstName, class NextName>
 Object* WalkPath(std::string_view Path, Object* Start, Object* Root, FirstName First, NextName Step)
 {
@@ -168,17 +169,18 @@ Object* WalkPath(std::string_view Path, Object* Start, Object* Root, FirstName F
         return nullptr;
     Object* Cur = Start;
     bool Started = false, Slashed = false;
+    const bool Plain = Path.find_first_of("/:") == std::string_view::npos;
     if (!Path.empty() && Path.front() == '/') {
         Cur = Root;
         Started = Slashed = true;
         Path.remove_prefix(1);
     }
-    auto Name = [&](std::string_view N) {
+    auto Name = [&](std::string_view N, bool Dotted) {
         if (N == "..") {
             auto* T = dynamic_cast<TimelineObject*>(Started ? Cur : Start);
             Cur = T ? T->ParentClip() : nullptr;
         } else {
-            Cur = Started ? Step(Cur, N) : First(N);
+            Cur = Started ? Step(Cur, N, Dotted) : First(N, Dotted);
         }
         Started = true;
     };
@@ -190,12 +192,15 @@ Object* WalkPath(std::string_view Path, Object* Start, Object* Root, FirstName F
         if (Part.empty() && Separator == '/' && !Path.empty() && Path.front() == '/')
             return nullptr;  // "a//b": an empty name between slashes names nothing
         if (Part == ".." || (Slashed && !Part.empty() && Part != ".")) {
-            Name(Part);
+            Name(Part, false);
         } else if (!Slashed) {
+            if (Part.find("..") != std::string_view::npos)
+                return nullptr;  // "a..b", "...": dots in a row name nothing but the parent
+            const bool Dotted = Plain || Part.find('.') != std::string_view::npos;
             for (std::string_view Rest = Part; (Cur || !Started) && !Rest.empty();) {
                 const size_t Dot = Rest.find('.');
                 if (Dot != 0)
-                    Name(Rest.substr(0, Dot));
+                    Name(Rest.substr(0, Dot), Dotted);
                 Rest = Dot == std::string_view::npos ? std::string_view() : Rest.substr(Dot + 1);
             }
         }
@@ -208,13 +213,14 @@ Object* WalkPath(std::string_view Path, Object* Start, Object* Root, FirstName F
 }  // namespace
 
 // A target path as tellTarget takes it: its first name is a special one (not this), a child or
-// object of the target, or an object of the script's own timeline. From a removed clip it names
-// nothing.
+// object of the target, or an object of the script's own timeline. Names in slash form name
+// children and the clip properties (_parent) only. From a removed clip it names nothing.
 Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
 {
     if (auto* T = dynamic_cast<TimelineObject*>(A.Target); T && (!T->Alive() || T->Removed()))
         return nullptr;
-    auto First = [&](std::string_view N) -> Object* {
+    auto ClipProperty = [](Object* O) { return dynamic_cast<TimelineObject*>(O) ? O : nullptr; };
+    auto First = [&](std::string_view N, bool Dotted) -> Object* {
         if (!SameName(N, "this") && !SameName(N, "super")) {
             bool Special = false;
             Value V = LookupSpecial(A, N, Special);
@@ -223,15 +229,20 @@ Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
         }
         if (Object* Child = A.Target ? A.Target->NamedChild(N) : nullptr)
             return Child;
+        if (!Dotted)
+            return N.starts_with('_') && A.Target ? ClipProperty(FRealm.Get(*A.Target, N).ObjectOrNull()) : nullptr;
         if (Object* O = A.Target ? FRealm.Get(*A.Target, N).ObjectOrNull() : nullptr)
             return O;
         // While another clip is targeted, the script's own timeline still names its objects.
         return A.OriginalTarget && A.OriginalTarget != A.Target ? FRealm.Get(*A.OriginalTarget, N).ObjectOrNull()
                                                                 : nullptr;
     };
-    auto Step = [&](Object* Cur, std::string_view N) {
-        Object* Child = Cur->NamedChild(N);
-        return Child ? Child : FRealm.Get(*Cur, N).ObjectOrNull();
+    auto Step = [&](Object* Cur, std::string_view N, bool Dotted) -> Object* {
+        if (Object* Child = Cur->NamedChild(N))
+            return Child;
+        if (!Dotted)
+            return N.starts_with('_') ? ClipProperty(FRealm.Get(*Cur, N).ObjectOrNull()) : nullptr;
+        return FRealm.Get(*Cur, N).ObjectOrNull();
     };
     return Path.empty() ? A.Target : WalkPath(Path, A.Target, RootOf(A.Target ? A.Target : A.Base), First, Step);
 }
@@ -240,7 +251,7 @@ Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
 // as a target path, though its first name may also be any variable.
 Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
 {
-    auto First = [&](std::string_view N) -> Object* {
+    auto First = [&](std::string_view N, bool) -> Object* {
         bool Special = false;
         Value V = LookupSpecial(A, N, Special);
         if (Special)
@@ -252,7 +263,7 @@ Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
             return FRealm.Get(*S, N).ObjectOrNull();
         return A.Target ? FRealm.Get(*A.Target, N).ObjectOrNull() : nullptr;
     };
-    auto Step = [&](Object* Cur, std::string_view N) {
+    auto Step = [&](Object* Cur, std::string_view N, bool) {
         Object* Child = Cur->NamedChild(N);
         return Child ? Child : FRealm.Get(*Cur, N).ObjectOrNull();
     };
@@ -294,7 +305,7 @@ void Interpreter::SetVariable(Activation& A, std::string_view Name, const Value&
         FRealm.Put(*S, Name, V);
         return;
     }
-    if (Object* T = ScopeTimeline(A.Target, A.Base, FHost))
+    if (Object* T = ScopeTimeline(A.Target ? A.Target : A.OriginalTarget, A.Base, FHost))
         FRealm.Put(*T, Name, V);
 }
 
