@@ -381,7 +381,7 @@ TEST(Avm1Interpreter, PathFormsMixSlashesColonsAndDots)
     M.Kid->Child = G;
     M.R.Put(*M.Kid, "v", Value("kid v"));
     M.R.Put(*G, "v", Value("g v"));
-    // Names part at '/' and ':' and, until the first '/', at '.'; the variable follows the last ':'
+    // Names split at '/' and ':' and, until the first '/', at '.'; the variable follows the last ':'
     // or '.'; a path may end in one separator but not two.
     struct Case {
         const char* Name;

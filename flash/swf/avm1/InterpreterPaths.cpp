@@ -156,10 +156,10 @@ Object* Interpreter::FindScope(Activation& A, std::string_view Name)
 
 namespace {
 
-// Follows a target path: names part at '/' and ':', and at '.' until the first '/' ("a.b:c/d",
+// Follows a target path: names split at '/' and ':', and at '.' until the first '/' ("a.b:c/d",
 // "/a/b", "../c", "_parent:x"); ".." is the parent; empty names between separators count for
 // nothing, though the path may end in one separator only. First resolves the first name, Step
-// each further one, both told whether the name is in dot form (part of "a.b", or the path has no
+// each further one, both told whether the name is in dot form (within "a.b", or the path has no
 // '/' or ':'); a leading '/' starts at Root.
 template <class FirstName, class NextName>
 Object* WalkPath(std::string_view Path, Object* Start, Object* Root, FirstName First, NextName Step)
@@ -247,7 +247,7 @@ Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
     return Path.empty() ? A.Target : WalkPath(Path, A.Target, RootOf(A.Target ? A.Target : A.Base), First, Step);
 }
 
-// The object the path part of a variable's name names ("_root.a.b", "this.d", "a/b" in "a/b:c"):
+// The object the path before a variable's name names ("_root.a.b", "this.d", "a/b" in "a/b:c"):
 // as a target path, though its first name may also be any variable.
 Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
 {
