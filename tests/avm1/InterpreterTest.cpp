@@ -24,7 +24,9 @@ class TestClip : public TimelineObject {
 public:
     TestClip(Heap& H, int Frames, TestClip* Parent) : TimelineObject(H), FFrames(Frames), FParent(Parent) {}
 
-    bool Alive() const override { return true; }
+    bool Alive() const override { return !Gone; }
+    bool Removed() const override { return Gone; }
+    bool RemoveClip() override { return Gone = true; }
     TimelineObject* ParentClip() override { return FParent; }
     void Play() override { Playing = true; }
     void Stop() override { Playing = false; }
@@ -59,6 +61,7 @@ public:
 
     int Frame0 = 0;
     bool Playing = true;
+    bool Gone = false;
     std::string Name;
     TestClip* Child = nullptr;
     const ActionList* FrameTwo = nullptr;
@@ -180,15 +183,79 @@ TEST(Avm1Interpreter, JumpsOutOfTryBodiesAndTellTarget)
     Outer.Try = Asm().Try(Inner).Label("out").Push("not reached").Trace().Take();
     Outer.Catch = Asm().Push("e").GetVariable().Trace().Take();
     EXPECT_EQ(Trace(7, Asm().Try(Outer).Take()), (Lines{"finally", "thrown"}));
-    // tellTarget: the target stands in for the timeline; a target that is not there leaves none.
+    // tellTarget: the target stands in for the timeline; a target that is not there leaves none,
+    // and names are then the original timeline's while properties of "" name nothing.
     EXPECT_EQ(Trace(7, Asm().Push("v", "root").SetVariable().SetTarget("kid").Push("v", "kid").SetVariable()
                            .Push("v").GetVariable().Trace().SetTarget("nowhere").Push("v").GetVariable().Trace()
-                           .SetTarget("").Push("v").GetVariable().Trace().Take()),
-              (Lines{"kid", "undefined", "root"}));
+                           .Push("", 13).GetProperty().Trace().SetTarget("").Push("v").GetVariable().Trace().Take()),
+              (Lines{"kid", "root", "undefined", "root"}));
     // A clip is its path as text, while Object's toString says what it says of any object.
     EXPECT_EQ(Trace(7, Asm().Push("this").GetVariable().Trace().Push(0, "this").GetVariable().Push("toString")
                            .CallMethod().Trace().Push("kid").GetVariable().Push(1).Add2().Trace().Take()),
               (Lines{"_level0", "[object Object]", "NaN"}));
+}
+
+TEST(Avm1Interpreter, NamesOfARemovedClipGoToTheScriptsClipOrTheRoot)
+{
+    Machine M(7);
+    ActionList Two = Asm().Push("frame two").Trace().Take();
+    M.Root->FrameTwo = &Two;
+    auto FrameScript = [&](ActionList L, TestClip& On) {
+        M.H.Traced.clear();
+        M.I.BeginFrame();
+        M.I.Run(L, On, true);
+        return M.H.Traced;
+    };
+    // The targeted clip goes: names, assignments and Call go to the script's clip.
+    EXPECT_EQ(FrameScript(Asm().Push("v", "root").SetVariable().SetTarget("kid").Push("v", "kid").SetVariable()
+                              .Push("_root.kid").RemoveSprite().Push("v").GetVariable().Trace().Push("w", "set")
+                              .SetVariable().Push("2").Call().Push("after").Trace().Take(),
+                          *M.Root),
+              (Lines{"root", "frame two", "after"}));
+    EXPECT_EQ(M.R.Get(*M.Root, "w"), Value("set"));
+    // The script's own clip goes: the root; a call then ends the script, removing the clip itself
+    // does not.
+    M.Kid->Gone = false;
+    EXPECT_EQ(FrameScript(Asm().Push("_root.kid").RemoveSprite().Push("v").GetVariable().Trace().Push("2").Call()
+                              .Push("unreachable").Trace().Take(),
+                          *M.Kid),
+              (Lines{"root", "frame two"}));
+    // A target path from a removed clip names nothing.
+    M.Kid->Gone = false;
+    M.Root->Frame0 = 0;
+    EXPECT_EQ(FrameScript(Asm().SetTarget("_root").Push("_root.kid").RemoveSprite().Play().SetTarget("")
+                              .SetTarget("_root").GotoFrame(3).Push("after").Trace().Take(),
+                          *M.Kid),
+              Lines{"after"});
+    EXPECT_EQ(M.Root->Frame0, 0);
+    // While a clip is targeted, the script's timeline still names its objects in target paths.
+    M.Kid->Gone = false;
+    M.R.Put(*M.Root, "k", Value(static_cast<Object*>(M.Kid)));
+    EXPECT_EQ(M.Run(Asm().SetTarget("kid").SetTarget("k").Push("_name").GetVariable().Trace().Take()), Lines{"kid"});
+}
+
+TEST(Avm1Interpreter, SuperReachesEachLevelOfAChain)
+{
+    // function A() {} function B() { super(); } function C() { super(); }, B.prototype = new A(),
+    // C.prototype = new B(), and a method m on each prototype that calls super.m().
+    Asm S;
+    S.DefineFunction("A", {}, Asm().Push("A").Trace().Take());
+    for (const char* Name : {"B", "C"})
+        S.DefineFunction(Name, {}, Asm().Push(0, "super").CallFunction().Pop().Push(Name).Trace().Take());
+    S.Push("B").GetVariable().Push("prototype", 0, "A").NewObject().SetMember();
+    S.Push("C").GetVariable().Push("prototype", 0, "B").NewObject().SetMember();
+    S.Push("A").GetVariable().Push("prototype").GetMember().Push("m");
+    S.DefineFunction("", {}, Asm().Push("m A ", "this").GetVariable().Push("n").GetMember().Add2().Trace().Take());
+    S.SetMember();
+    for (const char* Name : {"B", "C"}) {
+        S.Push(Name).GetVariable().Push("prototype").GetMember().Push("m");
+        S.DefineFunction("", {}, Asm().Push(0, "super").GetVariable().Push("m").CallMethod().Pop()
+                                     .Push(std::string("m ") + Name).Trace().Take());
+        S.SetMember();
+    }
+    S.Push("o", 0, "C").NewObject().SetVariable().Push("o").GetVariable().Push("n", "o").SetMember();
+    S.Push(0, "o").GetVariable().Push("m").CallMethod().Pop();
+    EXPECT_EQ(Trace(7, S.Take()), (Lines{"A", "A", "B", "A", "B", "C", "m A o", "m B", "m C"}));
 }
 
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
@@ -302,6 +369,60 @@ TEST(Avm1Interpreter, VariablesPathsAndCase)
                          .Push("../:b").GetVariable().Trace().Push("this").GetVariable().TargetPath().Trace().Take(),
                      M.Kid);
     EXPECT_EQ(Up, (Lines{"1", "2", "_level0.kid"}));
+}
+
+TEST(Avm1Interpreter, PathFormsMixSlashesColonsAndDots)
+{
+    Machine M(7);
+    TestClip* G = M.R.GetHeap().New<TestClip>(2, M.Kid);
+    G->SetProto(M.R.ObjectPrototype());
+    G->Name = "g";
+    G->Define("_parent", Value(static_cast<Object*>(M.Kid)));
+    M.Kid->Child = G;
+    M.R.Put(*M.Kid, "v", Value("kid v"));
+    M.R.Put(*G, "v", Value("g v"));
+    // Names split at '/' and ':' and, until the first '/', at '.'; the variable follows the last ':'
+    // or '.'; a path may end in one separator but not two.
+    struct Case {
+        const char* Name;
+        const char* Want;
+    } Cases[] = {
+        {"kid:g:v", "g v"},     {"kid.g:v", "g v"},   {"kid:g.v", "g v"},      {"kid/g.v", "g v"},
+        {"/kid/g/:v", "g v"},   {"kid/g/..:v", "kid v"}, {"kid:g/.v", "g v"},  {"::kid.:g:v", "g v"},
+        {"kid:g::v", "g v"},    {"kid:g:::v", "undefined"}, {"kid/g.x:v", "undefined"}, {"kid.g..:v", "undefined"},
+        {"kid/g/_parent:v", "kid v"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(M.Run(Asm().Push(C.Name).GetVariable().Trace().Take()), Lines{C.Want}) << C.Name;
+    // tellTarget takes the same forms; names in slash form are children only, not variables.
+    M.R.Put(*M.Root, "alias", Value(static_cast<Object*>(M.Kid)));
+    struct Target {
+        const char* Path;
+        const char* Want;
+    } Targets[] = {{"kid.g", "g v"}, {"kid:g:", "g v"}, {"kid/g/", "g v"}, {"kid:g::", "undefined"},
+                   {"kid/g.x", "undefined"}, {"kid.g/..", "kid v"}, {"alias.g", "g v"}, {"alias:g", "undefined"}};
+    for (const Target& T : Targets)
+        EXPECT_EQ(M.Run(Asm().SetTarget(T.Path).Push("v").GetVariable().Trace().SetTarget("").Take()), Lines{T.Want})
+            << T.Path;
+    M.Run(Asm().Push("kid:g::w", 3).SetVariable().Take());
+    EXPECT_EQ(M.R.Get(*G, "w"), Value(3));
+}
+
+TEST(Avm1Interpreter, AssignmentBesideGlobalsAndThisOfFunctionsFoundInScope)
+{
+    // x = 2 makes a timeline variable that hides _global.x rather than changing it.
+    EXPECT_EQ(Trace(7, Asm().Push("_global").GetVariable().Push("x", 1).SetMember().Push("x", 2).SetVariable()
+                           .Push("_global").GetVariable().Push("x").GetMember().Trace()
+                           .Push("x").GetVariable().Trace().Take()),
+              (Lines{"1", "2"}));
+    // A function called by name gets as this the scope object it was found on: the timeline, or
+    // the activation of the function that defined it.
+    ActionList Inner = Asm().Push("this").GetVariable().TypeOf().Trace().Take();
+    ActionList Outer = Asm().DefineFunction("g", {}, std::move(Inner)).Push(0, "g").CallFunction().Pop().Take();
+    EXPECT_EQ(Trace(7, Asm().DefineFunction("f", {}, std::move(Outer)).Push(0, "f").CallFunction().Pop()
+                           .DefineFunction("h", {}, Asm().Push("this").GetVariable().TargetPath().Trace().Take())
+                           .Push(0, "h").CallFunction().Pop().Take()),
+              (Lines{"object", "_level0"}));
 }
 
 TEST(Avm1Interpreter, FunctionsClosuresAndRegisters)

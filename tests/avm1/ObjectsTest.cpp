@@ -72,6 +72,36 @@ TEST(Avm1Objects, CaseSensitivityByVersion)
     }
 }
 
+TEST(Avm1Objects, CaseInsensitiveNamesFoldLettersBeyondAscii)
+{
+    struct Case {
+        const char* Stored;
+        const char* Asked;
+        bool Same;  // in SWF 6
+    } Cases[] = {
+        {"\u00C4", "\u00E4", true},                 // Latin-1
+        {"\u04E4", "\u04E5", true},                 // Cyrillic
+        {"\u01F3\u01F3", "\u01F2\u01F1", true},   // digraph: lower, title and upper case
+        {"clip\u00C4\u01F2", "CLIP\u00E4\u01F1", true},
+        {"\u023A", "\u2C65", false},               // letters later than Flash Player 8's table
+        {"\u03F7", "\u03F8", false},
+        {"\u00E4", "a", false},
+    };
+    for (int Version : {6, 7}) {
+        for (int Filler : {0, 40}) {  // a few properties are searched in order, many through an index
+            Realm R(Version);
+            Object* O = R.NewObject();
+            for (int I = 0; I < Filler; ++I)
+                R.Put(*O, "p" + std::to_string(I), Value(double(I)));
+            for (const Case& C : Cases) {
+                R.Put(*O, C.Stored, Value(C.Stored));
+                EXPECT_EQ(R.Get(*O, C.Asked), C.Same && Version == 6 ? Value(C.Stored) : Value())
+                    << C.Stored << " as " << C.Asked << " in SWF " << Version;
+            }
+        }
+    }
+}
+
 TEST(Avm1Objects, EnumerationOrder)
 {
     Realm R(7);

@@ -114,6 +114,8 @@ TEST(Avm1String, Methods)
         {"\u041F\u0440\u0438\u0432\u0435\u0442", "toUpperCase", {}, Value("\u041F\u0420\u0418\u0412\u0415\u0422")},
         {"\u0100\u0101\u0139\u013A", "toLowerCase", {}, Value("\u0101\u0101\u013A\u013A")},
         {"\u0100\u0101\u0139\u013A", "toUpperCase", {}, Value("\u0100\u0100\u0139\u0139")},
+        {"\u01C4\u01C5\u01C6\u01F1\u01CD", "toLowerCase", {}, Value("\u01C6\u01C6\u01C6\u01F3\u01CE")},
+        {"\u01C4\u01C5\u01C6\u01F2\u01CE", "toUpperCase", {}, Value("\u01C4\u01C4\u01C4\u01F1\u01CD")},
         {"Mixed 123!", "toUpperCase", {}, Value("MIXED 123!")},
     };
     Realm R(7);

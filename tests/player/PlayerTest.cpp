@@ -2607,7 +2607,8 @@ TEST(TestMovie, ShowsItsFixedTextAndReportsNoSize)
 
 // Object.registerClass: clips of the sprite exported under the name (any case) become instances of
 // the class (here one extending MovieClip). A clip placed by the timeline is constructed before the frame's scripts run; one made
-// by attachMovie at once, after its init object is applied.
+// by attachMovie at once, after its init object is applied in the order its properties were made,
+// through the class's setters.
 TEST(Player, ClipsOfARegisteredSymbolAreConstructedAsTheirClass)
 {
     ActionList Body = Asm().Push("made ").Push("this").GetVariable().Push("_name").GetMember().Add2()
@@ -2619,10 +2620,16 @@ TEST(Player, ClipsOfARegisteredSymbolAreConstructedAsTheirClass)
                                .Push("Thing").GetVariable().Push("prototype").GetMember().Push("kind", "thing").SetMember()
                                .Push("Thing").GetVariable().Push("THING", 2).Push("Object").GetVariable()
                                .Push("registerClass").CallMethod().Trace()
+                               .DefineFunction("", {"v"}, Asm().Push("set ", "v").GetVariable().Add2().Push(" ").Add2()
+                                                              .Push("this").GetVariable().Push("x").GetMember().Add2()
+                                                              .Trace().Take())
+                               .DefineFunction("", {}, Asm().Take())
+                               .Push("s", 3).Push("Thing").GetVariable().Push("prototype").GetMember()
+                               .Push("addProperty").CallMethod().Pop()
                                .Take();
     Init.Actions.Actions.push_back(Action{});
     ActionList Frame = Asm().Push("frame").Trace()
-                           .Push("x", 7, 1).InitObject().Push(2, "attached", "thing", 4).Push("this").GetVariable()
+                           .Push("s", "v", "x", 7, 2).InitObject().Push(2, "attached", "thing", 4).Push("this").GetVariable()
                            .Push("attachMovie").CallMethod().Pop()
                            .Take();
     for (const char* Clip : {"attached", "placed"}) {
@@ -2632,7 +2639,8 @@ TEST(Player, ClipsOfARegisteredSymbolAreConstructedAsTheirClass)
     auto Swf = Encode({Sprite(5, {ShowFrame{}}), ExportAssets{{{5, "thing"}}}, Place(1, 5, "placed"), Script(Frame),
                        Init, Script(Asm().Stop().Take()), ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{"true", "made placed undefined", "frame", "made attached 7", "thing", "thing"}));
+    EXPECT_EQ(R.Frames(1),
+              (Lines{"true", "made placed undefined", "frame", "set v 7", "made attached 7", "thing", "thing"}));
 }
 
 // Selection: setFocus on a text field selects all of it (the indexes read -1 until setSelection),

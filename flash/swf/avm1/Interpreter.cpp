@@ -202,7 +202,7 @@ constexpr double MaxFrameIndex = 16000;
 bool IsCall(ActionCode C)
 {
     return C == ActionCode::CallFunction || C == ActionCode::CallMethod || C == ActionCode::NewObject ||
-           C == ActionCode::NewMethod;
+           C == ActionCode::NewMethod || C == ActionCode::Call;
 }
 
 }  // namespace
@@ -588,8 +588,10 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
                 Push(CallSuper(*Super, Args));  // super(...) called by name
                 break;
             }
+            // this is the object of the scope chain the name was found on, a function's
+            // activation too.
             Value This;
-            if (Object* S = FindScope(A, Name); S && S != A.Locals)
+            if (Object* S = FindScope(A, Name))
                 This = Value(S);
             Push(FRealm.Call(F, This, Args));
             break;
@@ -615,7 +617,13 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
                 Push(Value());
                 break;
             }
+            if (Super) {  // the method's own super stands one prototype higher
+                A.PassHome = Super->HomeProto ? Super->HomeProto->Proto() : nullptr;
+                A.PassingHome = true;
+            }
             Push(FRealm.Call(F, This.IsObject() ? This : Value(ToObject(FRealm, This)), Args));
+            A.PassHome = nullptr;
+            A.PassingHome = false;
             break;
         }
         case ActionCode::DefineFunction:

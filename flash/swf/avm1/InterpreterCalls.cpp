@@ -40,18 +40,29 @@ Interpreter::Activation Interpreter::TimelineActivation(TimelineObject& Clip)
     return A;
 }
 
-// super: the prototype above the one this inherits its methods from.
+// super: the prototype above the one this inherits its methods from, or for a function called
+// through super, above the one its caller's super stood for.
 Object* Interpreter::SuperOf(Activation& A)
 {
     if (!A.Super && A.HasSuper && A.This.IsObject())
-        A.Super = FRealm.GetHeap().New<SuperObject>(A.This, A.This.AsObject()->Proto());
+        A.Super = FRealm.GetHeap().New<SuperObject>(A.This, A.HasSuperHome ? A.SuperHome : A.This.AsObject()->Proto());
     return A.Super;
 }
 
 Value Interpreter::CallSuper(SuperObject& Super, std::span<const Value> Args)
 {
     Value Ctor = Super.HomeProto ? FRealm.Get(*Super.HomeProto, "__constructor__") : Value();
-    return FRealm.Call(Ctor, Super.This, Args);
+    Activation* Caller = FActive.empty() ? nullptr : FActive.back();
+    if (Caller) {
+        Caller->PassHome = Super.HomeProto ? Super.HomeProto->Proto() : nullptr;
+        Caller->PassingHome = true;
+    }
+    Value R = FRealm.Call(Ctor, Super.This, Args);
+    if (Caller) {
+        Caller->PassHome = nullptr;
+        Caller->PassingHome = false;
+    }
+    return R;
 }
 
 Value Interpreter::MakeFunction(Activation& A, const Function& F, bool Two)
@@ -90,6 +101,10 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     }
     const Function& Def = *Code->Def;
     Activation A;
+    if (!FActive.empty() && FActive.back()->PassingHome) {
+        A.SuperHome = std::exchange(FActive.back()->PassHome, nullptr);
+        A.HasSuperHome = std::exchange(FActive.back()->PassingHome, false);
+    }
     A.Scope = Code->Scope;
     A.Target = A.OriginalTarget = Code->Target;
     // The function ends if the clip it was defined on is removed while it runs.

@@ -18,12 +18,29 @@ constexpr const char* PropertyNames[] = {
     "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
 };
 
+// What the timeline of the scope chain stands for: the target, or once that clip has been removed
+// the script's own clip, or once that has gone too the root.
+Object* ScopeTimeline(Object* Target, TimelineObject* Base, MovieHost& Host)
+{
+    auto* T = dynamic_cast<TimelineObject*>(Target);
+    if (!T || (T->Alive() && !T->Removed()))
+        return Target;
+    if (Base && Base->Alive() && !Base->Removed())
+        return Base;
+    return Host.Root();
+}
+
 }  // namespace
 
 Value Interpreter::GetPath(TimelineObject& Base, std::string_view Name)
 {
     Activation A = TimelineActivation(Base);
-    return GetVariable(A, Name);
+    Value V = GetVariable(A, Name);
+    // A target path the variable rules read otherwise ("../a": the name after the last dot).
+    if (V.IsUndefined() && Name.find('/') != std::string_view::npos)
+        if (Object* O = ResolveSlashPath(A, Name))
+            return Value(O);
+    return V;
 }
 
 void Interpreter::SetPath(TimelineObject& Base, std::string_view Name, const Value& V)
@@ -55,7 +72,7 @@ bool Interpreter::SameName(std::string_view A, std::string_view B) const
 
 TimelineObject* Interpreter::TargetClip(Activation& A)
 {
-    auto* T = dynamic_cast<TimelineObject*>(A.Target);
+    auto* T = dynamic_cast<TimelineObject*>(ScopeTimeline(A.Target, A.Base, FHost));
     return T && T->Alive() ? T : nullptr;
 }
 
@@ -119,7 +136,7 @@ Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Fou
 // the names of the timeline then resolve to nothing.
 void Interpreter::SetTarget(Activation& A, const std::string& Path)
 {
-    Object* T = Path.empty() ? A.OriginalTarget : ResolvePath(A, Path);
+    Object* T = Path.empty() ? A.OriginalTarget : ResolveSlashPath(A, Path);
     if (!T)
         FHost.Warn("target not found: " + Path);
     A.Target = T;
@@ -130,92 +147,142 @@ void Interpreter::SetTarget(Activation& A, const std::string& Path)
 Object* Interpreter::FindScope(Activation& A, std::string_view Name)
 {
     for (auto It = A.Scope.rbegin(); It != A.Scope.rend(); ++It) {
-        Object* S = *It == A.OriginalTarget ? A.Target : *It;
+        Object* S = *It == A.OriginalTarget ? ScopeTimeline(A.Target ? A.Target : A.OriginalTarget, A.Base, FHost) : *It;
         if (S && FRealm.Has(*S, Name))
             return S;
     }
     return nullptr;
 }
 
-// "/a/b", "../c", "a/b" from the target; ".." is the parent.
-Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
+namespace {
+
+// Follows a target path: names split at '/' and ':', and at '.' until the first '/' ("a.b:c/d",
+// "/a/b", "../c", "_parent:x"); ".." is the parent; empty names between separators count for
+// nothing, though the path may end in one separator only. First resolves the first name, Step
+// each further one, both told whether the name is in dot form (within "a.b", or the path has no
+// '/' or ':'); a leading '/' starts at Root.
+template <class FirstName, class NextName>
+Object* WalkPath(std::string_view Path, Object* Start, Object* Root, FirstName First, NextName Step)
 {
-    Object* Cur = A.Target;
+    auto IsSeparator = [](char C) { return C == '/' || C == ':'; };
+    if (Path.size() >= 2 && IsSeparator(Path.back()) && IsSeparator(Path[Path.size() - 2]))
+        return nullptr;
+    Object* Cur = Start;
+    bool Started = false, Slashed = false;
+    const bool Plain = Path.find_first_of("/:") == std::string_view::npos;
     if (!Path.empty() && Path.front() == '/') {
-        Cur = RootOf(A.Target ? A.Target : A.Base);
+        Cur = Root;
+        Started = Slashed = true;
         Path.remove_prefix(1);
     }
-    while (Cur && !Path.empty()) {
-        size_t Slash = Path.find('/');
-        std::string_view Part = Path.substr(0, Slash);
-        Path = Slash == std::string_view::npos ? std::string_view() : Path.substr(Slash + 1);
-        if (Part.empty() && Slash != std::string_view::npos)
-            return nullptr;  // "a//b": an empty name between slashes names nothing
-        if (Part.empty() || Part == ".")
-            continue;
-        if (Part == "..") {
-            auto* T = dynamic_cast<TimelineObject*>(Cur);
+    auto Name = [&](std::string_view N, bool Dotted) {
+        if (N == "..") {
+            auto* T = dynamic_cast<TimelineObject*>(Started ? Cur : Start);
             Cur = T ? T->ParentClip() : nullptr;
-            continue;
+        } else {
+            Cur = Started ? Step(Cur, N, Dotted) : First(N, Dotted);
         }
-        Value V = FRealm.Get(*Cur, Part);
-        Cur = V.ObjectOrNull();
+        Started = true;
+    };
+    while ((Cur || !Started) && !Path.empty()) {
+        const size_t End = Path.find_first_of("/:");
+        const std::string_view Part = Path.substr(0, End);
+        const char Separator = End == std::string_view::npos ? 0 : Path[End];
+        Path = End == std::string_view::npos ? std::string_view() : Path.substr(End + 1);
+        if (Part.empty() && Separator == '/' && !Path.empty() && Path.front() == '/')
+            return nullptr;  // "a//b": an empty name between slashes names nothing
+        if (Part == ".." || (Slashed && !Part.empty() && Part != ".")) {
+            Name(Part, false);
+        } else if (!Slashed) {
+            if (Part.find("..") != std::string_view::npos)
+                return nullptr;  // "a..b", "...": dots in a row name nothing but the parent
+            const bool Dotted = Plain || Part.find('.') != std::string_view::npos;
+            for (std::string_view Rest = Part; (Cur || !Started) && !Rest.empty();) {
+                const size_t Dot = Rest.find('.');
+                if (Dot != 0)
+                    Name(Rest.substr(0, Dot), Dotted);
+                Rest = Dot == std::string_view::npos ? std::string_view() : Rest.substr(Dot + 1);
+            }
+        }
+        if (Separator == '/')
+            Slashed = true;
     }
     return Cur;
 }
 
-// A target path in slash or dot form ("_root.a.b", "_parent.c", "this.d", "a.b").
+}  // namespace
+
+// A target path as tellTarget takes it: its first name is a special one (not this), a child or
+// object of the target, or an object of the script's own timeline. Names in slash form name
+// children and the clip properties (_parent) only. From a removed clip it names nothing.
+Object* Interpreter::ResolveSlashPath(Activation& A, std::string_view Path)
+{
+    if (auto* T = dynamic_cast<TimelineObject*>(A.Target); T && (!T->Alive() || T->Removed()))
+        return nullptr;
+    auto ClipProperty = [](Object* O) { return dynamic_cast<TimelineObject*>(O) ? O : nullptr; };
+    auto First = [&](std::string_view N, bool Dotted) -> Object* {
+        if (!SameName(N, "this") && !SameName(N, "super")) {
+            bool Special = false;
+            Value V = LookupSpecial(A, N, Special);
+            if (Special)
+                return V.ObjectOrNull();
+        }
+        if (Object* Child = A.Target ? A.Target->NamedChild(N) : nullptr)
+            return Child;
+        if (!Dotted)
+            return N.starts_with('_') && A.Target ? ClipProperty(FRealm.Get(*A.Target, N).ObjectOrNull()) : nullptr;
+        if (Object* O = A.Target ? FRealm.Get(*A.Target, N).ObjectOrNull() : nullptr)
+            return O;
+        // While another clip is targeted, the script's own timeline still names its objects.
+        return A.OriginalTarget && A.OriginalTarget != A.Target ? FRealm.Get(*A.OriginalTarget, N).ObjectOrNull()
+                                                                : nullptr;
+    };
+    auto Step = [&](Object* Cur, std::string_view N, bool Dotted) -> Object* {
+        if (Object* Child = Cur->NamedChild(N))
+            return Child;
+        if (!Dotted)
+            return N.starts_with('_') ? ClipProperty(FRealm.Get(*Cur, N).ObjectOrNull()) : nullptr;
+        return FRealm.Get(*Cur, N).ObjectOrNull();
+    };
+    return Path.empty() ? A.Target : WalkPath(Path, A.Target, RootOf(A.Target ? A.Target : A.Base), First, Step);
+}
+
+// The object the path before a variable's name names ("_root.a.b", "this.d", "a/b" in "a/b:c"):
+// as a target path, though its first name may also be any variable.
 Object* Interpreter::ResolvePath(Activation& A, std::string_view Path)
 {
-    if (Path.empty())
-        return A.Target;
-    if (Path.find('/') != std::string_view::npos || Path.find('.') == std::string_view::npos) {
-        if (Path.find('/') != std::string_view::npos)
-            return ResolveSlashPath(A, Path);
-        // One name: a special name, a variable, or a child of the target.
+    auto First = [&](std::string_view N, bool) -> Object* {
         bool Special = false;
-        Value V = LookupSpecial(A, Path, Special);
+        Value V = LookupSpecial(A, N, Special);
         if (Special)
             return V.ObjectOrNull();
         // A child clip of that name before a variable.
-        if (Object* Child = A.Target ? A.Target->NamedChild(Path) : nullptr)
+        if (Object* Child = A.Target ? A.Target->NamedChild(N) : nullptr)
             return Child;
-        if (Object* S = FindScope(A, Path))
-            return FRealm.Get(*S, Path).ObjectOrNull();
-        return A.Target ? FRealm.Get(*A.Target, Path).ObjectOrNull() : nullptr;
-    }
-    size_t Dot = Path.find('.');
-    Object* Cur = ResolvePath(A, Path.substr(0, Dot));
-    Path.remove_prefix(Dot + 1);
-    while (Cur && !Path.empty()) {
-        Dot = Path.find('.');
-        std::string_view Part = Path.substr(0, Dot);
-        Path = Dot == std::string_view::npos ? std::string_view() : Path.substr(Dot + 1);
-        Object* Child = Cur->NamedChild(Part);
-        Cur = Child ? Child : FRealm.Get(*Cur, Part).ObjectOrNull();
-    }
-    return Cur;
+        if (Object* S = FindScope(A, N))
+            return FRealm.Get(*S, N).ObjectOrNull();
+        return A.Target ? FRealm.Get(*A.Target, N).ObjectOrNull() : nullptr;
+    };
+    auto Step = [&](Object* Cur, std::string_view N, bool) {
+        Object* Child = Cur->NamedChild(N);
+        return Child ? Child : FRealm.Get(*Cur, N).ObjectOrNull();
+    };
+    return Path.empty() ? A.Target : WalkPath(Path, A.Target, RootOf(A.Target ? A.Target : A.Base), First, Step);
 }
 
 Value Interpreter::GetVariable(Activation& A, std::string_view Name)
 {
-    // "path:name" and "path/name" forms (slash syntax), and dotted names.
-    size_t Colon = Name.rfind(':');
-    if (Colon != std::string_view::npos) {
-        Object* O = ResolvePath(A, Name.substr(0, Colon));
-        return O ? FRealm.Get(*O, Name.substr(Colon + 1)) : Value();
+    // "path:name", and from SWF 5 "path.name": a variable of what the path names; the name follows
+    // the last of them.
+    const size_t Split = Name.find_last_of(FRealm.Version() >= 5 ? ":." : ":");
+    if (Split != std::string_view::npos) {
+        Object* O = ResolvePath(A, Name.substr(0, Split));
+        return O ? FRealm.Get(*O, Name.substr(Split + 1)) : Value();
     }
-    if (Name.find('/') != std::string_view::npos) {
-        Object* O = ResolveSlashPath(A, Name);
-        return O ? Value(O) : Value();
-    }
-    if (Name.find('.') != std::string_view::npos && FRealm.Version() >= 5) {
-        size_t Dot = Name.rfind('.');
-        Object* O = ResolvePath(A, Name.substr(0, Dot));
-        if (O)
-            return FRealm.Get(*O, Name.substr(Dot + 1));
-        return Value();
-    }
+    // A path of slashes alone names a clip, or failing that is a variable's name.
+    if (Name.find('/') != std::string_view::npos)
+        if (Object* O = ResolveSlashPath(A, Name))
+            return Value(O);
     bool Special = false;
     Value V = LookupSpecial(A, Name, Special);
     if (Special)
@@ -227,20 +294,19 @@ Value Interpreter::GetVariable(Activation& A, std::string_view Name)
 
 void Interpreter::SetVariable(Activation& A, std::string_view Name, const Value& V)
 {
-    size_t Colon = Name.rfind(':');
-    if (Colon == std::string_view::npos && FRealm.Version() >= 5)
-        Colon = Name.rfind('.');
-    if (Colon != std::string_view::npos) {
-        if (Object* O = ResolvePath(A, Name.substr(0, Colon)))
-            FRealm.Put(*O, Name.substr(Colon + 1), V);
+    const size_t Split = Name.find_last_of(FRealm.Version() >= 5 ? ":." : ":");
+    if (Split != std::string_view::npos) {
+        if (Object* O = ResolvePath(A, Name.substr(0, Split)))
+            FRealm.Put(*O, Name.substr(Split + 1), V);
         return;
     }
-    if (Object* S = FindScope(A, Name)) {
+    // A variable of _global is set only through _global: assignment makes one on the timeline.
+    if (Object* S = FindScope(A, Name); S && S != FRealm.Global()) {
         FRealm.Put(*S, Name, V);
         return;
     }
-    if (A.Target)
-        FRealm.Put(*A.Target, Name, V);
+    if (Object* T = ScopeTimeline(A.Target ? A.Target : A.OriginalTarget, A.Base, FHost))
+        FRealm.Put(*T, Name, V);
 }
 
 Value Interpreter::GetMember(const Value& ObjV, std::string_view Name)

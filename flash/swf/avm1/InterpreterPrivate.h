@@ -45,6 +45,12 @@ struct Interpreter::Activation {
     std::shared_ptr<const std::vector<std::string>> Pool;
     size_t StackBase = 0;
     Object* Super = nullptr;      // made when first asked for
+    // A function called through super looks above the prototype its caller's super stood for,
+    // not above this's: Home is that prototype, handed over by the caller in PassHome.
+    Object* SuperHome = nullptr;
+    bool HasSuperHome = false;
+    Object* PassHome = nullptr;
+    bool PassingHome = false;
     bool HasSuper = false;        // this is an object and the function may use super
     // DefineFunction2 flags that suppress this or super, or preload them into registers, also
     // keep the names from finding them: "this" then finds the enclosing one, "super" nothing.

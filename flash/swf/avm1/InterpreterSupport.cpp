@@ -113,6 +113,8 @@ void Interpreter::TraceRoots(Tracer& T)
         T.Mark(A->Locals);
         T.Mark(A->This);
         T.Mark(A->Super);
+        T.Mark(A->SuperHome);
+        T.Mark(A->PassHome);
         T.Mark(A->Callee);
         for (const Value& V : A->Registers)
             T.Mark(V);

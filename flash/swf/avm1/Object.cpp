@@ -3,6 +3,7 @@
 #include "Heap.h"
 #include "Operators.h"
 #include "Realm.h"
+#include "Utf8.h"
 
 namespace swf::avm1 {
 
@@ -45,22 +46,31 @@ bool Object::SetProto(Object* P)
     return true;
 }
 
+namespace {
+
+bool Ascii(std::string_view S)
+{
+    for (char C : S)
+        if (uint8_t(C) >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::string Object::Key(std::string_view Name) const
 {
-    std::string K(Name);
-    if (!FCaseSensitive)
-        for (char& C : K)
-            if (C >= 'A' && C <= 'Z')
-                C = char(C - 'A' + 'a');
-    return K;
+    return FCaseSensitive ? std::string(Name) : utf8::FoldCase(Name);
 }
 
 bool Object::SameKey(std::string_view A, std::string_view B) const
 {
-    if (A.size() != B.size())
-        return false;
     if (FCaseSensitive)
         return A == B;
+    if (!Ascii(A) || !Ascii(B))
+        return utf8::FoldCase(A) == utf8::FoldCase(B);
+    if (A.size() != B.size())
+        return false;
     auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
     for (size_t I = 0; I < A.size(); ++I)
         if (Lower(A[I]) != Lower(B[I]))
@@ -70,6 +80,11 @@ bool Object::SameKey(std::string_view A, std::string_view B) const
 
 size_t Object::Hash(std::string_view Name) const
 {
+    std::string Folded;
+    if (!FCaseSensitive && !Ascii(Name)) {
+        Folded = utf8::FoldCase(Name);
+        Name = Folded;
+    }
     uint32_t H = 2166136261u;  // FNV-1a
     for (char C : Name) {
         if (!FCaseSensitive && C >= 'A' && C <= 'Z')

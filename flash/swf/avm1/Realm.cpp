@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Builtins.h"
+#include "Utf8.h"
 
 namespace swf::avm1 {
 
@@ -32,12 +33,7 @@ bool IsProtoName(const Realm& R, std::string_view Name)
 
 std::string FoldKey(const Realm& R, std::string_view Name)
 {
-    std::string K(Name);
-    if (R.Version() < 7)
-        for (char& C : K)
-            if (C >= 'A' && C <= 'Z')
-                C = char(C - 'A' + 'a');
-    return K;
+    return R.Version() < 7 ? utf8::FoldCase(Name) : std::string(Name);
 }
 
 // The display properties GetProperty numbers: on a display object they match in any case, whatever

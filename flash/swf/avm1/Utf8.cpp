@@ -1,5 +1,7 @@
 #include "Utf8.h"
 
+#include <algorithm>
+
 #include "Utf8Append.h"
 
 namespace swf::avm1::utf8 {
@@ -116,7 +118,7 @@ struct Alternating {
 };
 constexpr Alternating Pairs[] = {
     {0x0100, 0x012F, true}, {0x0132, 0x0137, true}, {0x0139, 0x0148, false}, {0x014A, 0x0177, true},
-    {0x0179, 0x017E, false}, {0x01DE, 0x01EF, true}, {0x01F8, 0x021F, true}, {0x0222, 0x0233, true},
+    {0x0179, 0x017E, false}, {0x01CD, 0x01DC, false}, {0x01DE, 0x01EF, true}, {0x01F8, 0x021F, true}, {0x0222, 0x0233, true},
     {0x03D8, 0x03EF, true}, {0x0460, 0x0481, true}, {0x048A, 0x04BF, true}, {0x04C1, 0x04CE, false},
     {0x04D0, 0x052F, true}, {0x1E00, 0x1E95, true}, {0x1EA0, 0x1EFF, true},
 };
@@ -140,10 +142,16 @@ constexpr Single Singles[] = {
     {0x0178, 0x00FF}, {0x0386, 0x03AC}, {0x038C, 0x03CC},
 };
 
+// Digraphs with upper, title and lower case in a row (DŽ Dž dž).
+constexpr char32_t Digraphs[] = {0x01C4, 0x01C7, 0x01CA, 0x01F1};
+
 }  // namespace
 
 char32_t ToLower(char32_t C)
 {
+    for (char32_t D : Digraphs)
+        if (C == D || C == D + 1)
+            return D + 2;
     for (const Shifted& B : Blocks)
         if (C >= B.UpperFirst && C <= B.UpperLast)
             return C + B.Delta;
@@ -160,6 +168,9 @@ char32_t ToLower(char32_t C)
 
 char32_t ToUpper(char32_t C)
 {
+    for (char32_t D : Digraphs)
+        if (C == D + 1 || C == D + 2)
+            return D;
     for (const Shifted& B : Blocks)
         if (C >= B.UpperFirst + B.Delta && C <= B.UpperLast + B.Delta)
             return C - B.Delta;
@@ -174,6 +185,21 @@ char32_t ToUpper(char32_t C)
     if (C == 0x03C2)
         return 0x03A3;  // final sigma
     return C;
+}
+
+std::string FoldCase(std::string_view S)
+{
+    if (std::all_of(S.begin(), S.end(), [](char C) { return uint8_t(C) < 0x80; })) {
+        std::string Out(S);
+        for (char& C : Out)
+            if (C >= 'A' && C <= 'Z')
+                C = char(C - 'A' + 'a');
+        return Out;
+    }
+    std::u32string Chars = Decode(S);
+    for (char32_t& C : Chars)
+        C = ToLower(C);
+    return Encode(Chars);
 }
 
 }  // namespace swf::avm1::utf8

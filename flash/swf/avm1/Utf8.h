@@ -27,5 +27,7 @@ uint32_t CodeOf(char32_t C);
 // other characters map to themselves.
 char32_t ToLower(char32_t C);
 char32_t ToUpper(char32_t C);
+// S with every character lower-cased: names of SWF 6 and earlier compare in this form.
+std::string FoldCase(std::string_view S);
 
 }  // namespace swf::avm1::utf8

@@ -479,10 +479,20 @@ void Runtime::RegisterClass(const std::string& Name, avm1::Object* Ctor)
 }
 
 // The constructor of the clip's registered class or, without one, its onConstruct method.
-void Runtime::Construct(ClipObject& O)
+void Runtime::Construct(ClipObject& O, const avm1::Value& Init)
 {
     if (std::exchange(O.Constructed, true))
         return;
+    // The properties of an init object are set in the order they were made, through the setters
+    // of the clip's class, before its constructor runs.
+    auto ApplyInit = [&] {
+        avm1::Object* From = Init.ObjectOrNull();
+        if (!From)
+            return;
+        const std::vector<std::string> Names = FRealm.ForInNames(*From);
+        for (auto It = Names.rbegin(); It != Names.rend(); ++It)
+            FRealm.Put(O, *It, FRealm.Get(*From, *It));
+    };
     Clip* C = O.GetClip();
     DisplayObject* Holder = O.Holder();
     if (!FClasses.empty() && C && C->Parent() && Holder) {
@@ -490,10 +500,12 @@ void Runtime::Construct(ClipObject& O)
         for (const auto& [Name, Ctor] : FClasses)
             if (Lib.Exported(Name) == Holder->Place.CharacterId) {
                 O.SetProto(FRealm.Get(*Ctor, "prototype").ObjectOrNull());
+                ApplyInit();
                 FMachine.Construct(avm1::Value(Ctor), O);
                 return;
             }
     }
+    ApplyInit();
     RunHandler(O, "onConstruct");
 }
 

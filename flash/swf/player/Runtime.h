@@ -311,8 +311,8 @@ public:
     // instances of the class Ctor; a null Ctor removes the registration.
     void RegisterClass(const std::string& Name, avm1::Object* Ctor);
     // Once per clip: when a class is registered for its sprite, its __proto__ becomes the class's
-    // prototype and the constructor runs on it.
-    void Construct(ClipObject& O);
+    // prototype, the init object's properties are set on it, and the constructor runs on it.
+    void Construct(ClipObject& O, const avm1::Value& Init = avm1::Value());
 
     uint64_t FramesRun() const { return FFrames; }
     // The scripts of frames entered outside Advance (a host's goto).

@@ -583,8 +583,7 @@ Value AttachMovie(CallArgs& A)
     if (!Made)
         return Value();
     ClipObject* O = C->Owner().ObjectFor(*Made);
-    ApplyInit(A.R, *O, A[3]);
-    C->Owner().Construct(*O);
+    C->Owner().Construct(*O, A[3]);
     return Value(static_cast<Object*>(O));
 }
 // Object.registerClass(name, class): true when the class (a function, or null to remove the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Utf8.h"
+
 namespace swf::player {
 
 std::string LowerAscii(std::string S)
@@ -15,6 +17,11 @@ std::string LowerAscii(std::string S)
 
 bool SameNameIgnoringCase(const std::string& A, const std::string& B)
 {
+    auto Ascii = [](const std::string& S) {
+        return std::all_of(S.begin(), S.end(), [](char C) { return uint8_t(C) < 0x80; });
+    };
+    if (!Ascii(A) || !Ascii(B))
+        return avm1::utf8::FoldCase(A) == avm1::utf8::FoldCase(B);
     return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
                return std::tolower(X) == std::tolower(Y);
            });
