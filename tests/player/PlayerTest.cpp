@@ -962,10 +962,10 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
     Session R(Encode({Font, Field, Bound, Place(1, 20, "f"), Place(2, 21, "g"), Script(std::move(L)), ShowFrame{}}));
     EXPECT_EQ(R.Frames(1),
               // An HTML field gives its text as HTML of its own making, every paragraph in full.
-              (Lines{"true", "a & b\rc",
+              (Lines{"true", "a & b\rc\r",
                      R"(<P ALIGN="RIGHT"><FONT FACE="Arial" SIZE="14" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">a &amp; b</FONT></P>)"
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">c</FONT></P>)",
-                     "7",
+                     "8",
                      "x<y",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>p&lt;q</B></FONT></P>)",
                      "p<q",

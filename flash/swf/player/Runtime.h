@@ -171,6 +171,9 @@ private:
     text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
     std::string FParsedSource;     // the HTML FParsed was parsed from
     std::optional<text::HtmlText> FParsed;
+    bool FParsedParagraphs = true;  // FParsed breaks lines at paragraphs
+    // Sets the HTML made for Text in F, which stands for Text while it stays.
+    void SetOwnHtml(const std::string& Text, const text::HtmlFormat& F);
     const text::HtmlText& Parsed(const std::string& Html);
     std::string AsHtml(const std::string& Text, text::HtmlFormat F);
     std::string FMeasuredText;  // the text and formatting FMeasured was laid out for

@@ -72,6 +72,9 @@ Value GetHtmlText(Realm&, Object& O)
         return Value();
     if (!F->Html())
         return Value(F->HtmlText());
+    // An empty field gives no HTML at all.
+    if (F->Text().empty())
+        return Value("");
     const std::string Made = text::FormatHtmlRuns(F->Text(), F->Runs(), F->NewFormat());
     avm1::Work::Charge(Made.size());
     return Value(Made);
@@ -769,9 +772,14 @@ void FieldObject::SetContent(const std::string& Content)
 
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
-    if (!FParsed || FParsedSource != Html) {
-        FParsed = text::ParseHtml(Html, FDef->Has(EditFlag::Multiline));
+    // Before SWF 7 paragraphs break lines in every field; before SWF 8 white space alone between
+    // tags is dropped.
+    const int Version = FParent ? FParent->Lib().Source().Header.Version : 8;
+    const bool Paragraphs = FDef->Has(EditFlag::Multiline) || Version < 7;
+    if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs) {
+        FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8);
         FParsedSource = Html;
+        FParsedParagraphs = Paragraphs;
     }
     return *FParsed;
 }
@@ -826,6 +834,7 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.Leading = H.Leading;
     F.LetterSpacing = H.LetterSpacing;
     F.Kerning = H.Kerning;
+    F.Bullet = H.Bullet;
     Base.Apply(F);
     return Base;
 }
@@ -979,7 +988,23 @@ void FieldObject::ReplaceText(size_t Begin, size_t End, const std::string& With,
 
 void FieldObject::SetText(const std::string& Text)
 {
-    SetContent(FHtml ? AsHtml(Text, Format()) : Text);
+    if (FHtml)
+        SetOwnHtml(Text, Format());
+    else
+        SetContent(Text);
+}
+
+void FieldObject::SetOwnHtml(const std::string& Text, const text::HtmlFormat& F)
+{
+    // The HTML made for a text stands for that text, line breaks as they are, while it stays.
+    const std::string Html = AsHtml(Text, F);
+    text::HtmlText H = Parsed(Html);
+    H.Text = Text;
+    H.Runs.clear();
+    if (const size_t N = text::DecodeUtf8(Text).size())
+        H.Runs.emplace_back(N, H.First);
+    FParsed = std::move(H);
+    SetContent(Html);
 }
 
 std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
@@ -1002,9 +1027,9 @@ void FieldObject::SetHtml(bool Html)
     if (Html == FHtml)
         return;
     if (Html) {
-        const std::string Source = AsHtml(Content(), FKeptFormat);
+        const std::string Plain = Content();
         FHtml = true;
-        SetContent(Source);
+        SetOwnHtml(Plain, FKeptFormat);
     } else {
         FKeptFormat = Format();
         const std::string Plain = Text();
