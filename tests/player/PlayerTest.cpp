@@ -823,6 +823,35 @@ TEST(Player, BoundTextFieldsFollowTheirVariable)
     EXPECT_EQ(R.P->GetVariable("f.text"), "host text");
 }
 
+TEST(Player, BoundFieldsTakeAnObjectsTextWhenItComesAndKeepTextTheVariableRefuses)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 2000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.VariableName = "msg";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Text = [] { return Asm().Push("f").GetVariable().Push("text").GetMember().Trace().Take(); };
+    ActionList L;
+    for (ActionList Part :
+         {Asm().Push("msg", 0, "Object").NewObject().SetVariable().Take(), Text(),
+          Asm().Push("Object").GetVariable().Push("prototype").GetMember().Push("toString")
+              .DefineFunction("", {}, Asm().Push("changed").Return().Take()).SetMember().Take(),
+          Text(),
+          Asm().Push("msg", 0, "Object").NewObject().SetVariable().Take(), Text(),
+          // msg made read-only: the field keeps the text set, the variable its value.
+          Asm().Push(4, "msg", "_root").GetVariable().Push(3, "ASSetPropFlags").CallFunction().Pop().Take(),
+          Asm().Push("f").GetVariable().Push("text", "own").SetMember().Take(), Text(),
+          Asm().Push("msg").GetVariable().Trace().Take()})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"[object Object]", "[object Object]", "changed", "own", "changed"}));
+}
+
 TEST(Player, MultilineFieldsScrollByLines)
 {
     // A field one line high (12 px text in 20 px) holding three lines.

@@ -118,6 +118,7 @@ public:
     void SetHtmlText(const std::string& Html) { SetContent(Html); }
     const std::string& Variable() const { return FVariable; }
     void SetVariable(std::string Name) { FVariable = std::move(Name); }
+    void Trace(avm1::Tracer& T) override;
 
     // Character formatting: runs of formats over Text(), counted in characters. Until a script
     // sets formats the field is in its own (its definition's, with an HTML field's first run);
@@ -165,6 +166,10 @@ private:
     DisplayObject* FHolder;
     const DefineEditText* FDef;
     std::string FVariable;
+    avm1::Value FBoundObject;  // the object the variable last held, and the text it gave
+    std::string FBoundText;
+    std::optional<std::string> FRefused;  // the variable's text when it refused the field's
+    std::optional<std::string> BoundText();  // the variable's value as text, if it has one
     FieldState FState;
     bool FHtml;
     AutoSize FAutoSize = AutoSize::None;

@@ -752,21 +752,49 @@ std::optional<std::string> FieldObject::OwnText()
     return FRuntime.ObjectFor(*FParent)->DotPath() + "." + FHolder->Place.Name;
 }
 
+std::optional<std::string> FieldObject::BoundText()
+{
+    if (FVariable.empty() || !FParent)
+        return std::nullopt;
+    Value V = FRuntime.Machine().GetPath(*FRuntime.ObjectFor(*FParent), FVariable);
+    if (V.IsUndefined())
+        return std::nullopt;
+    // An object bound is converted when it comes: the same object keeps the text it gave.
+    if (V.IsObject() && FBoundObject.IsObject() && V.AsObject() == FBoundObject.AsObject())
+        return FBoundText;
+    std::string T = avm1::ToString(FRuntime.GetRealm(), V);
+    FBoundObject = V.IsObject() ? V : Value();
+    FBoundText = V.IsObject() ? T : std::string();
+    return T;
+}
+
 std::string FieldObject::Content()
 {
-    if (!FVariable.empty() && FParent) {
-        Value V = FRuntime.Machine().GetPath(*FRuntime.ObjectFor(*FParent), FVariable);
-        if (!V.IsUndefined())
-            return avm1::ToString(FRuntime.GetRealm(), V);
-    }
-    return FState.Text;
+    std::optional<std::string> T = BoundText();
+    if (!T)
+        return FState.Text;
+    // Text the variable refused to take stays until the variable changes.
+    if (FRefused && *FRefused == *T)
+        return FState.Text;
+    FRefused.reset();
+    return *T;
+}
+
+void FieldObject::Trace(avm1::Tracer& T)
+{
+    T.Mark(FBoundObject);
+    Object::Trace(T);
 }
 
 void FieldObject::SetContent(const std::string& Content)
 {
     FState.Text = Content;
-    if (!FVariable.empty() && FParent)
+    if (!FVariable.empty() && FParent) {
         FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
+        FRefused = BoundText();
+        if (FRefused == Content)
+            FRefused.reset();
+    }
     Fit();
 }
 
