@@ -852,6 +852,35 @@ TEST(Player, BoundFieldsTakeAnObjectsTextWhenItComesAndKeepTextTheVariableRefuse
     EXPECT_EQ(R.Frames(1), (Lines{"[object Object]", "[object Object]", "changed", "own", "changed"}));
 }
 
+TEST(Player, AFieldBoundToANewVariableGivesItTheFieldsOwnText)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 2000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::HasText;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.VariableName = "a";
+    Field.InitialText = "own";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Trace = [](const char* Name, const char* Prop = nullptr) {
+        Asm A;
+        A.Push(Name).GetVariable();
+        if (Prop)
+            A.Push(Prop).GetMember();
+        return A.Trace().Take();
+    };
+    ActionList L;
+    for (ActionList Part : {Asm().Push("f").GetVariable().Push("text", "set").SetMember().Take(), Trace("a"),
+                            Asm().Push("f").GetVariable().Push("variable", "b").SetMember().Take(), Trace("b"),
+                            Trace("f", "text"), Trace("a")})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"set", "own", "own", "set"}));
+}
+
 TEST(Player, MultilineFieldsScrollByLines)
 {
     // A field one line high (12 px text in 20 px) holding three lines.

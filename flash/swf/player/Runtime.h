@@ -117,7 +117,8 @@ public:
     // HTML for an HTML field; for another field the text as it stands.
     void SetHtmlText(const std::string& Html) { SetContent(Html); }
     const std::string& Variable() const { return FVariable; }
-    void SetVariable(std::string Name) { FVariable = std::move(Name); }
+    // Binds the field to a variable, which takes the field's own text when not yet defined.
+    void SetVariable(std::string Name);
     void Trace(avm1::Tracer& T) override;
 
     // Character formatting: runs of formats over Text(), counted in characters. Until a script
@@ -169,6 +170,7 @@ private:
     avm1::Value FBoundObject;  // the object the variable last held, and the text it gave
     std::string FBoundText;
     std::optional<std::string> FRefused;  // the variable's text when it refused the field's
+    std::string FRefusedText;             // the text it refused
     std::optional<std::string> BoundText();  // the variable's value as text, if it has one
     FieldState FState;
     bool FHtml;

@@ -775,7 +775,7 @@ std::string FieldObject::Content()
         return FState.Text;
     // Text the variable refused to take stays until the variable changes.
     if (FRefused && *FRefused == *T)
-        return FState.Text;
+        return FRefusedText;
     FRefused.reset();
     return *T;
 }
@@ -788,14 +788,27 @@ void FieldObject::Trace(avm1::Tracer& T)
 
 void FieldObject::SetContent(const std::string& Content)
 {
-    FState.Text = Content;
+    // A bound field's text goes to its variable; its own stays for another variable to take.
     if (!FVariable.empty() && FParent) {
         FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
         FRefused = BoundText();
         if (FRefused == Content)
             FRefused.reset();
+        else
+            FRefusedText = Content;
+    } else {
+        FState.Text = Content;
     }
     Fit();
+}
+
+void FieldObject::SetVariable(std::string Name)
+{
+    FVariable = std::move(Name);
+    FRefused.reset();
+    // A variable not yet defined takes the field's own text.
+    if (!FVariable.empty() && FParent && !BoundText())
+        FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(FState.Text));
 }
 
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
