@@ -881,6 +881,31 @@ TEST(Player, AFieldBoundToANewVariableGivesItTheFieldsOwnText)
     EXPECT_EQ(R.Frames(1), (Lines{"set", "own", "own", "set"}));
 }
 
+TEST(Player, HtmlParagraphsAreLeftAlignedBeforeSwf8UnlessTheySayOtherwise)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::Html;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.TextLayout = DefineEditText::Layout{2};
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Align = [](const char* Html) {
+        return Asm().Push("f").GetVariable().Push("htmlText", Html).SetMember()
+            .Push(0, "f").GetVariable().Push("getNewTextFormat").CallMethod().Push("align").GetMember().Trace().Take();
+    };
+    for (int Version : {7, 8}) {
+        ActionList L = Align("a");
+        ActionList Right = Align("<p align='right'>a</p>");
+        L.insert(L.end(), Right.begin(), Right.end());
+        Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}, Version));
+        EXPECT_EQ(R.Frames(1), (Lines{Version < 8 ? "left" : "center", "right"})) << Version;
+    }
+}
+
 TEST(Player, MultilineFieldsScrollByLines)
 {
     // A field one line high (12 px text in 20 px) holding three lines.

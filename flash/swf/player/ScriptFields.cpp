@@ -814,11 +814,18 @@ void FieldObject::SetVariable(std::string Name)
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
     // Before SWF 7 paragraphs break lines in every field; before SWF 8 white space alone between
-    // tags is dropped.
+    // tags is dropped and paragraphs are left-aligned unless they say otherwise.
     const int Version = FParent ? FParent->Lib().Source().Header.Version : 8;
     const bool Paragraphs = FDef->Has(EditFlag::Multiline) || Version < 7;
     if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs) {
         FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8);
+        if (Version < 8) {
+            if (!FParsed->First.Align)
+                FParsed->First.Align = 0;
+            for (auto& Run : FParsed->Runs)
+                if (!Run.second.Align)
+                    Run.second.Align = 0;
+        }
         FParsedSource = Html;
         FParsedParagraphs = Paragraphs;
     }
