@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a text field's HTML. The plain text is never longer than
 // the HTML it came from, and plain text written back as HTML (escaped, or as a field gives it)
-// parses to the same text.
+// parses to the same text (a field's HTML with a line break at the end).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,11 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         __builtin_trap();
     if (ParseHtml(EscapeHtml(H.Text)).Text != H.Text)
         __builtin_trap();
-    // As a field writes it: one paragraph a line, "\r" between them.
-    if (H.Text.find('\n') == std::string::npos) {
-        const HtmlText Back = ParseHtml(FormatHtml(H.Text, H.First));
-        if (Back.Text != H.Text)
-            __builtin_trap();
-    }
+    // As a field writes it: one paragraph a line, each ending in a line break.
+    if (H.Text.find('\n') == std::string::npos && ParseHtml(FormatHtml(H.Text, H.First)).Text != H.Text + "\r")
+        __builtin_trap();
     return 0;
 }

@@ -823,6 +823,89 @@ TEST(Player, BoundTextFieldsFollowTheirVariable)
     EXPECT_EQ(R.P->GetVariable("f.text"), "host text");
 }
 
+TEST(Player, BoundFieldsTakeAnObjectsTextWhenItComesAndKeepTextTheVariableRefuses)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 2000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.VariableName = "msg";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Text = [] { return Asm().Push("f").GetVariable().Push("text").GetMember().Trace().Take(); };
+    ActionList L;
+    for (ActionList Part :
+         {Asm().Push("msg", 0, "Object").NewObject().SetVariable().Take(), Text(),
+          Asm().Push("Object").GetVariable().Push("prototype").GetMember().Push("toString")
+              .DefineFunction("", {}, Asm().Push("changed").Return().Take()).SetMember().Take(),
+          Text(),
+          Asm().Push("msg", 0, "Object").NewObject().SetVariable().Take(), Text(),
+          // msg made read-only: the field keeps the text set, the variable its value.
+          Asm().Push(4, "msg", "_root").GetVariable().Push(3, "ASSetPropFlags").CallFunction().Pop().Take(),
+          Asm().Push("f").GetVariable().Push("text", "own").SetMember().Take(), Text(),
+          Asm().Push("msg").GetVariable().Trace().Take()})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"[object Object]", "[object Object]", "changed", "own", "changed"}));
+}
+
+TEST(Player, AFieldBoundToANewVariableGivesItTheFieldsOwnText)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 2000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::HasText;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.VariableName = "a";
+    Field.InitialText = "own";
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Trace = [](const char* Name, const char* Prop = nullptr) {
+        Asm A;
+        A.Push(Name).GetVariable();
+        if (Prop)
+            A.Push(Prop).GetMember();
+        return A.Trace().Take();
+    };
+    ActionList L;
+    for (ActionList Part : {Asm().Push("f").GetVariable().Push("text", "set").SetMember().Take(), Trace("a"),
+                            Asm().Push("f").GetVariable().Push("variable", "b").SetMember().Take(), Trace("b"),
+                            Trace("f", "text"), Trace("a")})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"set", "own", "own", "set"}));
+}
+
+TEST(Player, HtmlParagraphsAreLeftAlignedBeforeSwf8UnlessTheySayOtherwise)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::Html;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.TextLayout = DefineEditText::Layout{2};
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Align = [](const char* Html) {
+        return Asm().Push("f").GetVariable().Push("htmlText", Html).SetMember()
+            .Push(0, "f").GetVariable().Push("getNewTextFormat").CallMethod().Push("align").GetMember().Trace().Take();
+    };
+    for (int Version : {7, 8}) {
+        ActionList L = Align("a");
+        ActionList Right = Align("<p align='right'>a</p>");
+        L.insert(L.end(), Right.begin(), Right.end());
+        Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}, Version));
+        EXPECT_EQ(R.Frames(1), (Lines{Version < 8 ? "left" : "center", "right"})) << Version;
+    }
+}
+
 TEST(Player, MultilineFieldsScrollByLines)
 {
     // A field one line high (12 px text in 20 px) holding three lines.
@@ -962,10 +1045,10 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
     Session R(Encode({Font, Field, Bound, Place(1, 20, "f"), Place(2, 21, "g"), Script(std::move(L)), ShowFrame{}}));
     EXPECT_EQ(R.Frames(1),
               // An HTML field gives its text as HTML of its own making, every paragraph in full.
-              (Lines{"true", "a & b\rc",
+              (Lines{"true", "a & b\rc\r",
                      R"(<P ALIGN="RIGHT"><FONT FACE="Arial" SIZE="14" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">a &amp; b</FONT></P>)"
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">c</FONT></P>)",
-                     "7",
+                     "8",
                      "x<y",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>p&lt;q</B></FONT></P>)",
                      "p<q",

@@ -15,17 +15,17 @@ TEST(HtmlText, PlainTextOfATable)
         const char* Text;
     } Cases[] = {
         {R"(<p align="center"><font face="Arial" size="24" color="#ffffff" letterSpacing="0" kerning="0"><b>Hello</b></font></p>)",
-         "Hello"},
+         "Hello\r"},
         {"<P ALIGN=\"LEFT\"><FONT FACE=\"Arial\">one</FONT></P><P ALIGN=\"LEFT\"><FONT FACE=\"Arial\">two</FONT></P>",
-         "one\rtwo"},
-        {"<p></p><p>b</p>", "\rb"},
-        {"<p>a</p><p></p>", "a\r"},
-        {"<p>a</p>", "a"},
+         "one\rtwo\r"},
+        {"<p></p><p>b</p>", "\rb\r"},
+        {"<p>a</p><p></p>", "a\r\r"},
+        {"<p>a</p>", "a\r"},
         {"a<br>b<BR/>c<br />", "a\rb\rc\r"},
         {"<b>bold <i>both</i></b> <u>under</u> <a href='x.html'>link</a><span class=s>span</span>",
          "bold both under linkspan"},
-        {"a<p>b</p>c", "a\rb\rc"},
-        {"<li>one</li><li>two</li>", "one\rtwo"},
+        {"a<p>b</p>c", "ab\rc"},
+        {"<li>one</li><li>two</li>", "one\rtwo\r"},
         {"x<img src='a.jpg' width='10'>y<blink>z</blink><!-- note <b> -->!", "xyz!"},
         {"&lt;b&gt; &amp; &quot;q&quot; &apos;s&apos;&nbsp;.", "<b> & \"q\" 's'\xC2\xA0."},
         {"&LT;&#65;&#x42;&#X43;&#233;&#x5de5;&#x1F600;", "<ABC\xC3\xA9\xE5\xB7\xA5\xF0\x9F\x98\x80"},
@@ -93,6 +93,41 @@ TEST(HtmlText, FirstRunFormatting)
     EXPECT_EQ(ParseHtml("<p align='center'><font size='30'></font></p>").First.Align, 2);
 }
 
+// Line breaks as Flash makes them: by paragraphs and list items in multiline fields (and in any
+// field before SWF 7), by the text's own line ends always; white space alone between tags is
+// dropped before SWF 8.
+TEST(HtmlText, LineBreaksByFieldAndVersion)
+{
+    const struct {
+        const char* Html;
+        const char* Multiline;  // SWF 8
+        const char* Single;     // SWF 8
+        const char* Swf7;       // multiline
+    } Cases[] = {
+        {"<p>test</p>\n", "test\r\r", "test\r", "test\r"},
+        {"\ntest\r\n", "\rtest\r", "\rtest\r", "\rtest\r"},
+        {"<p></p>", "\r", "", "\r"},
+        {" <p>test</p>  <p>test</p> ", " test\r  test\r ", " test  test ", "test\rtest\r"},
+        {"<p>a<p>b</p>c<p>d</p>e</p>", "ab\rcd\re", "abcde", "ab\rcd\re"},
+        {"<li>a <li>test</li> b</li>", "a \rtest\r b\r", "a test b", "a \rtest\r b\r"},
+        {"text<li></li>", "text\r\r", "text", "text\r\r"},
+        {"<p><li>test</li></p>", "test\r\r", "test", "test\r\r"},
+        {"<p>line 1</p> <br> <p>line 2</p>", "line 1\r \r line 2\r", "line 1  line 2", "line 1\r\rline 2\r"},
+        {" <b> </b> ", "   ", "   ", ""},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(ParseHtml(C.Html, true, true).Text, C.Multiline) << C.Html;
+        EXPECT_EQ(ParseHtml(C.Html, false, true).Text, C.Single) << C.Html;
+        EXPECT_EQ(ParseHtml(C.Html, true, false).Text, C.Swf7) << C.Html;
+    }
+    EXPECT_EQ(ParseHtml(EscapeHtml("a\nb\r\nc<")).Text, "a\nb\r\nc<") << "escaped text comes back as it was";
+    const HtmlText Item = ParseHtml("a<li>b</li>");
+    ASSERT_EQ(Item.Runs.size(), 2u);
+    EXPECT_EQ(Item.Runs[0].second.Bullet, std::nullopt);
+    EXPECT_EQ(Item.Runs[1].first, 2u);
+    EXPECT_EQ(Item.Runs[1].second.Bullet, true) << "the item's text and its end are in the list";
+}
+
 TEST(HtmlText, HostileInputEnds)
 {
     std::string Deep, Amps(1 << 20, '&'), Lt(1 << 20, '<'), OpenTag = "<font" + std::string(1 << 20, ' ');
@@ -122,14 +157,14 @@ TEST(HtmlText, FormattedTextParsesBack)
               "<P ALIGN=\"CENTER\"><FONT FACE=\"Arial\" SIZE=\"13\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
               "KERNING=\"0\"><B>second</B></FONT></P>");
     const HtmlText Back = ParseHtml(Html);
-    EXPECT_EQ(Back.Text, "a<b>&\"c\"\rsecond");
+    EXPECT_EQ(Back.Text, "a<b>&\"c\"\rsecond\r") << "each paragraph's end is a line break";
     EXPECT_EQ(Back.First.Face, "Arial");
     EXPECT_EQ(Back.First.Size, 13.0) << "sizes are whole numbers in HTML";
     EXPECT_EQ(Back.First.Color, 0xFF0000u);
     EXPECT_EQ(Back.First.Align, 2);
     EXPECT_EQ(Back.First.Bold, true);
-    for (const char* Text : {"", "\r", "\r\rx\r", "x\r\r"})
-        EXPECT_EQ(ParseHtml(FormatHtml(Text, F)).Text, Text) << "empty paragraphs stay";
+    for (const std::string Text : {"", "\r", "\r\rx\r", "x\r\r"})
+        EXPECT_EQ(ParseHtml(FormatHtml(Text, F)).Text, Text + "\r") << "empty paragraphs stay";
 }
 
 TEST(HtmlText, ColoursAreHexDigitsAfterTheHashOfWhichTheLastSixCount)

@@ -99,7 +99,7 @@ TEST(FormattedText, ARangeSharesOnlyTheValuesAllItsCharactersHave)
 
 TEST(FormattedText, HtmlGivesTheFormatOfEachStretch)
 {
-    const HtmlText H = ParseHtml("x<font color='#123456'>in<b>ner</b></font><p>y</p>");
+    const HtmlText H = ParseHtml("x<font color='#123456'>in<b>ner</b></font><br>y");
     ASSERT_EQ(H.Text, "xinner\ry");
     std::vector<std::pair<size_t, std::optional<uint32_t>>> Got;
     size_t Total = 0;

@@ -117,7 +117,9 @@ public:
     // HTML for an HTML field; for another field the text as it stands.
     void SetHtmlText(const std::string& Html) { SetContent(Html); }
     const std::string& Variable() const { return FVariable; }
-    void SetVariable(std::string Name) { FVariable = std::move(Name); }
+    // Binds the field to a variable, which takes the field's own text when not yet defined.
+    void SetVariable(std::string Name);
+    void Trace(avm1::Tracer& T) override;
 
     // Character formatting: runs of formats over Text(), counted in characters. Until a script
     // sets formats the field is in its own (its definition's, with an HTML field's first run);
@@ -165,12 +167,20 @@ private:
     DisplayObject* FHolder;
     const DefineEditText* FDef;
     std::string FVariable;
+    avm1::Value FBoundObject;  // the object the variable last held, and the text it gave
+    std::string FBoundText;
+    std::optional<std::string> FRefused;  // the variable's text when it refused the field's
+    std::string FRefusedText;             // the text it refused
+    std::optional<std::string> BoundText();  // the variable's value as text, if it has one
     FieldState FState;
     bool FHtml;
     AutoSize FAutoSize = AutoSize::None;
     text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
     std::string FParsedSource;     // the HTML FParsed was parsed from
     std::optional<text::HtmlText> FParsed;
+    bool FParsedParagraphs = true;  // FParsed breaks lines at paragraphs
+    // Sets the HTML made for Text in F, which stands for Text while it stays.
+    void SetOwnHtml(const std::string& Text, const text::HtmlFormat& F);
     const text::HtmlText& Parsed(const std::string& Html);
     std::string AsHtml(const std::string& Text, text::HtmlFormat F);
     std::string FMeasuredText;  // the text and formatting FMeasured was laid out for

@@ -72,6 +72,9 @@ Value GetHtmlText(Realm&, Object& O)
         return Value();
     if (!F->Html())
         return Value(F->HtmlText());
+    // An empty field gives no HTML at all.
+    if (F->Text().empty())
+        return Value("");
     const std::string Made = text::FormatHtmlRuns(F->Text(), F->Runs(), F->NewFormat());
     avm1::Work::Charge(Made.size());
     return Value(Made);
@@ -749,29 +752,82 @@ std::optional<std::string> FieldObject::OwnText()
     return FRuntime.ObjectFor(*FParent)->DotPath() + "." + FHolder->Place.Name;
 }
 
+std::optional<std::string> FieldObject::BoundText()
+{
+    if (FVariable.empty() || !FParent)
+        return std::nullopt;
+    Value V = FRuntime.Machine().GetPath(*FRuntime.ObjectFor(*FParent), FVariable);
+    if (V.IsUndefined())
+        return std::nullopt;
+    // An object bound is converted when it comes: the same object keeps the text it gave.
+    if (V.IsObject() && FBoundObject.IsObject() && V.AsObject() == FBoundObject.AsObject())
+        return FBoundText;
+    std::string T = avm1::ToString(FRuntime.GetRealm(), V);
+    FBoundObject = V.IsObject() ? V : Value();
+    FBoundText = V.IsObject() ? T : std::string();
+    return T;
+}
+
 std::string FieldObject::Content()
 {
-    if (!FVariable.empty() && FParent) {
-        Value V = FRuntime.Machine().GetPath(*FRuntime.ObjectFor(*FParent), FVariable);
-        if (!V.IsUndefined())
-            return avm1::ToString(FRuntime.GetRealm(), V);
-    }
-    return FState.Text;
+    std::optional<std::string> T = BoundText();
+    if (!T)
+        return FState.Text;
+    // Text the variable refused to take stays until the variable changes.
+    if (FRefused && *FRefused == *T)
+        return FRefusedText;
+    FRefused.reset();
+    return *T;
+}
+
+void FieldObject::Trace(avm1::Tracer& T)
+{
+    T.Mark(FBoundObject);
+    Object::Trace(T);
 }
 
 void FieldObject::SetContent(const std::string& Content)
 {
-    FState.Text = Content;
-    if (!FVariable.empty() && FParent)
+    // A bound field's text goes to its variable; its own stays for another variable to take.
+    if (!FVariable.empty() && FParent) {
         FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
+        FRefused = BoundText();
+        if (FRefused == Content)
+            FRefused.reset();
+        else
+            FRefusedText = Content;
+    } else {
+        FState.Text = Content;
+    }
     Fit();
+}
+
+void FieldObject::SetVariable(std::string Name)
+{
+    FVariable = std::move(Name);
+    FRefused.reset();
+    // A variable not yet defined takes the field's own text.
+    if (!FVariable.empty() && FParent && !BoundText())
+        FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(FState.Text));
 }
 
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
-    if (!FParsed || FParsedSource != Html) {
-        FParsed = text::ParseHtml(Html, FDef->Has(EditFlag::Multiline));
+    // Before SWF 7 paragraphs break lines in every field; before SWF 8 white space alone between
+    // tags is dropped and paragraphs are left-aligned unless they say otherwise.
+    const int Version = FParent ? FParent->Lib().Source().Header.Version : 8;
+    const bool Paragraphs = FDef->Has(EditFlag::Multiline) || Version < 7;
+    if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs) {
+        FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8);
+        if (Version < 8) {
+            if (!FParsed->First.Align)
+                FParsed->First.Align = 0;
+            for (auto& Run : FParsed->Runs)
+                if (!Run.second.Align)
+                    Run.second.Align = 0;
+        }
         FParsedSource = Html;
+        FParsedParagraphs = Paragraphs;
     }
     return *FParsed;
 }
@@ -826,6 +882,7 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.Leading = H.Leading;
     F.LetterSpacing = H.LetterSpacing;
     F.Kerning = H.Kerning;
+    F.Bullet = H.Bullet;
     Base.Apply(F);
     return Base;
 }
@@ -979,7 +1036,23 @@ void FieldObject::ReplaceText(size_t Begin, size_t End, const std::string& With,
 
 void FieldObject::SetText(const std::string& Text)
 {
-    SetContent(FHtml ? AsHtml(Text, Format()) : Text);
+    if (FHtml)
+        SetOwnHtml(Text, Format());
+    else
+        SetContent(Text);
+}
+
+void FieldObject::SetOwnHtml(const std::string& Text, const text::HtmlFormat& F)
+{
+    // The HTML made for a text stands for that text, line breaks as they are, while it stays.
+    const std::string Html = AsHtml(Text, F);
+    text::HtmlText H = Parsed(Html);
+    H.Text = Text;
+    H.Runs.clear();
+    if (const size_t N = text::DecodeUtf8(Text).size())
+        H.Runs.emplace_back(N, H.First);
+    FParsed = std::move(H);
+    SetContent(Html);
 }
 
 std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
@@ -1002,9 +1075,9 @@ void FieldObject::SetHtml(bool Html)
     if (Html == FHtml)
         return;
     if (Html) {
-        const std::string Source = AsHtml(Content(), FKeptFormat);
+        const std::string Plain = Content();
         FHtml = true;
-        SetContent(Source);
+        SetOwnHtml(Plain, FKeptFormat);
     } else {
         FKeptFormat = Format();
         const std::string Plain = Text();

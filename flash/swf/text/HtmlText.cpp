@@ -239,7 +239,7 @@ bool IsContainer(std::string_view Name)
 
 class Parser {
 public:
-    explicit Parser(bool Paragraphs) : FParagraphs(Paragraphs) {}
+    Parser(bool Paragraphs, bool WhiteRuns) : FParagraphs(Paragraphs), FWhiteRuns(WhiteRuns) {}
 
     HtmlText Run(std::string_view H)
     {
@@ -261,7 +261,17 @@ public:
                 size_t End = I;
                 while (End < H.size() && H[End] != '<' && H[End] != '&')
                     ++End;
-                Emit(H.substr(I, End - I));
+                if (!FWhiteRuns && (I == 0 || H[I - 1] == '>')) {
+                    // Before SWF 8 text of white space alone between tags is dropped.
+                    size_t Next = I;
+                    while (Next < H.size() && IsSpace(H[Next]))
+                        ++Next;
+                    if (Next == H.size() || H[Next] == '<') {
+                        I = Next;
+                        continue;
+                    }
+                }
+                EmitText(H.substr(I, End - I));
                 I = End;
                 continue;
             }
@@ -308,15 +318,37 @@ private:
     {
         if (S.empty())
             return;
-        if (FBreak) {
-            Add("\r");
-            FBreak = false;
-        }
         if (!FHaveFirst && !LineBreak) {
             FFirst = FFormat;
             FHaveFirst = true;
         }
         Add(S);
+    }
+
+    // Text of the source: each line end ("\r\n", "\n" or "\r") ends a paragraph.
+    void EmitText(std::string_view S)
+    {
+        size_t From = 0;
+        for (size_t I = 0; I < S.size(); ++I) {
+            if (S[I] != '\r' && S[I] != '\n')
+                continue;
+            Emit(S.substr(From, I - From));
+            Emit("\r", true);
+            if (S[I] == '\r' && I + 1 < S.size() && S[I + 1] == '\n')
+                ++I;
+            From = I + 1;
+        }
+        Emit(S.substr(From));
+    }
+
+    bool AtParagraphStart() const { return FOut.empty() || FOut.back() == '\r'; }
+
+    bool InStack(std::string_view Name) const
+    {
+        for (const Frame& F : FStack)
+            if (F.Name == Name)
+                return true;
+        return false;
     }
 
     // Text in the formatting in force.
@@ -339,11 +371,11 @@ private:
                 Emit("\r", true);
             return;
         }
-        // A paragraph starts on a line of its own, even one left empty at the end.
-        if (FParagraphs && (T.Name == "p" || T.Name == "li") && (FBreak || (!FOut.empty() && FOut.back() != '\r'))) {
-            Add("\r");
-            FBreak = false;
-        }
+        // A <P> inside another is dropped; a list item starts on a line of its own.
+        if (T.Name == "p" && InStack("p"))
+            return;
+        if (FParagraphs && T.Name == "li" && !AtParagraphStart())
+            Emit("\r", true);
         if (!IsContainer(T.Name) || FStack.size() >= MaxHtmlDepth)
             return;
         FStack.push_back({T.Name, FFormat});
@@ -375,6 +407,8 @@ private:
             if (const std::string* L = T.Get("letterspacing"))
                 if (auto V = Number(*L))
                     F.LetterSpacing = V;
+        } else if (T.Name == "li") {
+            F.Bullet = true;
         } else if (T.Name == "b") {
             F.Bold = true;
         } else if (T.Name == "i") {
@@ -398,10 +432,11 @@ private:
 
     void Close(const std::string& Name)
     {
-        if (FParagraphs && (Name == "p" || Name == "li"))
-            FBreak = true;
         for (size_t I = FStack.size(); I-- > 0;)
             if (FStack[I].Name == Name) {
+                // The end of a paragraph or list item ends its line.
+                if (FParagraphs && (Name == "p" || Name == "li"))
+                    Emit("\r", true);
                 FFormat = FStack[I].Outer;
                 FStack.resize(I);
                 return;
@@ -412,17 +447,17 @@ private:
     std::vector<std::pair<size_t, HtmlFormat>> FRuns;
     HtmlFormat FFormat, FFirst, FLastOpened;
     bool FHaveFirst = false;
-    bool FBreak = false;  // a paragraph ended: a line break goes before any more text
     bool FParagraphs;     // paragraphs end lines
+    bool FWhiteRuns;      // text of white space alone between tags is kept
     std::vector<Frame> FStack;
 };
 
 
 }  // namespace
 
-HtmlText ParseHtml(std::string_view Html, bool Paragraphs)
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs, bool WhiteRuns)
 {
-    return Parser(Paragraphs).Run(Html);
+    return Parser(Paragraphs, WhiteRuns).Run(Html);
 }
 
 std::string EscapeHtml(std::string_view Text)
@@ -435,6 +470,7 @@ std::string EscapeHtml(std::string_view Text)
         case '>': Out += "&gt;"; break;
         case '&': Out += "&amp;"; break;
         case '"': Out += "&quot;"; break;
+        case '\n': Out += "&#10;"; break;  // a line end in HTML's text would end a paragraph
         default: Out += C;
         }
     }

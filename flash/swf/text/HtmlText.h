@@ -28,6 +28,7 @@ struct HtmlFormat {
     std::optional<double> LeftMargin, RightMargin, Indent, Leading;  // pixels
     std::optional<double> LetterSpacing, BlockIndent;                 // pixels
     std::optional<bool> Kerning;
+    std::optional<bool> Bullet;  // in <li>
     std::optional<std::string> Url;
     auto operator<=>(const HtmlFormat&) const = default;
 };
@@ -44,10 +45,13 @@ constexpr size_t MaxHtmlDepth = 64;
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-// Without Paragraphs (a single-line field) paragraphs and <br> do not break lines.
-HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true);
+// A line end in the text ends a paragraph. With Paragraphs (a multiline field, or any field before
+// SWF 7) <br> and the end of a <p> or <li> end one too, and <li> starts on a line of its own; a <p>
+// inside another is dropped. Without WhiteRuns (before SWF 8) text of white space alone between tags
+// is dropped.
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true, bool WhiteRuns = true);
 
-// Text with <, >, & and " as entities, so that ParseHtml gives it back (apart from line breaks).
+// Text with <, >, &, " and "\n" as entities, so that ParseHtml gives it back.
 std::string EscapeHtml(std::string_view Text);
 
 // Plain text as one <P ALIGN=..><FONT ...>..</FONT></P> per paragraph (ended by "\r"; a lone "\n"
