@@ -2,13 +2,15 @@
 // ready flag, sizing and the text, timer and movie operations. The Flash control is the test
 // program's stand-in (tests/win/FlashDouble), which erases its area green and paints its left
 // half blue; the card is absent at construction and a TFakeCard is attached where a test needs
-// one.
+// one. What the engine does is read from the card's record: the calls, the bytes and addresses
+// of the buffers handed over, and the OSD window records.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,13 @@ namespace {
 
 constexpr int32_t FrameBytes = 308232;
 
+// The engine with a way to attach a card after construction. The state read below (FReady,
+// FRunning, FShown, FTimer, FInterval, the frame buffer and the stream's state) serves only the
+// tests where no card is attached, or where what they assert reaches no card.
 class TProbe : public TovixOSD {
 public:
     using TovixOSD::TovixOSD;
-    using TovixOSD::FFlash;
     using TovixOSD::FInterval;
-    using TovixOSD::FOsdWindow;
     using TovixOSD::FReady;
     using TovixOSD::FRunning;
     using TovixOSD::FShown;
@@ -49,16 +52,62 @@ public:
         FCard.MapMem = &Card;
         StartStream();
     }
-    // The frame buffer: its block, the length a submit hands over, palette and pixels.
+    // The frame buffer's block, and whether the card's stream runs (tests without a card).
     uint8_t* Frame() const { return FFrame.Block(); }
-    // The card link: its stream's state, the blocks it keeps, the wait of a submit.
     bool StreamStarted() const { return FCard.Started(); }
-    size_t Held() const { return FCard.Held(); }
+    // How long a submit waits for the card.
     void SetSubmitWait(DWORD Ms) { FCard.SubmitWait = Ms; }
-    int32_t FrameSize() const { return FFrame.Size(); }
-    const uint8_t* Palette() const { return FFrame.Palette(); }
-    uint8_t Pixel(int X, int Y) const { return FFrame.Pixels()[Y * 640 + X]; }
 };
+
+// The engine's Flash control, found among the components it owns.
+TShockwaveFlashEx& ControlOf(TovixOSD& Engine)
+{
+    for (int i = 0; i < Engine.ComponentCount(); ++i)
+        if (auto* C = dynamic_cast<TShockwaveFlashEx*>(Engine.Components(i)))
+            return *C;
+    throw std::logic_error("the engine owns no Flash control");
+}
+
+void SizeControl(TovixOSD& Engine, int W, int H)
+{
+    ControlOf(Engine).SetWidth(W);
+    ControlOf(Engine).SetHeight(H);
+}
+
+// A tick on a control without area captures nothing: the card receives the frame buffer as it
+// is (or, with no whole frame, only the window record). Returns the number of new submits.
+size_t TickUnchanged(TovixOSD& Engine, TFakeCard& Card)
+{
+    const size_t Before = Card.Submits.size();
+    SizeControl(Engine, 0, 0);
+    Engine.TimerTick(nullptr);
+    return Card.Submits.size() - Before;
+}
+
+// Dispatch this thread's messages (the engine's timer ticks among them) until Card has received
+// Want more submits or Ms milliseconds passed; returns the number received.
+size_t PumpSubmits(TFakeCard& Card, size_t Want, DWORD Ms)
+{
+    const size_t Before = Card.Submits.size();
+    const DWORD Start = GetTickCount();
+    while (Card.Submits.size() - Before < Want && GetTickCount() - Start < Ms) {
+        MSG Msg;
+        if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&Msg);
+            DispatchMessageW(&Msg);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    return Card.Submits.size() - Before;
+}
+
+uint8_t PixelOf(const TFakeSubmit& S, int X, int Y) { return S.Bytes.at(1032 + Y * 640 + X); }
+
+bool SameWindow(const RmOsdWindow& A, const RmOsdWindow& B)
+{
+    return A.Left == B.Left && A.Top == B.Top && A.Width == B.Width && A.Height == B.Height;
+}
 
 // The index GDI gives a solid colour in the halftone bitmap.
 uint8_t IndexOf(COLORREF Colour)
@@ -203,25 +252,23 @@ TEST_F(EngineTest, LoadFrameMeshesSubmitsAndKeepsTheFrame)
     Fill(S, OsdBitmap([](int x, int y) { return static_cast<uint8_t>((x ^ y) & 0xFF); }));
     Engine.LoadFrame(S);
 
-    ASSERT_EQ(Engine.FrameSize(), FrameBytes);
-    ASSERT_NE(Engine.Frame(), nullptr);
-    EXPECT_EQ(Engine.FOsdWindow.Left, 0);
-    EXPECT_EQ(Engine.FOsdWindow.Top, 0);
-    EXPECT_EQ(Engine.FOsdWindow.Width, 640);
-    EXPECT_EQ(Engine.FOsdWindow.Height, 480);
-
     ASSERT_EQ(Card.Submits.size(), 1u);
-    const Bytes& Sent = Card.Submits[0].Bytes;
+    ASSERT_EQ(Card.Windows.size(), 1u);
+    EXPECT_TRUE(SameWindow(Card.Windows[0], RmOsdWindow{0, 0, 640, 480}));
+    const Bytes Sent = Card.Submits[0].Bytes;
     ASSERT_EQ(Sent.size(), size_t(FrameBytes));
-    EXPECT_NE(Card.Submits[0].Buffer, Engine.Frame());  // a working block, released after
-    EXPECT_EQ(0, std::memcmp(Sent.data(), Engine.Frame(), FrameBytes));
     EXPECT_EQ(0, std::memcmp(Sent.data(), S.Memory(), 1032));  // header and palette as loaded
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const uint8_t Want = (x + y) % 2 == 0 ? 127 : static_cast<uint8_t>((x ^ y) & 0xFF);
             ASSERT_EQ(Sent[1032 + y * 640 + x], Want) << x << ", " << y;
         }
-    EXPECT_TRUE(Engine.FReady);
+
+    // The frame is kept as sent, in a block of its own: what was handed over was a working
+    // block. The tick is taken, so the load gave the ready flag back.
+    ASSERT_EQ(TickUnchanged(Engine, Card), 1u);
+    EXPECT_EQ(Card.Submits[1].Bytes, Sent);
+    EXPECT_NE(Card.Submits[1].Buffer, Card.Submits[0].Buffer);
 }
 
 TEST_F(EngineTest, LoadFrameWithTotalLengthZeroLeavesTheBuffer)
@@ -237,12 +284,16 @@ TEST_F(EngineTest, LoadFrameWithTotalLengthZeroLeavesTheBuffer)
 
     Fill(S, Bytes{0x3E, 0, 0, 0, 0x01, 0x00, 0x00, 0x80});
     Engine.LoadFrame(S);
-    EXPECT_EQ(Engine.FrameSize(), 0);
-    EXPECT_EQ(Engine.FOsdWindow.Width, 256);
-    EXPECT_EQ(Engine.FOsdWindow.Height, 128);
+    EXPECT_EQ(Card.Submits.size(), 1u);
+    // The buffer stays allocated and unchanged (no card sees it: nothing is handed over any more).
     EXPECT_EQ(Engine.Frame(), Frame);
     EXPECT_EQ(Bytes(Frame, Frame + FrameBytes), Before);
-    EXPECT_EQ(Card.Submits.size(), 1u);
+    // No whole frame: a tick hands the card nothing but the new window record.
+    const size_t Calls = Card.Calls.size();
+    EXPECT_EQ(TickUnchanged(Engine, Card), 0u);
+    EXPECT_EQ(std::vector<std::string>(Card.Calls.begin() + Calls, Card.Calls.end()),
+              (std::vector<std::string>{"SetProperty 822", "SetProperty 824 1"}));
+    EXPECT_TRUE(SameWindow(Card.Windows.back(), RmOsdWindow{0, 0, 256, 128}));
 }
 
 TEST_F(EngineTest, LoadFrameRefusesWhatCannotBeAWholeFrame)
@@ -253,8 +304,8 @@ TEST_F(EngineTest, LoadFrameRefusesWhatCannotBeAWholeFrame)
     TMemoryStream S;
     Fill(S, OsdBitmap([](int, int) -> uint8_t { return 9; }));
     Engine.LoadFrame(S);
-    uint8_t* Frame = Engine.Frame();
-    const Bytes Before(Frame, Frame + FrameBytes);
+    ASSERT_EQ(TickUnchanged(Engine, Card), 1u);
+    const TFakeSubmit Kept = Card.Submits[1];  // the frame buffer itself
 
     // A total length shorter than a 640 x 480 frame, and a stream shorter than its length.
     Bytes Small = {0x3E, 0x00, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00};
@@ -267,35 +318,44 @@ TEST_F(EngineTest, LoadFrameRefusesWhatCannotBeAWholeFrame)
     EXPECT_THROW(Engine.LoadFrame(S), EReadError);
     Fill(S, Bytes{0x3E, 0x04});
     EXPECT_THROW(Engine.LoadFrame(S), EReadError);
+    EXPECT_EQ(Card.Submits.size(), 2u);
 
-    EXPECT_EQ(Engine.Frame(), Frame);
-    EXPECT_EQ(Engine.FrameSize(), FrameBytes);
-    EXPECT_EQ(Engine.FOsdWindow.Width, 640);
-    EXPECT_EQ(Bytes(Frame, Frame + FrameBytes), Before);
-    EXPECT_EQ(Card.Submits.size(), 1u);
+    // The same buffer, bytes and window as before.
+    ASSERT_EQ(TickUnchanged(Engine, Card), 1u);
+    EXPECT_EQ(Card.Submits[2].Buffer, Kept.Buffer);
+    EXPECT_EQ(Card.Submits[2].Bytes, Kept.Bytes);
+    EXPECT_EQ(Card.Submits[2].Bytes, Card.Submits[0].Bytes);
+    EXPECT_TRUE(SameWindow(Card.Windows.back(), RmOsdWindow{0, 0, 640, 480}));
 }
 
 TEST_F(EngineTest, LoadPaletteNeedsAFrameAndAWholePalette)
 {
+    TFakeCard Card;
     TProbe Engine(nullptr);
+    Engine.Attach(Card);
     TMemoryStream P;
     Fill(P, Bytes(1024, 0x42));
     EXPECT_NO_THROW(Engine.LoadPalette(P));  // no frame yet: nothing happens
+    EXPECT_EQ(TickUnchanged(Engine, Card), 0u);
 
     TMemoryStream S;
     Fill(S, OsdBitmap([](int, int) -> uint8_t { return 0; }));
     Engine.LoadFrame(S);
-    const Bytes Before(Engine.Palette(), Engine.Palette() + 1024);
+    const Bytes Before(Card.Submits[0].Bytes.begin() + 8, Card.Submits[0].Bytes.begin() + 1032);
+    EXPECT_EQ(Before, Bytes(S.Memory() + 8, S.Memory() + 1032));
     Fill(P, Bytes(1023, 0x42));
     Engine.LoadPalette(P);
-    EXPECT_EQ(Bytes(Engine.Palette(), Engine.Palette() + 1024), Before);
+    ASSERT_EQ(TickUnchanged(Engine, Card), 1u);
+    EXPECT_EQ(Bytes(Card.Submits.back().Bytes.begin() + 8, Card.Submits.back().Bytes.begin() + 1032), Before);
     Bytes Longer(1500);
     for (size_t i = 0; i < Longer.size(); ++i)
         Longer[i] = static_cast<uint8_t>(i * 5);
     Fill(P, Longer);
     P.SetPosition(700);
     Engine.LoadPalette(P);
-    EXPECT_EQ(Bytes(Engine.Palette(), Engine.Palette() + 1024), Bytes(Longer.begin(), Longer.begin() + 1024));
+    ASSERT_EQ(TickUnchanged(Engine, Card), 1u);
+    EXPECT_EQ(Bytes(Card.Submits.back().Bytes.begin() + 8, Card.Submits.back().Bytes.begin() + 1032),
+              Bytes(Longer.begin(), Longer.begin() + 1024));
 }
 
 // ---- CaptureFrame ----------------------------------------------------------------------------
@@ -327,10 +387,8 @@ TEST_F(EngineTest, CaptureClipsTheControlIntoTheFrame)
         TFakeCard Card;
         TProbe Engine(nullptr);
         Engine.Attach(Card);
-        Engine.FFlash->SetWidth(Z.W);
-        Engine.FFlash->SetHeight(Z.H);
+        SizeControl(Engine, Z.W, Z.H);
         Engine.ShowOSD(true);
-        ASSERT_TRUE(Engine.FShown);
         // What the card received last: the capture in the frame.
         ASSERT_EQ(Card.Submits.size(), 3u);
         const uint8_t* Pixels = Card.Submits.back().Bytes.data() + 1032;
@@ -344,6 +402,9 @@ TEST_F(EngineTest, CaptureClipsTheControlIntoTheFrame)
         EXPECT_EQ(Palette[0], 0xFF);
         EXPECT_EQ(Palette[1], 16);   // black: Y 16
         EXPECT_EQ(Palette[255 * 4 + 1], 235);  // white: Y 235
+        // Shown: a second show hands over nothing.
+        Engine.ShowOSD(true);
+        EXPECT_EQ(Card.Submits.size(), 3u);
     }
 }
 
@@ -354,13 +415,13 @@ TEST_F(EngineTest, CaptureOfAControlWithoutAreaChangesNothing)
         TProbe Engine(nullptr);
         Engine.Attach(Card);
         Engine.ShowOSD(true);
-        const Bytes Before(Engine.Frame(), Engine.Frame() + FrameBytes);
-        Engine.FFlash->SetWidth(Z.first);
-        Engine.FFlash->SetHeight(Z.second);
-        Engine.TimerTick(Engine.FTimer);
-        EXPECT_EQ(Bytes(Engine.Frame(), Engine.Frame() + FrameBytes), Before);
+        ASSERT_EQ(Card.Submits.size(), 3u);
+        const Bytes Before = Card.Submits[2].Bytes;  // the frame buffer after the show
+        SizeControl(Engine, Z.first, Z.second);
+        Engine.TimerTick(nullptr);
         ASSERT_EQ(Card.Submits.size(), 4u);  // the tick still submits the frame
         EXPECT_EQ(Card.Submits[3].Bytes, Before);
+        EXPECT_EQ(Card.Submits[3].Buffer, Card.Submits[2].Buffer);
     }
 }
 
@@ -370,16 +431,16 @@ TEST_F(EngineTest, AControlThatShrinksLeavesItsLastPictureUntilTheNextShow)
     TFakeCard Card;
     TProbe Engine(nullptr);
     Engine.Attach(Card);
-    Engine.FFlash->SetHeight(100);
+    SizeControl(Engine, 640, 100);
     Engine.ShowOSD(true);
-    EXPECT_EQ(Engine.Pixel(2, 149), Blue);
-    Engine.FFlash->SetHeight(20);
-    Engine.TimerTick(Engine.FTimer);
-    EXPECT_EQ(Engine.Pixel(2, 149), Blue);
+    EXPECT_EQ(PixelOf(Card.Submits.back(), 2, 149), Blue);
+    SizeControl(Engine, 640, 20);
+    Engine.TimerTick(nullptr);
+    EXPECT_EQ(PixelOf(Card.Submits.back(), 2, 149), Blue);
     Engine.ShowOSD(false);
     Engine.ShowOSD(true);
-    EXPECT_EQ(Engine.Pixel(2, 149), 127);
-    EXPECT_EQ(Engine.Pixel(1, 50), Blue);
+    EXPECT_EQ(PixelOf(Card.Submits.back(), 2, 149), 127);
+    EXPECT_EQ(PixelOf(Card.Submits.back(), 1, 50), Blue);
 }
 
 // ---- Show, hide, ticks and the ready flag ------------------------------------------------------
@@ -389,25 +450,27 @@ TEST_F(EngineTest, ShowSubmitsThreeFramesTickOneHideOne)
     TFakeCard Card;
     TProbe Engine(nullptr);
     Engine.Attach(Card);
-    Engine.FFlash->SetHeight(62);
+    SizeControl(Engine, 640, 62);
     Engine.ShowOSD(true);
     ASSERT_EQ(Card.Submits.size(), 3u);
-    EXPECT_TRUE(Engine.FTimer->Enabled());
-    // The transparent meshed frame, then the capture twice.
+    // The transparent meshed frame from a working block, then the capture twice from the frame
+    // buffer.
     for (int i = 1032; i < FrameBytes; ++i)
         ASSERT_EQ(Card.Submits[0].Bytes[i], 127) << i;
     EXPECT_NE(Card.Submits[1].Bytes, Card.Submits[0].Bytes);
     EXPECT_EQ(Card.Submits[2].Bytes, Card.Submits[1].Bytes);
-    EXPECT_EQ(Card.Submits[1].Buffer, Engine.Frame());
+    EXPECT_NE(Card.Submits[1].Buffer, Card.Submits[0].Buffer);
+    EXPECT_EQ(Card.Submits[2].Buffer, Card.Submits[1].Buffer);
     Engine.ShowOSD(true);
     EXPECT_EQ(Card.Submits.size(), 3u);
 
-    Engine.TimerTick(Engine.FTimer);
-    EXPECT_EQ(Card.Submits.size(), 4u);
+    Engine.TimerTick(nullptr);
+    ASSERT_EQ(Card.Submits.size(), 4u);
+    EXPECT_EQ(Card.Submits[3].Buffer, Card.Submits[1].Buffer);
 
     Engine.ShowOSD(false);
     ASSERT_EQ(Card.Submits.size(), 5u);
-    EXPECT_FALSE(Engine.FTimer->Enabled());
+    EXPECT_EQ(Card.Submits[4].Buffer, Card.Submits[1].Buffer);
     EXPECT_EQ(0, std::memcmp(Card.Submits[4].Bytes.data(), Card.Submits[3].Bytes.data(), 1032));
     for (int i = 1032; i < FrameBytes; ++i)
         ASSERT_EQ(Card.Submits[4].Bytes[i], 127) << i;
@@ -415,7 +478,7 @@ TEST_F(EngineTest, ShowSubmitsThreeFramesTickOneHideOne)
     EXPECT_EQ(Card.Submits.size(), 5u);
 
     // Every submit: the descriptor of the whole frame, a new unsignalled event, then 822 with
-    // the OSD window record and 824 = 1.
+    // the one OSD window record and 824 = 1.
     for (const TFakeSubmit& S : Card.Submits) {
         const auto* D = reinterpret_cast<const uint32_t*>(&S.Descriptor);
         EXPECT_EQ(D[0], 56u);
@@ -429,14 +492,29 @@ TEST_F(EngineTest, ShowSubmitsThreeFramesTickOneHideOne)
     }
     ASSERT_EQ(Card.Windows.size(), 5u);
     for (size_t i = 0; i < Card.Windows.size(); ++i) {
-        EXPECT_EQ(Card.WindowAddresses[i], &Engine.FOsdWindow);
-        EXPECT_EQ(Card.Windows[i].Width, 640);
-        EXPECT_EQ(Card.Windows[i].Height, 480);
+        EXPECT_EQ(Card.WindowAddresses[i], Card.WindowAddresses[0]);
+        EXPECT_TRUE(SameWindow(Card.Windows[i], RmOsdWindow{0, 0, 640, 480}));
     }
     std::vector<std::string> Want = {"Start"};
     for (int i = 0; i < 5; ++i)
         Want.insert(Want.end(), {"SubmitBuffer 308232", "SetProperty 822", "SetProperty 824 1"});
     EXPECT_EQ(Card.Calls, Want);
+}
+
+TEST_F(EngineTest, TheTimerTicksWhileShownAndStopsAtAHide)
+{
+    TFakeCard Card;
+    TProbe Engine(nullptr);
+    Engine.Attach(Card);
+    SizeControl(Engine, 640, 62);
+    EXPECT_EQ(PumpSubmits(Card, 1, 300), 0u);  // not shown: no ticks
+    Engine.ShowOSD(true);
+    ASSERT_EQ(Card.Submits.size(), 3u);
+    EXPECT_EQ(PumpSubmits(Card, 2, 10000), 2u);  // the timer's ticks submit the capture
+    Engine.ShowOSD(false);
+    const size_t Hidden = Card.Submits.size();
+    EXPECT_EQ(PumpSubmits(Card, 1, 300), 0u);
+    EXPECT_EQ(Card.Submits.size(), Hidden);
 }
 
 TEST_F(EngineTest, WithoutACardFramesAreBuiltAndTheFirstTickStopsTheTimer)
@@ -461,51 +539,73 @@ TEST_F(EngineTest, TheReadyFlagKeepsTicksAndShowsApart)
     TProbe Engine(nullptr);
     Engine.Attach(Card);
     Engine.ShowOSD(true);
-    Engine.FReady = false;  // as while a frame is being submitted
-    Engine.TimerTick(Engine.FTimer);
-    EXPECT_EQ(Card.Submits.size(), 3u);  // the tick is skipped
-    EXPECT_THROW(Engine.ShowOSD(false), EOSDBusy);
-    EXPECT_TRUE(Engine.FShown);
-    Engine.FReady = true;
-    Engine.TimerTick(Engine.FTimer);
+    // A card that calls back while it reads a frame finds the engine busy: the tick is
+    // skipped and the hide refused.
+    size_t InnerSubmits = 0;
+    bool Armed = true, Refused = false;
+    Card.OnSubmit = [&] {
+        if (!Armed)
+            return;
+        Armed = false;
+        const size_t Before = Card.Submits.size();
+        Engine.TimerTick(nullptr);
+        try {
+            Engine.ShowOSD(false);
+        } catch (const EOSDBusy&) {
+            Refused = true;
+        }
+        InnerSubmits = Card.Submits.size() - Before;
+    };
+    Engine.TimerTick(nullptr);
+    EXPECT_EQ(InnerSubmits, 0u);
+    EXPECT_TRUE(Refused);
+    ASSERT_EQ(Card.Submits.size(), 4u);
+    // Still shown (the next show hands over nothing), and ready again once the submit is done.
+    Engine.ShowOSD(true);
     EXPECT_EQ(Card.Submits.size(), 4u);
-    EXPECT_TRUE(Engine.FReady);
+    Engine.TimerTick(nullptr);
+    EXPECT_EQ(Card.Submits.size(), 5u);
 
     // A failing capture gives the flag back; the next tick works.
-    Engine.FFlash->SetHeight(70000);  // a bitmap GDI cannot make
-    Engine.FFlash->SetWidth(70000);
-    Engine.TimerTick(Engine.FTimer);
-    EXPECT_TRUE(Engine.FReady);
-    EXPECT_EQ(Card.Submits.size(), 4u);
-    Engine.FFlash->SetWidth(640);
-    Engine.FFlash->SetHeight(62);
-    Engine.TimerTick(Engine.FTimer);
+    SizeControl(Engine, 70000, 70000);  // a bitmap GDI cannot make
+    Engine.TimerTick(nullptr);
     EXPECT_EQ(Card.Submits.size(), 5u);
+    SizeControl(Engine, 640, 62);
+    Engine.TimerTick(nullptr);
+    EXPECT_EQ(Card.Submits.size(), 6u);
 
-    // StopStream takes the flag for good and says 825.
+    // StopStream says 825 and takes the flag for good: hidden (a hide hands over nothing),
+    // busy for a show, and nothing is submitted any more.
     Engine.StopStream();
-    EXPECT_FALSE(Engine.FReady);
-    EXPECT_FALSE(Engine.FShown);
-    EXPECT_FALSE(Engine.FTimer->Enabled());
     EXPECT_EQ(Card.Calls[Card.Calls.size() - 2], "Stop");
     EXPECT_EQ(Card.Calls.back(), "SetProperty 825 1");
-    Engine.TimerTick(Engine.FTimer);  // not running: the timer stops, nothing is submitted
-    EXPECT_EQ(Card.Submits.size(), 5u);
+    const size_t Calls = Card.Calls.size();
+    Engine.ShowOSD(false);
+    EXPECT_THROW(Engine.ShowOSD(true), EOSDBusy);
+    Engine.TimerTick(nullptr);
+    EXPECT_EQ(PumpSubmits(Card, 1, 300), 0u);
+    EXPECT_EQ(Card.Calls.size(), Calls);
+    // The timer itself is stopped (no card sees the difference: ticks after the stop hand over
+    // nothing either way).
+    EXPECT_FALSE(Engine.FTimer->Enabled());
 }
 
 TEST_F(EngineTest, AFailedShowLeavesTheEngineHiddenAndReady)
 {
+    TFakeCard Card;
     TProbe Engine(nullptr);
-    Engine.FFlash->SetWidth(70000);
-    Engine.FFlash->SetHeight(70000);
+    Engine.Attach(Card);
+    SizeControl(Engine, 70000, 70000);
     EXPECT_ANY_THROW(Engine.ShowOSD(true));
-    EXPECT_FALSE(Engine.FShown);
-    EXPECT_TRUE(Engine.FReady);
-    EXPECT_FALSE(Engine.FTimer->Enabled());
-    Engine.FFlash->SetWidth(640);
-    Engine.FFlash->SetHeight(62);
-    Engine.ShowOSD(true);
-    EXPECT_TRUE(Engine.FShown);
+    // The transparent frame went out before the capture failed; no timer runs.
+    ASSERT_EQ(Card.Submits.size(), 1u);
+    SizeControl(Engine, 640, 62);
+    EXPECT_EQ(PumpSubmits(Card, 1, 300), 0u);
+    // Hidden (a hide hands over nothing) and ready (a show works).
+    Engine.ShowOSD(false);
+    EXPECT_EQ(Card.Submits.size(), 1u);
+    EXPECT_NO_THROW(Engine.ShowOSD(true));
+    EXPECT_EQ(Card.Submits.size(), 4u);
 }
 
 // ---- Timed-out submits --------------------------------------------------------------------------
@@ -517,28 +617,37 @@ TEST_F(EngineTest, BuffersTheCardMayStillReadAreNeitherWrittenNorFreed)
     TProbe Engine(nullptr);
     Engine.SetSubmitWait(20);
     Engine.Attach(Card);
-    Engine.FFlash->SetHeight(62);
+    SizeControl(Engine, 640, 62);
     Engine.ShowOSD(true);
-    Engine.TimerTick(Engine.FTimer);
+    Engine.TimerTick(nullptr);
     Engine.ShowOSD(false);
     ASSERT_EQ(Card.Submits.size(), 5u);
-    EXPECT_EQ(Engine.Held(), 5u);
     // Five different blocks: each timed-out frame was replaced by a copy before the next write.
     for (size_t i = 0; i < 5; ++i)
         for (size_t j = i + 1; j < 5; ++j)
             EXPECT_NE(Card.Submits[i].Buffer, Card.Submits[j].Buffer) << i << " " << j;
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_NE(Card.Submits[i].Buffer, Engine.Frame());
         // Still allocated and as handed over (the engine holds them until they are signalled).
         EXPECT_EQ(0, std::memcmp(Card.Submits[i].Buffer, Card.Submits[i].Bytes.data(), FrameBytes)) << i;
     }
-    EXPECT_EQ(0, std::memcmp(Engine.Frame(), Card.Submits[4].Bytes.data(), FrameBytes));
+    // The engine holds all five: of the next frames it hands over only as many as the limit
+    // leaves, each the frame as it was (in a block of its own), the others it keeps back.
+    for (size_t i = 0; i < TovixOSD::HeldLimit; ++i)
+        TickUnchanged(Engine, Card);
+    ASSERT_EQ(Card.Submits.size(), TovixOSD::HeldLimit);
+    for (size_t i = 5; i < Card.Submits.size(); ++i) {
+        EXPECT_EQ(Card.Submits[i].Bytes, Card.Submits[4].Bytes) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(Card.Submits[i].Buffer, Card.Submits[j].Buffer) << i << " " << j;
+    }
+    for (size_t i = 0; i < Card.Submits.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(Card.Submits[i].Buffer, Card.Submits[i].Bytes.data(), FrameBytes)) << i;
 
-    // Once signalled, the next submit lets them go.
+    // Once signalled, the next submit lets them all go: the limit is free again.
     Card.SignalAll();
-    Card.SignalAtOnce = true;
-    Engine.ShowOSD(true);
-    EXPECT_EQ(Engine.Held(), 0u);
+    for (size_t i = 0; i < TovixOSD::HeldLimit + 3; ++i)
+        TickUnchanged(Engine, Card);
+    EXPECT_EQ(Card.Submits.size(), 2 * TovixOSD::HeldLimit);
 }
 
 TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
@@ -551,15 +660,17 @@ TEST_F(EngineTest, ACardThatKeepsEveryBufferGetsNoMoreThanTheLimit)
     Engine.Attach(Card);
     Engine.ShowOSD(true);
     for (int i = 0; i < 20; ++i)
-        Engine.TimerTick(Engine.FTimer);
+        Engine.TimerTick(nullptr);
     EXPECT_EQ(Card.Submits.size(), TovixOSD::HeldLimit);
-    EXPECT_EQ(Engine.Held(), TovixOSD::HeldLimit);
     EXPECT_EQ(Card.Windows.size(), 23u);  // the window record still follows every frame
-    // One signalled buffer makes room for one more.
+    // One signalled buffer makes room for one more, and no more than one.
     SetEvent(Card.Submits[0].Event);
-    Engine.TimerTick(Engine.FTimer);
+    Engine.TimerTick(nullptr);
     EXPECT_EQ(Card.Submits.size(), TovixOSD::HeldLimit + 1);
-    EXPECT_TRUE(Engine.FReady);
+    for (int i = 0; i < 5; ++i)
+        Engine.TimerTick(nullptr);
+    EXPECT_EQ(Card.Submits.size(), TovixOSD::HeldLimit + 1);
+    EXPECT_EQ(Card.Windows.size(), 29u);  // every tick was taken
 }
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -569,15 +680,16 @@ TEST_F(EngineTest, ConstructionMakesTheDocumentedState)
     TComponent Owner(nullptr);
     auto* Engine = new TProbe(&Owner);
     EXPECT_EQ(Engine->Owner(), &Owner);
-    EXPECT_EQ(Engine->FFlash->Owner(), Engine);
+    TShockwaveFlashEx& Control = ControlOf(*Engine);
+    EXPECT_EQ(Control.Owner(), Engine);
     EXPECT_EQ(Engine->FTimer->Owner(), Engine);
-    EXPECT_EQ(Engine->FFlash->Width(), 640);
-    EXPECT_EQ(Engine->FFlash->Height(), 480);
-    EXPECT_EQ(Engine->FFlash->Left(), 0);
-    EXPECT_EQ(Engine->FFlash->Top(), 0);
-    ASSERT_NE(Engine->FFlash->Parent(), nullptr);
-    EXPECT_FALSE(Engine->FFlash->Parent()->Visible());
-    EXPECT_EQ(Engine->FFlash->Parent()->Owner(), Engine);
+    EXPECT_EQ(Control.Width(), 640);
+    EXPECT_EQ(Control.Height(), 480);
+    EXPECT_EQ(Control.Left(), 0);
+    EXPECT_EQ(Control.Top(), 0);
+    ASSERT_NE(Control.Parent(), nullptr);
+    EXPECT_FALSE(Control.Parent()->Visible());
+    EXPECT_EQ(Control.Parent()->Owner(), Engine);
     EXPECT_EQ(Engine->Frame(), nullptr);
     EXPECT_EQ(Engine->FInterval, 0);
     EXPECT_TRUE(Engine->FReady);
@@ -648,8 +760,7 @@ TEST_F(EngineTest, SizingFollowsTheMoviesDesignSize)
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::string(C.W ? "w" : "no w") + " " + (C.H ? "h" : "no h"));
         TProbe Engine(nullptr);
-        Engine.FFlash->SetWidth(222);
-        Engine.FFlash->SetHeight(111);
+        SizeControl(Engine, 222, 111);
         FlashDouble::Log.Variables.clear();
         if (C.W)
             FlashDouble::Log.Variables[L"w"] = C.W;
@@ -658,8 +769,8 @@ TEST_F(EngineTest, SizingFollowsTheMoviesDesignSize)
         TMemoryStream Movie;
         Fill(Movie, Bytes{'F', 'W', 'S', 8, 8, 0, 0, 0});
         Engine.OpenMovieStream(&Movie);
-        EXPECT_EQ(Engine.FFlash->Width(), C.Width);
-        EXPECT_EQ(Engine.FFlash->Height(), C.Height);
+        EXPECT_EQ(ControlOf(Engine).Width(), C.Width);
+        EXPECT_EQ(ControlOf(Engine).Height(), C.Height);
     }
 }
 

@@ -1,11 +1,13 @@
 // A card bridge pin inside the test program: one object answering IRmStream, IRmControlNode and
 // IRmMapMem, recording what the engine hands it. It signals completion at once, or never (the
 // test signals later), and keeps each buffer's address and a copy of its bytes at submit time.
+// OnSubmit, when set, runs inside each SubmitBuffer, as a card that calls back while it reads.
 #pragma once
 
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ public:
     std::vector<std::string> Calls;
     std::vector<RmOsdWindow> Windows;           // what 822 pointed at, read at the call
     std::vector<const RmOsdWindow*> WindowAddresses;
+    std::function<void()> OnSubmit;
 
     // Signal every completion event not signalled yet.
     void SignalAll()
@@ -77,6 +80,8 @@ public:
         S.EventWasSignalled = WaitForSingleObject(Completion->Event, 0) != WAIT_TIMEOUT;
         Submits.push_back(std::move(S));
         Calls.push_back("SubmitBuffer " + std::to_string(Descriptor->ByteCount));
+        if (OnSubmit)
+            OnSubmit();
         if (SignalAtOnce)
             SetEvent(Completion->Event);
         return S_OK;

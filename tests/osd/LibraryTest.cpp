@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,48 @@ TEST_F(LibraryTest, ShowTicksHideAndTheCardsCallOrder)
         Want = Concat({Want, Submit3()});
     Want = Concat({Want, {"Stop", "SetProperty 825 1"}});
     EXPECT_EQ(CardCalls(Card), Want);
+}
+
+// The clock shows the time of day (HH:MM:SS): its field, at (57.8, 19.55) and 171.95 x 43.8 in the
+// movie's 1024 x 100 stage, lands at scale 0.62 from x 2.56 and row 50, within columns 38 to 145
+// and rows 62 to 89 of the frame.
+constexpr int ClockLeft = 38, ClockRight = 146, ClockTop = 62, ClockBottom = 90;
+
+// FNV-1a 64 of a frame's bytes: header, palette and every pixel outside the clock's field.
+uint64_t FrameHash(const CardFrame& F)
+{
+    uint64_t H = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < F.Bytes.size(); ++i) {
+        if (i >= 1032) {
+            const int x = int((i - 1032) % 640), y = int((i - 1032) / 640);
+            if (x >= ClockLeft && x < ClockRight && y >= ClockTop && y < ClockBottom)
+                continue;
+        }
+        H = (H ^ F.Bytes[i]) * 0x100000001b3ull;
+    }
+    return H;
+}
+
+// The bytes the card receives for the built-in movie while no message is dispatched, so that the
+// movie stays on its first frame: two subtitles (each a transparent frame and the capture twice;
+// the second first hides the first), then the close. The values are those of the engine before
+// its frame steps moved into TOSDFrame, which gave the same bytes.
+TEST_F(LibraryTest, TheBuiltInMoviesFramesByteForByte)
+{
+    ASSERT_TRUE(True(Osd.InitOSD()));
+    ASSERT_TRUE(True(Osd.OSDTextout("Hello OSD")));
+    ASSERT_TRUE(True(Osd.OSDTextout("\xC4\xE3\xBA\xC3")));  // 你好 in code page 936
+    ASSERT_TRUE(True(Osd.CloseOSD()));
+    const std::vector<CardFrame> F = CardFrames(Card);
+    const uint64_t Transparent = 0x4caa46f3ee69bfebull, Captured = 0x30ebf15c5fab16f4ull;
+    const uint64_t Want[] = {Transparent, Captured, Captured, Transparent,
+                             Transparent, Captured, Captured, Transparent};
+    ASSERT_EQ(F.size(), std::size(Want));
+    for (size_t i = 0; i < F.size(); ++i) {
+        ASSERT_EQ(F[i].Bytes.size(), FrameBytes) << "frame " << i;
+        EXPECT_EQ(FrameHash(F[i]), Want[i]) << "frame " << i;
+    }
+    ExpectBuiltInLayout(F[1], 1);
 }
 
 TEST_F(LibraryTest, Property422FollowsProperty446)
