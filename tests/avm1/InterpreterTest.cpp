@@ -662,7 +662,9 @@ TEST(Avm1Interpreter, ActionListsOfAFrameShareOneStack)
 
 TEST(Avm1Interpreter, HostileScriptsAreStopped)
 {
+    // Each cap is met by work, whatever the machine's speed: no wall-clock deadline.
     ScriptLimits L;
+    L.FrameDeadlineMs = 0;
     L.ActionsPerFrame = 10000;
     L.MaxCallDepth = 50;
     Machine M(7, L);
@@ -688,7 +690,9 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
     EXPECT_EQ(M.Run(Asm().Push("n").GetVariable().Trace().Take()), Lines{"49"});
 
     // At the default limit of 256 the machine's own stack holds out (a Windows thread has 1 MB).
-    Machine Deep(7);
+    ScriptLimits Defaults;
+    Defaults.FrameDeadlineMs = 0;
+    Machine Deep(7, Defaults);
     ActionList Again = Asm().DefineFunction("g", {"n"}, Asm().Push("n").GetVariable().Push(1).Add2().Push(1, "g")
                                                           .CallFunction().Return().Take())
                            .Push(0, 1, "g").CallFunction().Pop().Take();
@@ -704,7 +708,7 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
         Host H;
         TestClip* Root = R.GetHeap().New<TestClip>(1, nullptr);
         H.RootClip = Root;
-        Interpreter I(R, H);
+        Interpreter I(R, H, Defaults);
         I.BeginFrame();
         I.Run(Asm().Push("o", 0).InitObject().SetVariable().Push("i", 0).SetVariable().Label("top")
                   .Push("o").GetVariable().Push("i").GetVariable().Push("i").GetVariable().SetMember()
@@ -737,7 +741,7 @@ TEST(Avm1Interpreter, HostileScriptsAreStopped)
     Host H;
     TestClip* Root = R.GetHeap().New<TestClip>(1, nullptr);
     H.RootClip = Root;
-    Interpreter I(R, H);
+    Interpreter I(R, H, Defaults);
     I.BeginFrame();
     I.Run(Asm().Push("s", "x").SetVariable().Label("top").Push("s", "s").GetVariable().Push("s").GetVariable()
               .Add2().SetVariable().Jump("top").Take(),
