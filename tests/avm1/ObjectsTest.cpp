@@ -488,6 +488,10 @@ TEST(Avm1Objects, ObjectPrototypeMethods)
     } Cases[] = {
         {"own property", Method(R, O, "hasOwnProperty", {Value("own")}), Value(true)},
         {"inherited property", Method(R, C, "hasOwnProperty", {Value("own")}), Value(false)},
+        {"its link to its prototype", Method(R, C, "hasOwnProperty", {Value("__proto__")}), Value(true)},
+        {"no link without a prototype", Method(R, Value(R.ObjectPrototype()), "hasOwnProperty", {Value("__proto__")}),
+         Value(false)},
+        {"the link, by its exact name from SWF 7", Method(R, C, "hasOwnProperty", {Value("__PROTO__")}), Value(false)},
         {"enumerable own property", Method(R, O, "isPropertyEnumerable", {Value("own")}), Value(true)},
         {"built-in method, not enumerable", Method(R, O, "isPropertyEnumerable", {Value("toString")}), Value(false)},
         {"inherited, not own", Method(R, O, "isPropertyEnumerable", {Value("inherited")}), Value(false)},

@@ -2726,6 +2726,30 @@ TEST(Player, ClipsOfARegisteredSymbolAreConstructedAsTheirClass)
               (Lines{"true", "made placed undefined", "frame", "set v 7", "made attached 7", "thing", "thing"}));
 }
 
+// A clip of a registered class (here not extending MovieClip) has the class's prototype already in
+// its construct event, and owns constructor and __proto__.
+TEST(Player, ClipsOfARegisteredClassOwnTheirConstructor)
+{
+    DoInitAction Init;
+    Init.SpriteId = 5;
+    Init.Actions.Actions = Asm().Push("_global").GetVariable().Push("Thing").DefineFunction("", {}, Asm().Take()).SetMember()
+                               .Push("Thing").GetVariable().Push("prototype").GetMember().Push("kind", "thing").SetMember()
+                               .Push("Thing").GetVariable().Push("thing", 2).Push("Object").GetVariable()
+                               .Push("registerClass").CallMethod().Pop()
+                               .Take();
+    Init.Actions.Actions.push_back(Action{});
+    PlaceObject2 P = Place(1, 5, "placed");
+    P.Actions = Events({{ClipEvent::Construct, TraceMember("this", "kind")}});
+    Asm A;
+    for (const char* Name : {"constructor", "__proto__", "kind"})
+        A.Push(Name, 1, "placed").GetVariable().Push("hasOwnProperty").CallMethod().Trace();
+    A.Push("placed").GetVariable().Push("constructor").GetMember().Push("Thing").GetVariable().StrictEquals().Trace();
+    auto Swf = Encode({Sprite(5, {ShowFrame{}}), ExportAssets{{{5, "thing"}}}, P, Init, Script(A.Take()),
+                       Script(Asm().Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"thing", "true", "true", "false", "true"}));
+}
+
 // Selection: setFocus on a text field selects all of it (the indexes read -1 until setSelection),
 // setSelection orders and clamps its ends with the caret at the second, replaceSel replaces the
 // selection, and a hidden field loses the focus.

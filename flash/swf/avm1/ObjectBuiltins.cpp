@@ -18,10 +18,29 @@ Value ObjectToString(CallArgs& A)
 
 Value ObjectValueOf(CallArgs& A) { return A.This; }
 
+// Whether Name is __proto__, by the case rule of the movie's version.
+bool IsProtoKey(const Realm& R, std::string_view Name)
+{
+    if (Name.size() != 9)
+        return false;
+    for (size_t I = 0; I < 9; ++I) {
+        char C = Name[I];
+        if (R.Version() < 7 && C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+        if (C != "__proto__"[I])
+            return false;
+    }
+    return true;
+}
+
+// An object with a prototype owns __proto__, the link to it.
 Value ObjectHasOwnProperty(CallArgs& A)
 {
     Object* O = A.This.ObjectOrNull();
-    return Value(O && O->FindOwn(ToString(A.R, A[0])) != nullptr);
+    if (!O)
+        return Value(false);
+    const std::string Name = ToString(A.R, A[0]);
+    return Value(O->FindOwn(Name) != nullptr || (O->Proto() && IsProtoKey(A.R, Name)));
 }
 
 Value ObjectIsPropertyEnumerable(CallArgs& A)

@@ -478,7 +478,35 @@ void Runtime::RegisterClass(const std::string& Name, avm1::Object* Ctor)
         FClasses.erase(Key);
 }
 
+namespace {
+
+// The constructor registered for the clip's library symbol, or nullptr.
+avm1::Object* RegisteredClass(const std::map<std::string, avm1::Object*>& Classes, ClipObject& O)
+{
+    Clip* C = O.GetClip();
+    DisplayObject* Holder = O.Holder();
+    if (Classes.empty() || !C || !C->Parent() || !Holder)
+        return nullptr;
+    const Library& Lib = C->Parent()->Lib();
+    for (const auto& [Name, Ctor] : Classes)
+        if (Lib.Exported(Name) == Holder->Place.CharacterId)
+            return Ctor;
+    return nullptr;
+}
+
+// A clip of a registered class takes its prototype and owns its constructor.
+void TakeClass(avm1::Realm& R, const std::map<std::string, avm1::Object*>& Classes, ClipObject& O)
+{
+    if (avm1::Object* Ctor = RegisteredClass(Classes, O)) {
+        O.SetProto(R.Get(*Ctor, "prototype").ObjectOrNull());
+        O.Define("constructor", avm1::Value(Ctor), avm1::PropFlag::DontEnum);
+    }
+}
+
+}  // namespace
+
 // The constructor of the clip's registered class or, without one, its onConstruct method.
+// The clip takes the class's prototype and owns its constructor before its construct events run.
 void Runtime::Construct(ClipObject& O, const avm1::Value& Init)
 {
     if (std::exchange(O.Constructed, true))
@@ -493,17 +521,11 @@ void Runtime::Construct(ClipObject& O, const avm1::Value& Init)
         for (auto It = Names.rbegin(); It != Names.rend(); ++It)
             FRealm.Put(O, *It, FRealm.Get(*From, *It));
     };
-    Clip* C = O.GetClip();
-    DisplayObject* Holder = O.Holder();
-    if (!FClasses.empty() && C && C->Parent() && Holder) {
-        const Library& Lib = C->Parent()->Lib();
-        for (const auto& [Name, Ctor] : FClasses)
-            if (Lib.Exported(Name) == Holder->Place.CharacterId) {
-                O.SetProto(FRealm.Get(*Ctor, "prototype").ObjectOrNull());
-                ApplyInit();
-                FMachine.Construct(avm1::Value(Ctor), O);
-                return;
-            }
+    if (avm1::Object* Ctor = RegisteredClass(FClasses, O)) {
+        TakeClass(FRealm, FClasses, O);
+        ApplyInit();
+        FMachine.Construct(avm1::Value(Ctor), O);
+        return;
     }
     ApplyInit();
     RunHandler(O, "onConstruct");
@@ -532,6 +554,8 @@ void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
         O = ObjectFor(C, Holder);
     if (!O)
         return;
+    if ((Kind & ClipEvent::Construct) && !O->Constructed)
+        TakeClass(FRealm, FClasses, *O);
     if (Has)
         for (const ClipActionRecord& E : Events->Records)
             if ((E.Events & Kind & Events->AllEvents) && O->Alive())
