@@ -302,6 +302,9 @@ TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
          Asm().Push("o", "a", 1, 1).InitObject().SetVariable().Push("o").Enumerate().Label("next").StoreRegister(0)
              .Push(swf::Null).Equals2().If("end").Push(Reg{0}).Trace().Jump("next").Label("end").Take(),
          {"a"}},
+        {"the names enumerated sit on undefined", 6,
+         Asm().Push("o", "a", 1, 1).InitObject().SetVariable().Push("o").Enumerate().Pop().TypeOf().Trace().Take(),
+         {"undefined"}},
         {"new through a method, casts", 7,
          Asm().Push(7, 1, "_global").GetVariable().Push("Array").NewMethod().Push("length").GetMember().Trace()
              .Push("Array").GetVariable().Push(0).InitArray().CastOp().TypeOf().Trace()

@@ -488,6 +488,20 @@ TEST(Player, CreatedClipsRunOnConstruct)
     EXPECT_EQ(R.Frames(1), (Lines{"after", "built second5", "second"}));
 }
 
+// for..in over a clip visits its own properties, newest first, then its named children from the
+// top depth down: shapes by their names, clips placed unnamed by their instanceN names.
+TEST(Player, ForInOverAClipListsItsNamedChildren)
+{
+    Asm A;
+    A.Push("x", 1).SetVariable();
+    A.Push("_root").GetVariable().Enumerate2().Label("next").StoreRegister(0).Push(Null).Equals2().If("end")
+        .Push(Reg{0}).Trace().Jump("next").Label("end");
+    auto Swf = Encode({Box(1, 20, 20), Sprite(2, {ShowFrame{}}), Place(1, 1, "shape"), Place(2, 2), Place(3, 2, "clip"),
+                       Place(4, 1), Script(A.Stop().Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"x", "clip", "instance1", "shape"}));
+}
+
 // What scripts draw shows under the clip's children; setMask shows a clip through another's
 // fills, and the mask is not shown. A clip masked by a clip that holds it is painted too.
 TEST(Player, DrawingAndSetMask)

@@ -671,7 +671,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::Enumerate2: {
             Value V = Pop();
             Object* O = Act.Code == ActionCode::Enumerate2 ? V.ObjectOrNull() : GetVariable(A, Str(V)).ObjectOrNull();
-            Push(Value(Null{}));
+            Push(Value());
             if (O) {
                 std::vector<std::string> Names = FRealm.ForInNames(*O);
                 for (auto It = Names.rbegin(); It != Names.rend() && !FStopping; ++It)

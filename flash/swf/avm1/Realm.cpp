@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Builtins.h"
+#include "ChildNames.h"
 #include "Utf8.h"
 
 namespace swf::avm1 {
@@ -459,6 +460,13 @@ std::vector<std::string> Realm::ForInNames(Object& O)
                 continue;
             if (!(It->Flags & PropFlag::DontEnum))
                 Names.push_back(It->Name);
+        }
+        if (auto* Lister = dynamic_cast<ChildNames*>(Cur)) {
+            std::vector<std::string> Children;
+            Lister->AppendChildNames(Children);
+            for (std::string& Name : Children)
+                if (Seen.insert(FoldKey(*this, Name)).second)
+                    Names.push_back(std::move(Name));
         }
     }
     return Names;

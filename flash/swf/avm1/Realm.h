@@ -127,8 +127,8 @@ public:
     const Property* Lookup(Object& O, std::string_view Name, Object** Holder = nullptr);
 
     // The names a for..in loop over O visits, in visiting order: O's enumerable properties, newest
-    // first, then those of its prototype, and so on; a name is visited once, and a property
-    // shadowed by a nearer one (enumerable or not) is not visited. The Enumerate actions push null,
+    // first, and its child names (ChildNames.h), then those of its prototype, and so on; a name is visited once, and a property
+    // shadowed by a nearer one (enumerable or not) is not visited. The Enumerate actions push undefined,
     // then these names in reverse, so that the loop popping them sees this order.
     std::vector<std::string> ForInNames(Object& O);
 

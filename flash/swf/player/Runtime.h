@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ChildNames.h"
 #include "DisplayList.h"
 #include "Interpreter.h"
 #include "Player.h"
@@ -41,7 +42,7 @@ protected:
 };
 
 // A movie clip's script object.
-class ClipObject : public avm1::TimelineObject, public ScriptBinding, public PlacedObject {
+class ClipObject : public avm1::TimelineObject, public avm1::ChildNames, public ScriptBinding, public PlacedObject {
 public:
     ClipObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder);
 
@@ -75,6 +76,8 @@ public:
     std::vector<const ActionList*> FrameActions(std::string_view Frame) override;
 
     Object* NamedChild(std::string_view Name) override;
+    // Named children (those placed unnamed have their instanceN names), from the top depth down.
+    void AppendChildNames(std::vector<std::string>& Out) override;
 
     bool LoadDone = false;  // its load clip event has run
     bool LockRoot = false;  // _lockroot

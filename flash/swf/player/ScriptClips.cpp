@@ -1140,4 +1140,14 @@ Object* ClipObject::NamedChild(std::string_view Name)
     return nullptr;
 }
 
+void ClipObject::AppendChildNames(std::vector<std::string>& Out)
+{
+    if (!FClip)
+        return;
+    const auto& Children = FClip->Children();
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It)
+        if (!It->second.Place.Name.empty())
+            Out.push_back(It->second.Place.Name);
+}
+
 }  // namespace swf::player
