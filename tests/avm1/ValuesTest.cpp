@@ -36,7 +36,7 @@ TEST(Avm1Values, NumberToString)
         {2.0 / 3, "0.666666666666667"}, {123456789012345678.0, "1.23456789012346e+17"}, {1e21, "1e+21"},
         {1e-7, "1e-7"}, {1.5e-7, "1.5e-7"}, {0.0001, "0.0001"}, {0.00012345, "0.00012345"}, {1e15, "1e+15"},
         {1e14, "100000000000000"}, {999999999999999.0, "999999999999999"}, {9999999999999999.0, "1e+16"},
-        {1e-5, "1e-5"}, {-2.5e-5, "-2.5e-5"}, {123.456, "123.456"}, {100, "100"}, {4294967295.0, "4294967295"},
+        {1e-5, "0.00001"}, {-2.5e-5, "-0.000025"}, {5.4e-6, "5.4e-6"}, {123.456, "123.456"}, {100, "100"}, {4294967295.0, "4294967295"},
         {0.1 + 0.2, "0.3"}, {1.7976931348623157e308, "1.79769313486232e+308"}, {5e-324, "4.94065645841247e-324"},
         {NaN, "NaN"}, {Inf, "Infinity"}, {-Inf, "-Infinity"},
     };
@@ -172,7 +172,7 @@ TEST(Avm1Values, EqualityAndRelations)
             {Value(true), Value(1.0), true, false, Value(false)},
             {Value(true), Value("1"), true, false, Value(false)},
             {Value(false), Value(""), false, false, Value()},
-            {Value(NaN), Value(NaN), false, false, Value()},
+            {Value(NaN), Value(NaN), true, false, Value()},
             {Value(0.0), Value(-0.0), true, true, Value(false)},
             // valueOf decides: a plain object's gives the object, which is no number and equals
             // no primitive.

@@ -93,6 +93,9 @@ bool StrictEquals(const Value& A, const Value& B) { return A == B; }
 bool Equals2(Realm& R, const Value& A, const Value& B)
 {
     const Type TA = A.GetType(), TB = B.GetType();
+    // Equals2 finds two NaNs equal.
+    if (TA == Type::Number && TB == Type::Number && std::isnan(A.AsNumber()) && std::isnan(B.AsNumber()))
+        return true;
     if (TA == TB)
         return A == B;
     auto Nullish = [](Type T) { return T == Type::Undefined || T == Type::Null; };

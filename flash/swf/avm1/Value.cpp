@@ -252,7 +252,7 @@ std::string NumberToString(double N)
     std::from_chars(ExpText.data() + (ExpText[0] == '+'), ExpText.data() + ExpText.size(), Exp);
 
     const int K = int(Digits.size());
-    if (Exp >= 15 || Exp <= -5) {
+    if (Exp >= 15 || Exp < -5) {
         Out += Digits[0];
         if (K > 1) {
             Out += '.';
