@@ -184,7 +184,13 @@ double StringToNumber(std::string_view S, int SwfVersion)
         Negative = S[0] == '-';
         S.remove_prefix(1);
     }
-    if (S.empty() || DecimalLength(S) != S.size())
+    size_t N = DecimalLength(S);
+    // An exponent mark with no digits at the end is ignored: "2e" and "-56e+" are numbers.
+    const std::string_view Rest = S.substr(N);
+    if (N > 0 && !Rest.empty() && (Rest[0] == 'e' || Rest[0] == 'E') &&
+        (Rest.size() == 1 || (Rest.size() == 2 && (Rest[1] == '+' || Rest[1] == '-'))))
+        S = S.substr(0, N);
+    if (S.empty() || N != S.size())
         return NaN;
     const double V = ParseDecimal(S);
     return Negative ? -V : V;
