@@ -28,7 +28,7 @@ bool Shown(const PlacedObject& P)
     return H && H->Visible;
 }
 
-// A text field takes the focus; a clip when its focusEnabled is true or it has a button handler.
+// A text field and a button take the focus; a clip when its focusEnabled is true or it has a button handler.
 // Once it has the focus, only being gone or hidden takes it away (Kept).
 bool Focusable(Realm& R, Object& O, bool Kept = false)
 {
@@ -37,7 +37,7 @@ bool Focusable(Realm& R, Object& O, bool Kept = false)
     auto* C = dynamic_cast<ClipObject*>(&O);
     if (!C || !C->GetClip() || !Shown(*C))
         return false;
-    if (Kept || avm1::ToBoolean(R, R.Get(O, "focusEnabled")))
+    if (Kept || dynamic_cast<ButtonObject*>(C) || avm1::ToBoolean(R, R.Get(O, "focusEnabled")))
         return true;
     static constexpr const char* Handlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
                                                "onRollOut", "onDragOver", "onDragOut"};
@@ -98,7 +98,12 @@ Value SetFocus(CallArgs& A)
         return Value(false);
     const Value V = A[0];
     Object* New = nullptr;
-    if (!V.IsUndefined() && !V.IsNull()) {
+    if (V.IsString()) {
+        // A target path, from the root.
+        New = Rt->Machine().GetPath(Rt->RootObject(), avm1::ToString(A.R, V)).ObjectOrNull();
+        if (!New || !Focusable(A.R, *New))
+            return Value(false);
+    } else if (!V.IsUndefined() && !V.IsNull()) {
         New = V.ObjectOrNull();
         if (!New || !Focusable(A.R, *New))
             return Value(false);
