@@ -256,6 +256,22 @@ TEST(Player, ButtonsAreObjectsFromSwf6)
     }
 }
 
+// The focus a script gives shows as the mouse would: once the frame's scripts have run, what had
+// it rolls out and what is given it rolls over, even when it had it already.
+TEST(Player, FocusGivenByScriptsRollsClipsOverAndOut)
+{
+    Asm A;
+    A.Push(1, "c", 2, "_root").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
+        .Push("c").GetVariable().Push("focusEnabled", true).SetMember()
+        .Push("c").GetVariable().Push("onRollOver").DefineFunction("", {}, Asm().Push("over").Trace().Take()).SetMember()
+        .Push("c").GetVariable().Push("onRollOut").DefineFunction("", {}, Asm().Push("out").Trace().Take()).SetMember();
+    for (const char* Target : {"c", "c", "nothing"})
+        A.Push(Target).GetVariable().Push(1, "Selection").GetVariable().Push("setFocus").CallMethod().Pop();
+    A.Push("set").Trace();
+    Session R(Encode({Script(A.Take()), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"set", "over", "out", "over", "out"}));
+}
+
 // Color works on its target's colour transform: setRGB, setTransform (only the fields given),
 // getRGB and getTransform; a target that names no clip gives undefined.
 TEST(Player, ColorObject)

@@ -78,6 +78,25 @@ FieldObject* SelectedField(Runtime& Rt)
     return F && !F->Definition().Has(EditFlag::NoSelect) ? F : nullptr;
 }
 
+// Calls this[name]().
+Value CallHandler(CallArgs& A)
+{
+    if (Object* This = A.This.ObjectOrNull())
+        A.R.CallMethod(*This, avm1::ToString(A.R, A[0]));
+    return Value();
+}
+
+// A script giving the focus shows on clips and buttons as the mouse would: once the frame's
+// scripts have run, the one that had it rolls out and the one given it rolls over.
+void QueueRoll(Runtime& Rt, Object* O, const char* Event)
+{
+    if (!dynamic_cast<ClipObject*>(O))
+        return;
+    avm1::FunctionObject* Call = Rt.GetRealm().NewNative(CallHandler);
+    if (Call)
+        Rt.Machine().Defer(Value(static_cast<Object*>(Call)), Value(O), {Value(Event)});
+}
+
 Value GetFocus(CallArgs& A)
 {
     Runtime* Rt = RuntimeOf(A.R);
@@ -115,6 +134,8 @@ Value SetFocus(CallArgs& A)
         F->SelectionEnd = F->Caret = text::DecodeUtf8(F->Text()).size();
         F->SelectionSet = false;
     }
+    QueueRoll(*Rt, Rt->Focus, "onRollOut");
+    QueueRoll(*Rt, New, "onRollOver");
     if (New == Rt->Focus)
         return Value(true);
     Object* Old = Rt->Focus;
