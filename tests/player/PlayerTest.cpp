@@ -213,6 +213,65 @@ TEST(Player, ClipPropertiesAndMethods)
     EXPECT_EQ(Kid->Sprite->CurrentFrame(), 3) << "gotoAndStop stopped it";
 }
 
+// From SWF 6 a button is an object of the class Button, reachable by its name and the _parent of
+// what it holds; before, it has none and both stand for the clip it is in.
+TEST(Player, ButtonsAreObjectsFromSwf6)
+{
+    DefineButton B;
+    B.Id = 20;
+    B.Flags = 0x01;  // trackAsMenu
+    ButtonRecord Up;
+    Up.CharacterId = 10;
+    Up.Depth = 1;
+    B.Records = {Up};
+    auto Button = [](const char* Property) {
+        return Asm().Push("b").GetVariable().Push(Property).GetMember().Trace().Take();
+    };
+    ActionList Root;
+    for (const char* P : {"_name", "useHandCursor", "trackAsMenu", "tabIndex"})
+        for (Action& A : Button(P))
+            Root.push_back(std::move(A));
+    Asm Rest;
+    Rest.Push("b").GetVariable().TypeOf().Trace()
+        .Push(0, "b").GetVariable().Push("getDepth").CallMethod().Trace()
+        .Push("b").GetVariable().Push("tabIndex", 2147483648.0).SetMember()
+        .Push("b").GetVariable().Push("tabIndex").GetMember().Trace();
+    for (Action& A : Rest.Take())
+        Root.push_back(std::move(A));
+    const struct {
+        int Version;
+        Lines Expected;
+    } Cases[] = {
+        {6, {"_level0.b", "object", "b", "true", "true", "undefined", "object", "-16383", "-2147483648"}},
+        {5, {"_level0", "movieclip", "", "true", "undefined", "undefined", "movieclip", "-16384", "2147483648"}},
+    };
+    for (const auto& C : Cases) {
+        auto Swf = Encode({Sprite(10, {Script(Asm().Push("_parent").GetVariable().Trace()
+                                                  .Push("_parent").GetVariable().TypeOf().Trace().Take()),
+                                       ShowFrame{}}),
+                           B, Place(1, 20, "b"), Script(Root), ShowFrame{}},
+                          C.Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), C.Expected) << "SWF " << C.Version;
+    }
+}
+
+// The focus a script gives shows as the mouse would: once the frame's scripts have run, what had
+// it rolls out and what is given it rolls over, even when it had it already.
+TEST(Player, FocusGivenByScriptsRollsClipsOverAndOut)
+{
+    Asm A;
+    A.Push(1, "c", 2, "_root").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
+        .Push("c").GetVariable().Push("focusEnabled", true).SetMember()
+        .Push("c").GetVariable().Push("onRollOver").DefineFunction("", {}, Asm().Push("over").Trace().Take()).SetMember()
+        .Push("c").GetVariable().Push("onRollOut").DefineFunction("", {}, Asm().Push("out").Trace().Take()).SetMember();
+    for (const char* Target : {"c", "c", "nothing"})
+        A.Push(Target).GetVariable().Push(1, "Selection").GetVariable().Push("setFocus").CallMethod().Pop();
+    A.Push("set").Trace();
+    Session R(Encode({Script(A.Take()), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"set", "over", "out", "over", "out"}));
+}
+
 // Color works on its target's colour transform: setRGB, setTransform (only the fields given),
 // getRGB and getTransform; a target that names no clip gives undefined.
 TEST(Player, ColorObject)

@@ -13,7 +13,8 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr const char* BuiltIns[] = {"save", "zoom", "quality", "play", "loop", "rewind", "forward_back", "print"};
+// In the order Flash makes them: for..in lists them from save to print.
+constexpr const char* BuiltIns[] = {"print", "forward_back", "rewind", "loop", "play", "quality", "zoom", "save"};
 
 void SetBuiltIns(Realm& R, Object& Items, bool On)
 {

@@ -78,6 +78,7 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
         FRealm.SetRandom(FOptions.Random);
     FStartMs = FRealm.GetClock().NowMs();
     InstallMovieClip(*this);
+    InstallButton(*this);
     InstallTextField(*this);
     InstallStyleSheet(*this);
     InstallColor(*this);
@@ -164,8 +165,14 @@ ClipObject* Runtime::ObjectFor(Clip& C, DisplayObject* Holder)
     if (!Holder)
         return nullptr;
     // Clip objects are bounded by the display list's own cap, not the script heap's.
-    auto* O = FRealm.GetHeap().NewAlways<ClipObject>(*this, C, *Holder);
-    O->SetProto(FMovieClipProto);
+    ClipObject* O = nullptr;
+    if (C.Definition().Button) {
+        O = FRealm.GetHeap().NewAlways<ButtonObject>(*this, C, *Holder);
+        O->SetProto(FButtonProto);
+    } else {
+        O = FRealm.GetHeap().NewAlways<ClipObject>(*this, C, *Holder);
+        O->SetProto(FMovieClipProto);
+    }
     C.Binding.Set(O);
     return O;
 }
@@ -186,18 +193,34 @@ FieldObject* Runtime::FieldFor(Clip& Parent, DisplayObject& O)
         FRealm.Put(*Listeners, "0", avm1::Value(static_cast<avm1::Object*>(F)));
     // A bound field with text of its own gives it to an unset variable.
     if (!Def->VariableName.empty() && Def->InitialText &&
-        FMachine.GetPath(*ObjectFor(Parent), Def->VariableName).IsUndefined())
+        FMachine.GetPath(*VariableScope(Parent), Def->VariableName).IsUndefined())
         F->SetContent(*Def->InitialText);
     return F;
 }
 
 avm1::Object* Runtime::ObjectOfChild(Clip& Parent, DisplayObject& O)
 {
-    if (O.Sprite && O.Sprite->Definition().Button)
-        return nullptr;  // buttons have no script object
+    if (O.Sprite && O.Sprite->Definition().Button && FRealm.Version() < 6)
+        return nullptr;  // buttons have no script object before SWF 6
     if (O.Sprite)
         return ObjectFor(*O.Sprite);
     return FieldFor(Parent, O);
+}
+
+ClipObject* Runtime::ParentObject(Clip& Parent)
+{
+    Clip* P = &Parent;
+    while (P->Definition().Button && P->Parent() && FRealm.Version() < 6)
+        P = P->Parent();  // a button without an object stands for the clip it is in
+    return ObjectFor(*P);
+}
+
+ClipObject* Runtime::VariableScope(Clip& Parent)
+{
+    Clip* P = &Parent;
+    while (P->Definition().Button && P->Parent())
+        P = P->Parent();
+    return ObjectFor(*P);
 }
 
 namespace {
@@ -544,6 +567,8 @@ void Runtime::RunEvents(Clip& C, DisplayObject* Holder, uint32_t Kind)
                          : Kind == ClipEvent::Unload    ? "onUnload"
                          : Kind == ClipEvent::EnterFrame ? "onEnterFrame"
                                                          : nullptr;
+    if (C.Definition().Button)
+        return;  // buttons have no clip events
     ClipObject* O = dynamic_cast<ClipObject*>(C.Binding.Get());
     if (!O && !Has && !((Kind & ClipEvent::Construct) && !FClasses.empty())) {
         // Without an object of its own, only a method MovieClip.prototype has would run.
@@ -674,6 +699,7 @@ void Runtime::Collect()
         return;
     FRealm.Collect([this](avm1::Tracer& T) {
         T.Mark(FMovieClipProto);
+        T.Mark(FButtonProto);
         T.Mark(FTextFieldProto);
         for (const auto& [Name, Ctor] : FClasses)
             T.Mark(Ctor);

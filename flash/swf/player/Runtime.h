@@ -82,6 +82,7 @@ public:
     bool LoadDone = false;  // its load clip event has run
     bool LockRoot = false;  // _lockroot
     bool Constructed = false;  // the class registered for its sprite has had its turn
+    std::optional<int32_t> TabIndex;  // tabIndex, when set (ScriptButtons.cpp)
     SoundMix Sound;  // shared by the Sound objects made for this clip
 
 private:
@@ -89,6 +90,17 @@ private:
     Clip* FClip;
     DisplayObject* FHolder;
     bool FUnplaced = false;  // taken off its parent's list: its frame script ends
+};
+
+// A button's script object (ScriptButtons.cpp): placed like a clip, its class Button, and what
+// scripts set on it.
+class ButtonObject : public ClipObject {
+public:
+    ButtonObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder);
+    const char* TypeOf() const override { return "object"; }
+    void Trace(avm1::Tracer& T) override;
+
+    avm1::Value Enabled{true}, HandCursor{true}, TrackAsMenu{false};
 };
 
 // A text field's script object; it keeps what scripts set (text, scroll, colours).
@@ -205,6 +217,7 @@ private:
 // defined on a prototype by DefinePlacementProperties.
 void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
+void InstallButton(Runtime& R);  // ScriptButtons.cpp
 void InstallColor(Runtime& R);  // ScriptColor.cpp
 void InstallTransform(Runtime& R);  // ScriptTransform.cpp: flash.geom.Transform, MovieClip.transform
 void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and text fields
@@ -281,6 +294,12 @@ public:
     FieldObject* FieldFor(Clip& Parent, DisplayObject& O);
     // The object scripts see for a child: a clip's or a text field's; shapes have none.
     avm1::Object* ObjectOfChild(Clip& Parent, DisplayObject& O);
+    // The object scripts see as the parent of Parent's children: Parent's, or before SWF 6, when
+    // Parent is a button, that of the clip it is in.
+    ClipObject* ParentObject(Clip& Parent);
+    // The clip whose variables the text fields of Parent are bound to: Parent, or when Parent is
+    // a button, the clip it is in.
+    ClipObject* VariableScope(Clip& Parent);
 
     // Bounds in the parent's coordinates (twips); nothing for an empty clip. Without Strokes,
     // shapes count by their edges alone (getRect).
@@ -317,6 +336,7 @@ public:
     avm1::Object* TextFieldPrototype() const { return FTextFieldProto; }
     void SetMovieClipPrototype(avm1::Object* P) { FMovieClipProto = P; }
     void SetTextFieldPrototype(avm1::Object* P) { FTextFieldProto = P; }
+    void SetButtonPrototype(avm1::Object* P) { FButtonProto = P; }
     avm1::Object* TextFormatPrototype() const { return FTextFormatProto; }
     void SetTextFormatPrototype(avm1::Object* P) { FTextFormatProto = P; }
 
@@ -420,6 +440,7 @@ private:
     Scene FScene;
     avm1::Object* FMovieClipProto = nullptr;
     avm1::Object* FTextFieldProto = nullptr;
+    avm1::Object* FButtonProto = nullptr;
     std::map<std::string, avm1::Object*> FClasses;  // registered, by name in lower case
     avm1::Object* FTextFormatProto = nullptr;
     double FStartMs = 0;

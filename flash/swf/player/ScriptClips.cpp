@@ -279,7 +279,7 @@ Value GetParent(Realm&, Object& O)
 {
     PlacedObject* P = PlacedOf(O);
     Clip* Parent = P && P->Holder() ? P->ParentOf() : nullptr;
-    return Parent ? Value(P->Owner().ObjectFor(*Parent)) : Value();
+    return Parent ? Value(P->Owner().ParentObject(*Parent)) : Value();
 }
 
 // _root and (SWF 6 and later) _global read as properties of a display object too.
@@ -936,6 +936,9 @@ void InstallMovieClip(Runtime& Rt)
     Proto->DefineNative("_framesloaded", &FramesLoadedProp);
     Proto->DefineNative("_url", &UrlProp);
     Proto->DefineNative("_lockroot", &LockRootProp);
+    // What a clip with button handlers does under the mouse, until a clip sets its own.
+    Proto->Define("enabled", Value(true), avm1::PropFlag::DontEnum);
+    Proto->Define("useHandCursor", Value(true), avm1::PropFlag::DontEnum);
     Proto->DefineNative("_xmouse", &XMouseProp);
     Proto->DefineNative("_ymouse", &YMouseProp);
     R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
@@ -999,7 +1002,7 @@ void ClipObject::Rebind(Clip& C)
 avm1::TimelineObject* ClipObject::ParentClip()
 {
     Clip* P = FClip ? FClip->Parent() : nullptr;
-    return P ? FRuntime.ObjectFor(*P) : nullptr;
+    return P ? FRuntime.ParentObject(*P) : nullptr;
 }
 
 void ClipObject::Play()
@@ -1133,11 +1136,12 @@ Object* ClipObject::NamedChild(std::string_view Name)
         return nullptr;
     if (Object* O = FRuntime.ObjectOfChild(*FClip, *D))
         return O;
-    // A named shape (or static text) has no object of its own: its name stands for this clip.
-    const TagValue* V = D->Sprite ? nullptr : FClip->Lib().Character(D->Place.CharacterId);
-    if (V && !std::holds_alternative<DefineButton>(*V))
-        return this;
-    return nullptr;
+    // A named shape (or static text, or a button before SWF 6) has no object of its own: its
+    // name stands for this clip.
+    if (D->Sprite)
+        return D->Sprite->Definition().Button ? this : nullptr;
+    const TagValue* V = FClip->Lib().Character(D->Place.CharacterId);
+    return V && !std::holds_alternative<DefineButton>(*V) ? this : nullptr;
 }
 
 void ClipObject::AppendChildNames(std::vector<std::string>& Out)

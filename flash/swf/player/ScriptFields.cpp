@@ -756,7 +756,7 @@ std::optional<std::string> FieldObject::BoundText()
 {
     if (FVariable.empty() || !FParent)
         return std::nullopt;
-    Value V = FRuntime.Machine().GetPath(*FRuntime.ObjectFor(*FParent), FVariable);
+    Value V = FRuntime.Machine().GetPath(*FRuntime.VariableScope(*FParent), FVariable);
     if (V.IsUndefined())
         return std::nullopt;
     // An object bound is converted when it comes: the same object keeps the text it gave.
@@ -790,7 +790,7 @@ void FieldObject::SetContent(const std::string& Content)
 {
     // A bound field's text goes to its variable; its own stays for another variable to take.
     if (!FVariable.empty() && FParent) {
-        FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(Content));
+        FRuntime.Machine().SetPath(*FRuntime.VariableScope(*FParent), FVariable, Value(Content));
         FRefused = BoundText();
         if (FRefused == Content)
             FRefused.reset();
@@ -808,7 +808,7 @@ void FieldObject::SetVariable(std::string Name)
     FRefused.reset();
     // A variable not yet defined takes the field's own text.
     if (!FVariable.empty() && FParent && !BoundText())
-        FRuntime.Machine().SetPath(*FRuntime.ObjectFor(*FParent), FVariable, Value(FState.Text));
+        FRuntime.Machine().SetPath(*FRuntime.VariableScope(*FParent), FVariable, Value(FState.Text));
 }
 
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)

@@ -28,7 +28,7 @@ bool Shown(const PlacedObject& P)
     return H && H->Visible;
 }
 
-// A text field takes the focus; a clip when its focusEnabled is true or it has a button handler.
+// A text field and a button take the focus; a clip when its focusEnabled is true or it has a button handler.
 // Once it has the focus, only being gone or hidden takes it away (Kept).
 bool Focusable(Realm& R, Object& O, bool Kept = false)
 {
@@ -37,7 +37,7 @@ bool Focusable(Realm& R, Object& O, bool Kept = false)
     auto* C = dynamic_cast<ClipObject*>(&O);
     if (!C || !C->GetClip() || !Shown(*C))
         return false;
-    if (Kept || avm1::ToBoolean(R, R.Get(O, "focusEnabled")))
+    if (Kept || dynamic_cast<ButtonObject*>(C) || avm1::ToBoolean(R, R.Get(O, "focusEnabled")))
         return true;
     static constexpr const char* Handlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver",
                                                "onRollOut", "onDragOver", "onDragOut"};
@@ -78,6 +78,25 @@ FieldObject* SelectedField(Runtime& Rt)
     return F && !F->Definition().Has(EditFlag::NoSelect) ? F : nullptr;
 }
 
+// Calls this[name]().
+Value CallHandler(CallArgs& A)
+{
+    if (Object* This = A.This.ObjectOrNull())
+        A.R.CallMethod(*This, avm1::ToString(A.R, A[0]));
+    return Value();
+}
+
+// A script giving the focus shows on clips and buttons as the mouse would: once the frame's
+// scripts have run, the one that had it rolls out and the one given it rolls over.
+void QueueRoll(Runtime& Rt, Object* O, const char* Event)
+{
+    if (!dynamic_cast<ClipObject*>(O))
+        return;
+    avm1::FunctionObject* Call = Rt.GetRealm().NewNative(CallHandler);
+    if (Call)
+        Rt.Machine().Defer(Value(static_cast<Object*>(Call)), Value(O), {Value(Event)});
+}
+
 Value GetFocus(CallArgs& A)
 {
     Runtime* Rt = RuntimeOf(A.R);
@@ -98,7 +117,12 @@ Value SetFocus(CallArgs& A)
         return Value(false);
     const Value V = A[0];
     Object* New = nullptr;
-    if (!V.IsUndefined() && !V.IsNull()) {
+    if (V.IsString()) {
+        // A target path, from the root.
+        New = Rt->Machine().GetPath(Rt->RootObject(), avm1::ToString(A.R, V)).ObjectOrNull();
+        if (!New || !Focusable(A.R, *New))
+            return Value(false);
+    } else if (!V.IsUndefined() && !V.IsNull()) {
         New = V.ObjectOrNull();
         if (!New || !Focusable(A.R, *New))
             return Value(false);
@@ -110,6 +134,8 @@ Value SetFocus(CallArgs& A)
         F->SelectionEnd = F->Caret = text::DecodeUtf8(F->Text()).size();
         F->SelectionSet = false;
     }
+    QueueRoll(*Rt, Rt->Focus, "onRollOut");
+    QueueRoll(*Rt, New, "onRollOver");
     if (New == Rt->Focus)
         return Value(true);
     Object* Old = Rt->Focus;
