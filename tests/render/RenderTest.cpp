@@ -1254,6 +1254,29 @@ TEST(Raster, AliasedFillsTestExactPixelCentres)
     }
 }
 
+// An edge given in twips passes through pixel centres although its pixel coordinates are not
+// exact: those centres are on it, so in on a left edge.
+TEST(Raster, AliasedFillsKeepCentresOnEdgesInTwips)
+{
+    const double X0 = 2338 / 20.0, Y0 = 5802 / 20.0, X1 = 2306 / 20.0, Y1 = 5834 / 20.0;  // x + y = 407
+    Path P;
+    P.MoveTo({X0, Y0});
+    P.LineTo({120, Y0});
+    P.LineTo({120, Y1});
+    P.LineTo({X1, Y1});
+    P.Close();
+    Canvas C(120, 300);
+    BlendSink Ink(C);
+    SetAliased(true);
+    FillPath(P, FillRule::NonZero, 120, 300, Ink);
+    SetAliased(false);
+    for (int Y = 290; Y <= 291; ++Y) {
+        const int X = 406 - Y;  // the centre on the edge
+        EXPECT_NE(C.Pixel(X, Y), 0u) << Y;
+        EXPECT_EQ(C.Pixel(X - 1, Y), 0u) << Y;
+    }
+}
+
 TEST(Raster, StrokesOfSubpixelCurvesAreSafe)
 {
     const double U = 1.0 / 64;
