@@ -772,6 +772,32 @@ TEST(Player, BlendModeAndCacheAsBitmap)
     EXPECT_EQ(C.Pixel(30, 2), 0xFFFFFFFFu);
 }
 
+// scrollRect shows that part of a clip at its origin and cuts off the rest; it reads back as a
+// rectangle, and anything but an object removes it.
+TEST(Player, ScrollRectShowsAPartOfAClipAtItsOrigin)
+{
+    auto Kid = [](Asm& A) -> Asm& { return A.Push("kid").GetVariable(); };
+    Asm A;
+    Kid(A).Push("scrollRect").GetMember().TypeOf().Trace();
+    Kid(A).Push("scrollRect", "x", 15, "y", 0, "width", 10, "height", 8, 4).InitObject().SetMember();
+    Kid(A).Push("scrollRect").GetMember().Push("x").GetMember().Trace();
+    Kid(A).Push("scrollRect").GetMember().Push("height").GetMember().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}, Script(Asm().Push("kid").GetVariable().Push("scrollRect", 0).SetMember().Take()),
+                       ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined", "15", "8"}));
+    render::Canvas C(200, 100);
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(2, 2), 0xFFFF0000u);  // the box's x 17
+    EXPECT_EQ(C.Pixel(7, 2), 0xFFFFFFFFu);  // past the box
+    EXPECT_EQ(C.Pixel(2, 8), 0xFFFFFFFFu);  // past the rectangle's height
+    R.Frames(1);
+    R.P->Render(C);
+    EXPECT_EQ(C.Pixel(7, 2), 0xFFFF0000u);  // removed: the whole box again
+    EXPECT_EQ(C.Pixel(2, 8), 0xFFFF0000u);
+}
+
 TEST(Player, PropertiesByNumberDuplicatesRemovalsAndLabels)
 {
     // "kid": 3 frames, the last labelled "end"; it stops in each.

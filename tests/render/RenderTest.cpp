@@ -760,6 +760,28 @@ TEST(Paint, LinearGradientEndsAndMiddle)
     }
 }
 
+TEST(Paint, GradientStepsAndMixesTruncate)
+{
+    // Over 64 pixels the square's 256 steps are 4 a pixel: pixel x takes step 4x + 2. Red to blue
+    // mixes whole values; red to dark green leaves fractions of green, which are dropped.
+    struct Case {
+        Rgba To;
+        int X;
+        Argb Expected;
+    } Cases[] = {
+        {Blue, 0, 0xFFFD0002}, {Blue, 63, 0xFF0100FE}, {Blue, 31, 0xFF81007E},
+        {{0, 100, 0, 255}, 0, 0xFFFD0000}, {{0, 100, 0, 255}, 63, 0xFF016300}, {{0, 100, 0, 255}, 21, 0xFFA92100},
+    };
+    for (const Case& K : Cases) {
+        ShapeBuilder B;
+        FillStyle F = Gradient(swf::FillType::LinearGradient, 0, 64, 0);
+        F.Grad.Records[1].Color = K.To;
+        B.Rect(0, 0, 64, 1, 0, B.Fill(F));
+        const Canvas C = Draw(B, 64, 1);
+        EXPECT_EQ(Hex(C.Pixel(K.X, 0)), Hex(K.Expected)) << K.X;
+    }
+}
+
 TEST(Paint, GradientSpreadModes)
 {
     // The gradient spans pixels 16..48; t at a pixel centre is (x + 0.5 - 16) / 32.
@@ -1229,6 +1251,29 @@ TEST(Raster, AliasedFillsTestExactPixelCentres)
             for (int X = 0; X < 8; ++X)
                 Got += C.Pixel(X, Y) ? '#' : '.';
         EXPECT_EQ(Got, K.Want) << K.Name;
+    }
+}
+
+// An edge given in twips passes through pixel centres although its pixel coordinates are not
+// exact: those centres are on it, so in on a left edge.
+TEST(Raster, AliasedFillsKeepCentresOnEdgesInTwips)
+{
+    const double X0 = 2338 / 20.0, Y0 = 5802 / 20.0, X1 = 2306 / 20.0, Y1 = 5834 / 20.0;  // x + y = 407
+    Path P;
+    P.MoveTo({X0, Y0});
+    P.LineTo({120, Y0});
+    P.LineTo({120, Y1});
+    P.LineTo({X1, Y1});
+    P.Close();
+    Canvas C(120, 300);
+    BlendSink Ink(C);
+    SetAliased(true);
+    FillPath(P, FillRule::NonZero, 120, 300, Ink);
+    SetAliased(false);
+    for (int Y = 290; Y <= 291; ++Y) {
+        const int X = 406 - Y;  // the centre on the edge
+        EXPECT_NE(C.Pixel(X, Y), 0u) << Y;
+        EXPECT_EQ(C.Pixel(X - 1, Y), 0u) << Y;
     }
 }
 

@@ -144,6 +144,11 @@ struct ScriptParts {
     int32_t A = 0, B = 0, C = 0, D = 0;
 };
 
+// A script's scrollRect, in the object's pixels: the part of it shown, at its origin.
+struct ScrollArea {
+    double X = 0, Y = 0, W = 0, H = 0;
+};
+
 struct DisplayObject {
     int32_t Depth = 0;  // the timeline's depths; a script's depth d is d + 16384
     Placement Place;
@@ -155,6 +160,7 @@ struct DisplayObject {
     MadeField Field;                // a text field a script made: its own definition
     std::shared_ptr<const render::Bitmap> Bitmap;  // a bitmap a script attached (attachBitmap)
     bool SmoothBitmap = false;
+    std::optional<ScrollArea> Scroll;
     // A morph's shape is made at its placement's ratio when created and again when drawn: its
     // bounds and hit area follow that ratio, not a later one the timeline set since.
     mutable uint16_t ShapeRatio = 0;

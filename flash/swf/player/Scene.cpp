@@ -515,12 +515,26 @@ void Scene::Paint(const Clip& C, Surface& Target, const Transform2D& M, const Co
         if (Target.Colours() && ShowsNothing(Child.Place, Target.InLayer))
             continue;
         const ColorXform ChildCx = Cx * ColorXform::FromCxForm(Child.Place.ColorTransform);
+        // A scroll rectangle shows that part of the object at its origin, and nothing else of it.
+        std::unique_ptr<render::Mask> Scrolled;
+        if (Child.Scroll) {
+            const ScrollArea& A = *Child.Scroll;
+            const Rect Shown{0, int32_t(std::lround(A.W * Twips)), 0, int32_t(std::lround(A.H * Twips))};
+            Scrolled = std::make_unique<render::Mask>(Target.Width(), Target.Height());
+            Scrolled->SetClipMask(Target.Clip());
+            Surface(*Scrolled).Fill(RectPath(Shown, ToChild), render::FillRule::NonZero, render::Argb(0xFFFFFFFF));
+            Scrolled->SetClipMask(nullptr);
+            Target.SetClip(Scrolled.get());
+            ToChild = ToChild * Transform2D::Translate(-A.X * Twips, -A.Y * Twips);
+        }
         if (Child.Sprite && Child.Sprite->Mask())
             PaintMasked(C, Child, *Child.Sprite->Mask(), Target, ToChild, ChildCx);
         else if (Target.Colours() && NeedsLayer(Child.Place))
             PaintLayered(C, Child, Target, ToChild, ChildCx);
         else
             PaintObject(C, Child, Target, ToChild, ChildCx);
+        if (Scrolled)
+            Target.SetClip(Layers.empty() ? Outer : Layers.back().Coverage.get());
     }
     Target.SetClip(Outer);
 }

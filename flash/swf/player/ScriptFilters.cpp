@@ -1,7 +1,10 @@
 // The filters property of clips and text fields: the display object keeps its filters as values;
 // reading makes new flash.filters objects of them (each read new ones) and assigning an array
 // keeps copies of the filters in it. Clips also have blendMode (read as its name, set by name or
-// number 1..14; anything else changes nothing) and cacheAsBitmap.
+// number 1..14; anything else changes nothing), cacheAsBitmap and scrollRect (read as a new
+// flash.geom.Rectangle; an object sets it from its x, y, width and height, anything else removes it).
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -107,6 +110,46 @@ void SetCacheAsBitmap(Realm& R, Object& O, const Value& V)
 
 const NativeAccessor CacheAsBitmapProp{GetCacheAsBitmap, SetCacheAsBitmap};
 
+Value GetScrollRect(Realm& R, Object& O)
+{
+    DisplayObject* H = HolderOf(O);
+    if (!H || !H->Scroll)
+        return Value();
+    const Value Fields[] = {Value(H->Scroll->X), Value(H->Scroll->Y), Value(H->Scroll->W), Value(H->Scroll->H)};
+    Object* Geom = R.Get(*R.Global(), "flash").ObjectOrNull();
+    Geom = Geom ? R.Get(*Geom, "geom").ObjectOrNull() : nullptr;
+    const Value Ctor = Geom ? R.Get(*Geom, "Rectangle") : Value();
+    if (dynamic_cast<avm1::FunctionObject*>(Ctor.ObjectOrNull()))
+        return R.Construct(Ctor, Fields);
+    Object* Plain = R.NewObject();
+    if (!Plain)
+        return Value();
+    const char* Names[] = {"x", "y", "width", "height"};
+    for (size_t I = 0; I < std::size(Names); ++I)
+        R.Put(*Plain, Names[I], Fields[I]);
+    return Value(Plain);
+}
+
+void SetScrollRect(Realm& R, Object& O, const Value& V)
+{
+    DisplayObject* H = HolderOf(O);
+    if (!H)
+        return;
+    Object* Rc = V.ObjectOrNull();
+    if (!Rc) {
+        H->Scroll.reset();
+        return;
+    }
+    // What is not a number counts as 0; the rest is kept within the twips' range.
+    auto Field = [&](const char* Name) {
+        const double N = avm1::ToNumber(R, R.Get(*Rc, Name));
+        return std::isfinite(N) ? std::clamp(N, -1e7, 1e7) : 0.0;
+    };
+    H->Scroll = ScrollArea{Field("x"), Field("y"), Field("width"), Field("height")};
+}
+
+const NativeAccessor ScrollRectProp{GetScrollRect, SetScrollRect};
+
 }  // namespace
 
 void InstallFilters(Runtime& Rt)
@@ -118,6 +161,7 @@ void InstallFilters(Runtime& Rt)
     if (Object* Proto = Rt.MovieClipPrototype()) {
         Proto->DefineNative("blendMode", &BlendModeProp, Flags);
         Proto->DefineNative("cacheAsBitmap", &CacheAsBitmapProp, Flags);
+        Proto->DefineNative("scrollRect", &ScrollRectProp, Flags);
     }
 }
 

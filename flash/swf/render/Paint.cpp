@@ -23,6 +23,9 @@ double ToSrgb(double L)
 
 uint8_t Byte(double V) { return static_cast<uint8_t>(std::clamp(std::lround(V), 0L, 255L)); }
 
+// Tolerates the rounding error of a mix that lands on a whole value.
+uint8_t Truncated(double V) { return static_cast<uint8_t>(std::clamp(std::floor(V + 1e-9), 0.0, 255.0)); }
+
 }  // namespace
 
 GradientPaint::GradientPaint(const swf::FillStyle& Fill, const Transform2D& GradientToPixels, const ColorXform& Cx)
@@ -51,14 +54,15 @@ GradientPaint::GradientPaint(const swf::FillStyle& Fill, const Transform2D& Grad
                 F = std::min(1.0, double(I - A.Ratio) / (B.Ratio - A.Ratio));
             else if (B.Ratio == A.Ratio)
                 F = I > A.Ratio ? 1 : 0;
-            // Linear RGB mixes the stops' colours as linear light in whole 8-bit steps.
+            // The stops' colours mix truncated; linear RGB mixes them as linear light in whole
+            // 8-bit steps.
             auto Mix = [&](uint8_t U, uint8_t V) {
                 if (!Linear)
-                    return Byte(U + (V - U) * F);
+                    return Truncated(U + (V - U) * F);
                 const double LU = std::floor(ToLinear(U) * 255), LV = std::floor(ToLinear(V) * 255);
                 return Byte(ToSrgb((LU + (LV - LU) * F) / 255));
             };
-            const swf::Rgba C{Mix(CA.R, CB.R), Mix(CA.G, CB.G), Mix(CA.B, CB.B), Byte(CA.A + (CB.A - CA.A) * F)};
+            const swf::Rgba C{Mix(CA.R, CB.R), Mix(CA.G, CB.G), Mix(CA.B, CB.B), Truncated(CA.A + (CB.A - CA.A) * F)};
             Lut[I] = Premultiply(C);
         }
     }
@@ -72,7 +76,9 @@ GradientPaint::GradientPaint(const swf::FillStyle& Fill, const Transform2D& Grad
 
 size_t GradientPaint::Index(double T)
 {
-    return static_cast<size_t>(std::clamp(std::lround(T * 255), 0L, 255L));
+    // The gradient's square in 256 steps, truncated.
+    const double I = std::floor(T * 256);
+    return I >= 255 ? 255 : I > 0 ? static_cast<size_t>(I) : 0;
 }
 
 double GradientPaint::Spread(double T) const

@@ -452,6 +452,9 @@ void AppendContour(OutlineBuffer& Buf, const Path& P, const Path::Contour& C)
 // is, a centre on a left or top edge counting as inside. Curves become chords that stray a
 // tenth of a pixel at most. Even-odd fills contour by contour, each flipping the pixels it covers.
 constexpr double MaxChordError = 0.1;
+// A crossing this close to a pixel's centre is on it: the rounding of twips into pixels does
+// not move a centre off an edge that passes through it.
+constexpr double TieEpsilon = 1e-7;
 
 struct AliasedEdge {
     double X0, Y0, X1, Y1;  // Y0 < Y1
@@ -542,8 +545,8 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
             if (!In || I + 1 == Xs.size())
                 continue;
             // Pixels whose centres X + 0.5 lie in [Xs[I].X, Xs[I + 1].X).
-            const double L = std::clamp(std::ceil(Xs[I].X - 0.5), 0.0, double(ClipW));
-            const double R = std::clamp(std::ceil(Xs[I + 1].X - 0.5), 0.0, double(ClipW));
+            const double L = std::clamp(std::ceil(Xs[I].X - 0.5 - TieEpsilon), 0.0, double(ClipW));
+            const double R = std::clamp(std::ceil(Xs[I + 1].X - 0.5 - TieEpsilon), 0.0, double(ClipW));
             if (R > L)
                 Sink.Span(int(L), Row, int(R - L), 255);
         }
