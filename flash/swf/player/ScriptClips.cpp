@@ -871,26 +871,27 @@ void SetSoundBufTime(Realm& R, Object& O, const Value& V)
     Rt->Settings().SoundBufTime = T > -2147483649.0 && T < 2147483648.0 ? int32_t(T) : std::numeric_limits<int32_t>::min();
 }
 
-// _focusrect of the root is the player's (a number before SWF 6, a boolean after); other clips
-// keep their own, null until set.
+// _focusrect is the player's: a number before SWF 6, and from then on a boolean of the root only;
+// other clips and text fields keep their own there, null until set.
 Value GetFocusRect(Realm& R, Object& O)
 {
     Runtime* Rt = RuntimeOf(O);
     if (!Rt)
         return Value();
-    if (&O != &Rt->RootObject())
-        return R.Version() >= 6 ? Value(avm1::Null{}) : Value();
     const bool On = Rt->Settings().FocusRect;
-    return R.Version() >= 6 ? Value(On) : Value(On ? 1.0 : 0.0);
+    if (R.Version() < 6)
+        return Value(On ? 1.0 : 0.0);
+    return &O == &Rt->RootObject() ? Value(On) : PlacedOf(O)->FocusRect;
 }
-// An object turns it off unasked; otherwise any number but 0 turns it on and NaN leaves it.
+// The player's: an object turns it off unasked; otherwise any number but 0 turns it on and NaN
+// leaves it. Another object's: null for undefined and null, else the value as a boolean.
 void SetFocusRect(Realm& R, Object& O, const Value& V)
 {
     Runtime* Rt = RuntimeOf(O);
     if (!Rt)
         return;
-    if (&O != &Rt->RootObject()) {
-        O.Define("_focusrect", V);
+    if (R.Version() >= 6 && &O != &Rt->RootObject()) {
+        PlacedOf(O)->FocusRect = V.IsNull() || V.IsUndefined() ? Value(avm1::Null{}) : Value(avm1::ToBoolean(R, V));
         return;
     }
     if (V.IsObject()) {
@@ -904,40 +905,41 @@ void SetFocusRect(Realm& R, Object& O, const Value& V)
 const NativeAccessor QualityProp{GetQuality, SetQuality}, HighQualityProp{GetHighQuality, SetHighQuality};
 const NativeAccessor SoundBufTimeProp{GetSoundBufTime, SetSoundBufTime}, FocusRectProp{GetFocusRect, SetFocusRect};
 
-void DefinePlacementProperties(Object& Proto)
+void DefinePlacementProperties(IntrinsicProperties& P)
 {
-    Proto.DefineNative("_x", &XProp);
-    Proto.DefineNative("_y", &YProp);
-    Proto.DefineNative("_xscale", &XScaleProp);
-    Proto.DefineNative("_yscale", &YScaleProp);
-    Proto.DefineNative("_rotation", &RotationProp);
-    Proto.DefineNative("_alpha", &AlphaProp);
-    Proto.DefineNative("_visible", &VisibleProp);
-    Proto.DefineNative("_width", &WidthProp);
-    Proto.DefineNative("_height", &HeightProp);
-    Proto.DefineNative("_name", &NameProp);
-    Proto.DefineNative("_parent", &ParentProp);
-    Proto.DefineNative("_target", &TargetProp);
-    Proto.DefineNative("_root", &RootProp);
-    Proto.DefineNative("_global", &GlobalProp);
+    P.Define("_x", &XProp);
+    P.Define("_y", &YProp);
+    P.Define("_xscale", &XScaleProp);
+    P.Define("_yscale", &YScaleProp);
+    P.Define("_rotation", &RotationProp);
+    P.Define("_alpha", &AlphaProp);
+    P.Define("_visible", &VisibleProp);
+    P.Define("_width", &WidthProp);
+    P.Define("_height", &HeightProp);
+    P.Define("_name", &NameProp);
+    P.Define("_parent", &ParentProp);
+    P.Define("_target", &TargetProp);
+    P.Define("_root", &RootProp);
+    P.Define("_global", &GlobalProp);
+    P.Define("_focusrect", &FocusRectProp);
 }
 
 void InstallMovieClip(Runtime& Rt)
 {
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
-    DefinePlacementProperties(*Proto);
-    Proto->DefineNative("_quality", &QualityProp);
-    Proto->DefineNative("_highquality", &HighQualityProp);
-    Proto->DefineNative("_soundbuftime", &SoundBufTimeProp);
-    Proto->DefineNative("_focusrect", &FocusRectProp);
-    Proto->DefineNative("_currentframe", &CurrentFrameProp);
-    Proto->DefineNative("_totalframes", &TotalFramesProp);
-    Proto->DefineNative("_framesloaded", &FramesLoadedProp);
-    Proto->DefineNative("_url", &UrlProp);
-    Proto->DefineNative("_lockroot", &LockRootProp);
-    Proto->DefineNative("_xmouse", &XMouseProp);
-    Proto->DefineNative("_ymouse", &YMouseProp);
+    IntrinsicProperties& P = Rt.ClipIntrinsics;
+    DefinePlacementProperties(P);
+    P.Define("_quality", &QualityProp);
+    P.Define("_highquality", &HighQualityProp);
+    P.Define("_soundbuftime", &SoundBufTimeProp);
+    P.Define("_currentframe", &CurrentFrameProp);
+    P.Define("_totalframes", &TotalFramesProp);
+    P.Define("_framesloaded", &FramesLoadedProp);
+    P.Define("_url", &UrlProp);
+    P.Define("_lockroot", &LockRootProp);
+    P.Define("_xmouse", &XMouseProp);
+    P.Define("_ymouse", &YMouseProp);
     R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
     R.DefineMethod(*Proto, "gotoAndStop", GotoAndStop);
     R.DefineMethod(*Proto, "play", PlayMethod);
@@ -976,11 +978,49 @@ void InstallMovieClip(Runtime& Rt)
         R.DefineMethod(*ObjectCtor, "registerClass", RegisterClass);
 }
 
+// ---- IntrinsicProperties
+
+void IntrinsicProperties::Define(std::string_view Name, const NativeAccessor* A)
+{
+    for (avm1::Property& P : FProps)
+        if (P.Name == Name) {
+            P.Native = A;
+            return;
+        }
+    avm1::Property& P = FProps.emplace_back();
+    P.Name = std::string(Name);
+    P.PropKind = avm1::Property::Kind::Native;
+    P.Native = A;
+    P.Flags = avm1::PropFlag::DontEnum | avm1::PropFlag::DontDelete;
+    FAnyCase.push_back(!avm1::DisplayPropertyName(Name).empty());
+}
+
+const avm1::Property* IntrinsicProperties::Find(std::string_view Name, bool CaseSensitive) const
+{
+    if (Name.size() < 2 || Name[0] != '_')
+        return nullptr;
+    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+    for (size_t I = 0; I < FProps.size(); ++I) {
+        const std::string& N = FProps[I].Name;
+        if (N == Name)
+            return &FProps[I];
+        if ((FAnyCase[I] || !CaseSensitive) && N.size() == Name.size() &&
+            std::equal(N.begin(), N.end(), Name.begin(), [&](char A, char B) { return Lower(A) == Lower(B); }))
+            return &FProps[I];
+    }
+    return nullptr;
+}
+
 // ---- ClipObject
 
 ClipObject::ClipObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder)
     : TimelineObject(H), FRuntime(R), FClip(&C), FHolder(&Holder)
 {
+}
+
+const avm1::Property* ClipObject::Intrinsic(std::string_view Name)
+{
+    return FRuntime.ClipIntrinsics.Find(Name, FRuntime.GetRealm().Version() >= 7);
 }
 
 void ClipObject::Detach()
