@@ -31,11 +31,16 @@ Decomposed Decompose(const Matrix& M)
 {
     const double A = M.ScaleX / 65536.0, B = M.RotateSkew0 / 65536.0;
     const double C = M.RotateSkew1 / 65536.0, D = M.ScaleY / 65536.0;
-    const double Sx = std::hypot(A, B);
-    double Sy = std::hypot(C, D);
-    if (A * D - B * C < 0)
-        Sy = -Sy;  // a mirror shows as a negative y scale
-    return {Sx, Sy, std::atan2(B, A)};
+    return {std::hypot(A, B), std::hypot(C, D), std::atan2(B, A)};
+}
+
+// The angle between M's axes beyond a right one (180 degrees for a mirror), kept when its parts change.
+double Skew(const Matrix& M)
+{
+    const double A = M.ScaleX, B = M.RotateSkew0, C = M.RotateSkew1, D = M.ScaleY;
+    if ((A == 0 && B == 0) || (C == 0 && D == 0))
+        return 0;
+    return std::atan2(-C, D) - std::atan2(B, A);
 }
 
 // 16.16 fixed point, saturated; NaN is 0.
@@ -46,13 +51,14 @@ int32_t Fixed(double V)
     return int32_t(std::lround(std::clamp(V * 65536.0, -2147483647.0, 2147483647.0)));
 }
 
+// M from P's parts, its axes at the angle they were.
 void Compose(Matrix& M, const Decomposed& P)
 {
-    const double Cos = std::cos(P.Rotation), Sin = std::sin(P.Rotation);
-    M.ScaleX = Fixed(P.XScale * Cos);
-    M.RotateSkew0 = Fixed(P.XScale * Sin);
-    M.RotateSkew1 = Fixed(-P.YScale * Sin);
-    M.ScaleY = Fixed(P.YScale * Cos);
+    const double YRotation = P.Rotation + Skew(M);
+    M.ScaleX = Fixed(P.XScale * std::cos(P.Rotation));
+    M.RotateSkew0 = Fixed(P.XScale * std::sin(P.Rotation));
+    M.RotateSkew1 = Fixed(-P.YScale * std::sin(YRotation));
+    M.ScaleY = Fixed(P.YScale * std::cos(YRotation));
     M.HasScale = M.ScaleX != 0x10000 || M.ScaleY != 0x10000;
     M.HasRotate = M.RotateSkew0 != 0 || M.RotateSkew1 != 0;
 }
@@ -188,7 +194,7 @@ void SetPart(Realm& R, Object& O, const Value& V)
     SetParts(*H, P);
 }
 
-// A rotation is brought into -180..180 degrees; an infinite one is NaN.
+// A rotation is brought into -180..180 degrees (both ends kept); an infinite one is NaN.
 void SetRotation(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
@@ -198,7 +204,7 @@ void SetRotation(Realm& R, Object& O, const Value& V)
     double D = std::fmod(*N, 360);
     if (D > 180)
         D -= 360;
-    else if (D <= -180)
+    else if (D < -180)
         D += 360;
     Decomposed P = PartsOf(*H);
     P.Rotation = D / Degrees::Factor;
