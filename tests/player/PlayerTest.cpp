@@ -399,10 +399,14 @@ TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)
         A.Push("kid").GetVariable().Push(P).GetMember().Trace();
     A.Push("kid").GetVariable().Push("_rotation", 0).SetMember();
     A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix").GetMember().Trace();
+    for (int I = 0; I < 2; ++I)  // the second time changes nothing
+        A.Push("kid").GetVariable().Push("_xscale", -100).SetMember();
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix").GetMember().Trace();
     auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
                        Script(A.Take()), ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{"180", "100", "100", "(a=1, b=0, c=0, d=-1, tx=0, ty=0)"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"180", "100", "100", "(a=1, b=0, c=0, d=-1, tx=0, ty=0)",
+                                  "(a=-1, b=0, c=0, d=-1, tx=0, ty=0)"}));
 }
 
 // GetProperty reads a clip's display property even where a child has its name, which a member

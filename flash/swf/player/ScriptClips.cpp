@@ -34,10 +34,12 @@ Decomposed Decompose(const Matrix& M)
     return {std::hypot(A, B), std::hypot(C, D), std::atan2(B, A)};
 }
 
-// The angle between M's axes beyond a right one (180 degrees for a mirror), kept when its parts change.
-double Skew(const Matrix& M)
+// The angle between M's axes beyond a right one as its parts P read them (a mirror's is 180
+// degrees with positive scales, 0 with one negative), kept when a part changes.
+double Skew(const Matrix& M, const Decomposed& P)
 {
-    const double A = M.ScaleX, B = M.RotateSkew0, C = M.RotateSkew1, D = M.ScaleY;
+    const double Sx = P.XScale < 0 ? -1 : 1, Sy = P.YScale < 0 ? -1 : 1;
+    const double A = M.ScaleX * Sx, B = M.RotateSkew0 * Sx, C = M.RotateSkew1 * Sy, D = M.ScaleY * Sy;
     if ((A == 0 && B == 0) || (C == 0 && D == 0))
         return 0;
     return std::atan2(-C, D) - std::atan2(B, A);
@@ -51,10 +53,10 @@ int32_t Fixed(double V)
     return int32_t(std::lround(std::clamp(V * 65536.0, -2147483647.0, 2147483647.0)));
 }
 
-// M from P's parts, its axes at the angle they were.
-void Compose(Matrix& M, const Decomposed& P)
+// M from P's parts, its axes at the angle Between beyond a right one.
+void Compose(Matrix& M, const Decomposed& P, double Between)
 {
-    const double YRotation = P.Rotation + Skew(M);
+    const double YRotation = P.Rotation + Between;
     M.ScaleX = Fixed(P.XScale * std::cos(P.Rotation));
     M.RotateSkew0 = Fixed(P.XScale * std::sin(P.Rotation));
     M.RotateSkew1 = Fixed(-P.YScale * std::sin(YRotation));
@@ -77,7 +79,7 @@ Decomposed PartsOf(const DisplayObject& H)
 void SetParts(DisplayObject& H, Decomposed P)
 {
     Matrix& M = H.Place.Transform;
-    Compose(M, P);
+    Compose(M, P, Skew(M, PartsOf(H)));
     P.A = M.ScaleX;
     P.B = M.RotateSkew0;
     P.C = M.RotateSkew1;
