@@ -818,6 +818,7 @@ TEST(Player, SetPropertyConvertsTheValue)
         {10, PushValue::Double(370), "10"},
         {10, PushValue::Double(-180), "-180"},
         {10, PushValue::Double(540), "180"},
+        {10, PushValue::Double(-127), "-127"},
         {10, PushValue::Double(Inf), "NaN"},
         // The player's settings, through any clip.
         {16, PushValue::Double(-5), "1"},

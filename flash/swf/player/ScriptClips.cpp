@@ -31,7 +31,7 @@ Decomposed Decompose(const Matrix& M)
 {
     const double A = M.ScaleX / 65536.0, B = M.RotateSkew0 / 65536.0;
     const double C = M.RotateSkew1 / 65536.0, D = M.ScaleY / 65536.0;
-    return {std::hypot(A, B), std::hypot(C, D), std::atan2(B, A)};
+    return {std::hypot(A, B), std::hypot(C, D), std::atan2(B, A) * 180 / std::numbers::pi};
 }
 
 // The angle between M's axes beyond a right one as its parts P read them (a mirror's is 180
@@ -56,9 +56,9 @@ int32_t Fixed(double V)
 // M from P's parts, its axes at the angle Between beyond a right one.
 void Compose(Matrix& M, const Decomposed& P, double Between)
 {
-    const double YRotation = P.Rotation + Between;
-    M.ScaleX = Fixed(P.XScale * std::cos(P.Rotation));
-    M.RotateSkew0 = Fixed(P.XScale * std::sin(P.Rotation));
+    const double Rotation = P.Rotation * std::numbers::pi / 180, YRotation = Rotation + Between;
+    M.ScaleX = Fixed(P.XScale * std::cos(Rotation));
+    M.RotateSkew0 = Fixed(P.XScale * std::sin(Rotation));
     M.RotateSkew1 = Fixed(-P.YScale * std::sin(YRotation));
     M.ScaleY = Fixed(P.YScale * std::cos(YRotation));
     M.HasScale = M.ScaleX != 0x10000 || M.ScaleY != 0x10000;
@@ -173,7 +173,7 @@ struct Percent {
     static constexpr double Factor = 100;
 };
 struct Degrees {
-    static constexpr double Factor = 180 / std::numbers::pi;
+    static constexpr double Factor = 1;  // kept so, which reads back exactly
 };
 
 template <double Decomposed::*Field, class Unit>
@@ -209,7 +209,7 @@ void SetRotation(Realm& R, Object& O, const Value& V)
     else if (D < -180)
         D += 360;
     Decomposed P = PartsOf(*H);
-    P.Rotation = D / Degrees::Factor;
+    P.Rotation = D;
     SetParts(*H, P);
 }
 
