@@ -388,6 +388,24 @@ TEST(Player, TransformSetsTheClipsMatrixAndColour)
     EXPECT_TRUE(Kid->ScriptControlled);
 }
 
+// A NaN name is "NaN" before SWF 7 and "0" from then on.
+TEST(Player, NaNNameByVersion)
+{
+    for (auto [Version, Want] : {std::pair{5, "NaN"}, {6, "NaN"}, {7, "0"}, {8, "0"}}) {
+        auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                           Script(Asm()
+                                      .Push("k", "kid").GetVariable().SetVariable()
+                                      .Push("kid", 13).Push(std::vector<PushValue>{PushValue::Double(std::nan(""))})
+                                      .SetProperty()
+                                      .Push("k").GetVariable().Push("_name").GetMember().Trace()
+                                      .Take()),
+                           ShowFrame{}},
+                          Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), (Lines{Want})) << "version " << Version;
+    }
+}
+
 // A mirrored matrix reads as a rotation with positive scales, and keeps its mirror when its parts
 // change.
 TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)

@@ -277,10 +277,11 @@ Value GetName(Realm&, Object& O)
     DisplayObject* H = HolderOf(O);
     return H ? Value(H->Place.Name) : Value();
 }
+// From SWF 7 a NaN name is "0".
 void SetName(Realm& R, Object& O, const Value& V)
 {
     if (DisplayObject* H = HolderOf(O))
-        H->Place.Name = avm1::ToString(R, V);
+        H->Place.Name = R.Version() >= 7 && V.IsNumber() && std::isnan(V.AsNumber()) ? "0" : avm1::ToString(R, V);
 }
 
 Value GetParent(Realm&, Object& O)
