@@ -428,10 +428,13 @@ TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)
 }
 
 // GetProperty reads a clip's display property even where a child has its name, which a member
-// read finds first; _levelN and _flashN read their number as far as it goes.
+// read finds first; _levelN and _flashN read their number as far as it goes. Undragged, a clip's
+// _droptarget is empty; it is enabled and shows the hand cursor unless told otherwise.
 TEST(Player, DisplayPropertiesAndLevelNames)
 {
     Asm A;
+    for (const char* P : {"_droptarget", "enabled", "useHandCursor"})
+        A.Push("_root").GetVariable().Push(P).GetMember().Trace();
     A.Push("", 0).GetProperty().Trace();
     A.Push("_root").GetVariable().Push("_x").GetMember().Trace();
     for (const char* Name : {"_flash0", "_level", "_level0z", "_level4294967296", "_level2147483648", "_level1"})
@@ -439,7 +442,7 @@ TEST(Player, DisplayPropertiesAndLevelNames)
     auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "_x"),
                        Script(A.Take()), ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{"0", "_level0._x", "_level0", "_level0", "_level0", "_level0", "undefined",
+    EXPECT_EQ(R.Frames(1), (Lines{"", "true", "true", "0", "_level0._x", "_level0", "_level0", "_level0", "_level0", "undefined",
                                   "undefined"}));
 }
 

@@ -406,6 +406,10 @@ Value GetMouse(Realm&, Object& O)
 
 const NativeAccessor XMouseProp{GetMouse<true>, nullptr}, YMouseProp{GetMouse<false>, nullptr};
 
+// _droptarget: the clip a dragged clip is over; no clip is dragged, so none.
+Value GetDropTarget(Realm&, Object&) { return Value(""); }
+const NativeAccessor DropTargetProp{GetDropTarget, nullptr};
+
 // gotoAndPlay(frame) / gotoAndStop(frame): a 1-based number or a label.
 void Goto(CallArgs& A, bool Play)
 {
@@ -949,6 +953,9 @@ void InstallMovieClip(Runtime& Rt)
     P.Define("_lockroot", &LockRootProp);
     P.Define("_xmouse", &XMouseProp);
     P.Define("_ymouse", &YMouseProp);
+    P.Define("_droptarget", &DropTargetProp);
+    Proto->Define("enabled", Value(true), avm1::PropFlag::DontEnum);
+    Proto->Define("useHandCursor", Value(true), avm1::PropFlag::DontEnum);
     R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
     R.DefineMethod(*Proto, "gotoAndStop", GotoAndStop);
     R.DefineMethod(*Proto, "play", PlayMethod);
