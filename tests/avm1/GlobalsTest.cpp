@@ -277,6 +277,18 @@ TEST(Avm1Globals, GlobalObjectAndCallThis)
     }
 }
 
+// Function is the class of functions: its prototype is theirs, called it gives its argument back.
+TEST(Avm1Globals, FunctionClass)
+{
+    Realm R(7);
+    Value Fn = R.Get(*R.Global(), "Function");
+    ASSERT_TRUE(Fn.IsObject());
+    EXPECT_EQ(Prop(R, Fn, "prototype"), Value(R.FunctionPrototype()));
+    EXPECT_EQ(Prop(R, Value(R.FunctionPrototype()), "constructor"), Fn);
+    EXPECT_EQ(CallGlobal(R, "Function", {Value("f")}), Value("f"));
+    EXPECT_TRUE(New(R, "Function").IsObject());
+}
+
 // watch: the callback gets (name, old, new, user data) and its result is stored; the watch
 // outlives a delete of the property; unwatch says whether there was one.
 TEST(Avm1Globals, WatchAndUnwatch)

@@ -258,6 +258,22 @@ TEST(Avm1Interpreter, SuperReachesEachLevelOfAChain)
     EXPECT_EQ(Trace(7, S.Take()), (Lines{"A", "A", "B", "A", "B", "C", "m A o", "m B", "m C"}));
 }
 
+TEST(Avm1Interpreter, SuperFollowsThePrototypeAsItIsWhenCalled)
+{
+    // function G(v) { return "G" + v; }
+    // function F() { var z = super; this.__proto__ = {__constructor__: G}; trace(z(7)); } new F();
+    Asm S;
+    S.DefineFunction("G", {"v"}, Asm().Push("G", "v").GetVariable().Add2().Return().Take());
+    S.DefineFunction("F", {}, Asm()
+                                  .Push("z", "super").GetVariable().DefineLocal()
+                                  .Push("this").GetVariable().Push("__proto__", "__constructor__", "G").GetVariable()
+                                  .Push(1).InitObject().SetMember()
+                                  .Push(7, 1, "z").CallFunction().Trace()
+                                  .Take());
+    S.Push(0, "F").NewObject().Pop();
+    EXPECT_EQ(Trace(7, S.Take()), (Lines{"G7"}));
+}
+
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
 {
     // Each action the other cases leave out, by what a script sees of it.

@@ -236,6 +236,48 @@ TEST(Avm1Objects, DisplayPropertiesMatchInAnyCaseInEveryVersion)
     }
 }
 
+namespace {
+
+// A clip whose _x is intrinsic: its own whatever its prototype.
+struct IntrinsicClip : Clip {
+    explicit IntrinsicClip(Heap& H) : Clip(H)
+    {
+        FX.Name = "_x";
+        FX.PropKind = Property::Kind::Native;
+        FX.Native = &ClipX;
+        FX.Flags = PropFlag::DontEnum | PropFlag::DontDelete;
+    }
+    const Property* Intrinsic(std::string_view Name) override { return Name == "_x" ? &FX : nullptr; }
+    Property FX;
+};
+
+}  // namespace
+
+TEST(Avm1Objects, IntrinsicPropertiesComeAfterOwnOnesAndBeforeThePrototype)
+{
+    Realm R(7);
+    IntrinsicClip* C = R.GetHeap().New<IntrinsicClip>();
+    Object* Proto = R.NewObject();
+    Proto->Define("_x", Value("shadowed"));
+    for (Object* P : {Proto, static_cast<Object*>(nullptr)}) {
+        C->SetProto(P);
+        R.Put(*C, "_x", Value(3.0));
+        EXPECT_EQ(C->X, 3);
+        EXPECT_EQ(R.Get(*C, "_x"), Value(3.0));
+        EXPECT_TRUE(R.Has(*C, "_x"));
+        EXPECT_EQ(C->FindOwn("_x"), nullptr);  // not own: hasOwnProperty, for..in, delete pass it by
+        EXPECT_FALSE(R.Delete(*C, "_x"));
+    }
+    EXPECT_EQ(R.ForInNames(*C), Names{});
+    // An object inheriting from the clip reaches it, with itself as the receiver.
+    Object* Heir = R.NewObject();
+    Heir->SetProto(C);
+    EXPECT_EQ(R.Get(*Heir, "_x"), Value());
+    // An own property of the name comes first.
+    C->Define("_x", Value("own"));
+    EXPECT_EQ(R.Get(*C, "_x"), Value("own"));
+}
+
 TEST(Avm1Objects, GetterSetterProperties)
 {
     Realm R(7);

@@ -447,6 +447,64 @@ TEST(Player, TransformSetsTheClipsMatrixAndColour)
     EXPECT_TRUE(Kid->ScriptControlled);
 }
 
+// A NaN name is "NaN" before SWF 7 and "0" from then on.
+TEST(Player, NaNNameByVersion)
+{
+    for (auto [Version, Want] : {std::pair{5, "NaN"}, {6, "NaN"}, {7, "0"}, {8, "0"}}) {
+        auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                           Script(Asm()
+                                      .Push("k", "kid").GetVariable().SetVariable()
+                                      .Push("kid", 13).Push(std::vector<PushValue>{PushValue::Double(std::nan(""))})
+                                      .SetProperty()
+                                      .Push("k").GetVariable().Push("_name").GetMember().Trace()
+                                      .Take()),
+                           ShowFrame{}},
+                          Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), (Lines{Want})) << "version " << Version;
+    }
+}
+
+// A mirrored matrix reads as a rotation with positive scales, and keeps its mirror when its parts
+// change.
+TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)
+{
+    Asm A;
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix");
+    A.Push(0, 0, 1, 0, 0, -1, 6, "flash").GetVariable().Push("geom").GetMember().Push("Matrix").NewMethod().SetMember();
+    for (const char* P : {"_rotation", "_xscale", "_yscale"})
+        A.Push("kid").GetVariable().Push(P).GetMember().Trace();
+    A.Push("kid").GetVariable().Push("_rotation", 0).SetMember();
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix").GetMember().Trace();
+    for (int I = 0; I < 2; ++I)  // the second time changes nothing
+        A.Push("kid").GetVariable().Push("_xscale", -100).SetMember();
+    A.Push("kid").GetVariable().Push("transform").GetMember().Push("matrix").GetMember().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"180", "100", "100", "(a=1, b=0, c=0, d=-1, tx=0, ty=0)",
+                                  "(a=-1, b=0, c=0, d=-1, tx=0, ty=0)"}));
+}
+
+// GetProperty reads a clip's display property even where a child has its name, which a member
+// read finds first; _levelN and _flashN read their number as far as it goes. Undragged, a clip's
+// _droptarget is empty; it is enabled and shows the hand cursor unless told otherwise.
+TEST(Player, DisplayPropertiesAndLevelNames)
+{
+    Asm A;
+    for (const char* P : {"_droptarget", "enabled", "useHandCursor"})
+        A.Push("_root").GetVariable().Push(P).GetMember().Trace();
+    A.Push("", 0).GetProperty().Trace();
+    A.Push("_root").GetVariable().Push("_x").GetMember().Trace();
+    for (const char* Name : {"_flash0", "_level", "_level0z", "_level4294967296", "_level2147483648", "_level1"})
+        A.Push(Name).GetVariable().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "_x"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"", "true", "true", "0", "_level0._x", "_level0", "_level0", "_level0", "_level0", "undefined",
+                                  "undefined"}));
+}
+
 // Pushes the arguments of a call, last first.
 template <class T, class... Rest>
 void PushReversed(Asm& A, const T& First, const Rest&... Others)
@@ -864,6 +922,9 @@ TEST(Player, SetPropertyConvertsTheValue)
         {6, PushValue::Double(-Inf), "0"},
         {10, PushValue::Double(-5), "-5"},
         {10, PushValue::Double(370), "10"},
+        {10, PushValue::Double(-180), "-180"},
+        {10, PushValue::Double(540), "180"},
+        {10, PushValue::Double(-127), "-127"},
         {10, PushValue::Double(Inf), "NaN"},
         // The player's settings, through any clip.
         {16, PushValue::Double(-5), "1"},

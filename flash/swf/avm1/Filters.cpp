@@ -328,7 +328,8 @@ const ClassDef* DefOf(K Kind)
     return nullptr;
 }
 
-// new XFilter(...): the defaults, then each argument given through its property's setter.
+// new XFilter(...): the defaults, then each argument given through its property's setter. An
+// object that is a filter already stays as it is: the arguments are converted all the same.
 template <K Kind>
 Value Construct(CallArgs& A)
 {
@@ -339,7 +340,8 @@ Value Construct(CallArgs& A)
     auto Part = std::make_unique<FilterPart>();
     Part->P = DefaultFilter(Kind);
     FilterPart& Made = *Part;
-    This->SetPart(std::move(Part));
+    if (!This->PartOf<FilterPart>())
+        This->SetPart(std::move(Part));
     for (size_t I = 0; I < D->Args.size() && I < A.Count(); ++I) {
         if (A[I].IsUndefined())
             continue;

@@ -602,6 +602,8 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             std::vector<Value> Args = PopArgs();
             std::string Name = NameV.IsUndefined() ? std::string() : Str(NameV);
             auto* Super = dynamic_cast<SuperObject*>(ObjV.ObjectOrNull());
+            if (Super)
+                Super->Refresh();
             if (Name.empty()) {
                 // The object is the function; super() calls the base constructor on this.
                 if (Super) {

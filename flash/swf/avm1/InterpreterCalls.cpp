@@ -45,12 +45,14 @@ Interpreter::Activation Interpreter::TimelineActivation(TimelineObject& Clip)
 Object* Interpreter::SuperOf(Activation& A)
 {
     if (!A.Super && A.HasSuper && A.This.IsObject())
-        A.Super = FRealm.GetHeap().New<SuperObject>(A.This, A.HasSuperHome ? A.SuperHome : A.This.AsObject()->Proto());
+        A.Super = FRealm.GetHeap().New<SuperObject>(A.This, A.HasSuperHome ? A.SuperHome : A.This.AsObject()->Proto(),
+                                                    A.HasSuperHome);
     return A.Super;
 }
 
 Value Interpreter::CallSuper(SuperObject& Super, std::span<const Value> Args)
 {
+    Super.Refresh();
     Value Ctor = Super.HomeProto ? FRealm.Get(*Super.HomeProto, "__constructor__") : Value();
     Activation* Caller = FActive.empty() ? nullptr : FActive.back();
     if (Caller) {

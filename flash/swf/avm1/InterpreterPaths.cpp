@@ -11,6 +11,23 @@ namespace swf::avm1 {
 
 namespace {
 
+// _levelN and _flashN name level N: the number is read as far as it goes (none is 0, an
+// optional sign, the digits wrapping to 32 bits). Same compares the prefix as names compare.
+template <class SameFn>
+std::optional<int32_t> LevelNumber(std::string_view Name, SameFn Same)
+{
+    if (Name.size() < 6 || (!Same(Name.substr(0, 6), "_level") && !Same(Name.substr(0, 6), "_flash")))
+        return std::nullopt;
+    size_t I = 6;
+    const bool Negative = I < Name.size() && Name[I] == '-';
+    if (Negative)
+        ++I;
+    uint32_t N = 0;
+    for (; I < Name.size() && Name[I] >= '0' && Name[I] <= '9'; ++I)
+        N = N * 10 + uint32_t(Name[I] - '0');
+    return int32_t(Negative ? 0u - N : N);
+}
+
 // Clip properties by the index GetProperty and SetProperty use.
 constexpr const char* PropertyNames[] = {
     "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
@@ -116,12 +133,8 @@ Value Interpreter::LookupSpecial(Activation& A, std::string_view Name, bool& Fou
     }
     if (SameName(Name, "_root"))
         return Value(RootOf(A.Target ? A.Target : A.Base));
-    if (Name.size() > 6 && Name.size() <= 15 && SameName(Name.substr(0, 6), "_level") &&
-        std::all_of(Name.begin() + 6, Name.end(), [](char C) { return C >= '0' && C <= '9'; })) {
-        int N = 0;
-        for (char C : Name.substr(6))
-            N = N * 10 + (C - '0');
-        TimelineObject* L = FHost.Level(N);
+    if (auto N = LevelNumber(Name, [this](std::string_view X, std::string_view Y) { return SameName(X, Y); })) {
+        TimelineObject* L = *N >= 0 ? FHost.Level(*N) : nullptr;
         return L ? Value(static_cast<Object*>(L)) : Value();
     }
     if (FRealm.Version() >= 6 && SameName(Name, "_global"))
@@ -330,6 +343,9 @@ Value Interpreter::GetPropertyByIndex(Object* O, int Index)
 {
     if (!O || Index < 0 || Index >= int(std::size(PropertyNames)))
         return Value();
+    // A display object's own, whatever its members and children are called.
+    if (const Property* P = O->Intrinsic(PropertyNames[Index]); P && P->Native && P->Native->Get)
+        return P->Native->Get(FRealm, *O);
     return FRealm.Get(*O, PropertyNames[Index]);
 }
 

@@ -12,12 +12,23 @@ namespace swf::avm1 {
 // inherits from; calls keep the method's this.
 class SuperObject : public Object {
 public:
-    SuperObject(Heap& H, Value ThisV, Object* Home) : Object(H), This(std::move(ThisV)), HomeProto(Home)
+    SuperObject(Heap& H, Value ThisV, Object* Home, bool Fixed)
+        : Object(H), This(std::move(ThisV)), HomeProto(Home), FixedHome(Fixed)
     {
         SetProto(Home ? Home->Proto() : nullptr);
     }
     Value This;
     Object* HomeProto;
+    bool FixedHome;  // passed by a call through super; else this's prototype as it is when used
+
+    // Before a call through it: the home follows this's prototype unless fixed.
+    void Refresh()
+    {
+        if (FixedHome || !This.IsObject())
+            return;
+        HomeProto = This.AsObject()->Proto();
+        SetProto(HomeProto ? HomeProto->Proto() : nullptr);
+    }
 
     void Trace(Tracer& T) override
     {

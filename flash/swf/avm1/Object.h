@@ -180,6 +180,10 @@ public:
     // An object visible as a property of this one without being one, found after the own
     // properties and before the prototype's: a clip's children by instance name.
     virtual Object* NamedChild(std::string_view Name) { return nullptr; }
+    // A property the object has by what it is rather than as an own property (a clip's _x),
+    // found after its own properties and before the prototype's; hasOwnProperty, for..in,
+    // ASSetPropFlags and delete do not see it.
+    virtual const Property* Intrinsic(std::string_view Name) { return nullptr; }
 
     // Marks what this object refers to. Subclasses holding references add theirs and call this.
     virtual void Trace(Tracer& T);

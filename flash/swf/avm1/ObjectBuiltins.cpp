@@ -132,6 +132,12 @@ Value ObjectUnwatch(CallArgs& A)
     return Value(O && A.Count() > 0 && O->RemoveWatch(ToString(A.R, A[0])));
 }
 
+// Function(v) gives v back; new Function() a plain object.
+Value FunctionConstruct(CallArgs& A)
+{
+    return A.Construct ? Value() : A[0];
+}
+
 }  // namespace
 
 void InstallObject(Realm& R)
@@ -155,6 +161,9 @@ void InstallFunction(Realm& R)
     Object& P = *R.FunctionPrototype();
     R.DefineMethod(P, "call", FunctionCall);
     R.DefineMethod(P, "apply", FunctionApply);
+    FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Function", FunctionConstruct);
+    Ctor->Define("prototype", Value(&P), PropFlag::All);
+    P.Define("constructor", Value(Ctor), PropFlag::DontEnum);
 }
 
 }  // namespace swf::avm1

@@ -37,8 +37,19 @@ std::string FoldKey(const Realm& R, std::string_view Name)
     return R.Version() < 7 ? utf8::FoldCase(Name) : std::string(Name);
 }
 
-// The display properties GetProperty numbers: on a display object they match in any case, whatever
-// the movie's version. The canonical (lower-case) name, or an empty view.
+// Seeded from the system on the first number: a realm whose scripts never ask reads no entropy.
+std::function<double()> SystemRandom()
+{
+    auto Gen = std::make_shared<std::optional<std::mt19937_64>>();
+    return [Gen] {
+        if (!*Gen)
+            Gen->emplace(std::random_device{}());
+        return double((**Gen)() >> 11) * 0x1.0p-53;
+    };
+}
+
+}  // namespace
+
 std::string_view DisplayPropertyName(std::string_view Name)
 {
     static constexpr std::string_view Names[] = {
@@ -59,19 +70,6 @@ std::string_view DisplayPropertyName(std::string_view Name)
     }
     return {};
 }
-
-// Seeded from the system on the first number: a realm whose scripts never ask reads no entropy.
-std::function<double()> SystemRandom()
-{
-    auto Gen = std::make_shared<std::optional<std::mt19937_64>>();
-    return [Gen] {
-        if (!*Gen)
-            Gen->emplace(std::random_device{}());
-        return double((**Gen)() >> 11) * 0x1.0p-53;
-    };
-}
-
-}  // namespace
 
 Realm::Realm(int SwfVersion, const Limits& L, bool LazyBuiltIns)
     : FVersion(SwfVersion), FHeap(L, SwfVersion >= 7, PropFlag::HiddenIn(SwfVersion)), FRandom(SystemRandom()), FClock(SystemClock())
@@ -272,7 +270,7 @@ const Property* Realm::Lookup(Object& O, std::string_view Name, Object** Holder)
 {
     if (const Property* P = LookupExact(O, Name, Holder))
         return P;
-    // A display property in another case: only the native one of a display object answers.
+    // A display property in another case: only a native one answers.
     const std::string_view Canonical = DisplayPropertyName(Name);
     if (Canonical.empty() || Canonical == Name)
         return nullptr;
@@ -290,7 +288,9 @@ const Property* Realm::LookupExact(Object& O, std::string_view Name, Object** Ho
     Object* Cur = &O;
     for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {
         const Property* P = Cur->FindOwn(Name);
-        if (P && !Cur->Hidden(*P)) {
+        if (!P || Cur->Hidden(*P))
+            P = Cur->Intrinsic(Name);
+        if (P) {
             if (Holder)
                 *Holder = Cur;
             return P;

@@ -35,6 +35,10 @@ public:
     virtual void TraceLine(const std::string& Line) {}
 };
 
+// The display properties GetProperty numbers (_x, _rotation ...), which a display object has in
+// any case whatever the movie's version: the canonical (lower-case) name, or an empty view.
+std::string_view DisplayPropertyName(std::string_view Name);
+
 class Realm {
 public:
     // SwfVersion decides the conversions and, with 7 and later, case-sensitive names. The less
@@ -122,8 +126,9 @@ public:
     bool Has(Object& O, std::string_view Name);
     // Deletes an own property; false when missing or DontDelete.
     bool Delete(Object& O, std::string_view Name);
-    // The property found for Name on O or its chain, and the object holding it. A display
-    // property's name (_x, _rotation ...) finds its native property in any case.
+    // The property found for Name on O or its chain (own properties, then intrinsic ones, of
+    // each object), and the object holding it. A display property's name (_x, _rotation ...)
+    // finds a native property in any case.
     const Property* Lookup(Object& O, std::string_view Name, Object** Holder = nullptr);
 
     // The names a for..in loop over O visits, in visiting order: O's enumerable properties, newest

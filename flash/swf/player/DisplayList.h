@@ -136,7 +136,7 @@ struct MadeFieldDelete {
 };
 using MadeField = std::unique_ptr<DefineEditText, MadeFieldDelete>;
 
-// The scales (1 = 100 %) and rotation (radians) a script last gave a display object, as it reads
+// The scales (1 = 100 %) and rotation (degrees) a script last gave a display object, as it reads
 // them back, and the matrix part (a, b, c, d) they were for: once the matrix changes otherwise
 // they no longer stand.
 struct ScriptParts {

@@ -36,9 +36,25 @@ public:
     virtual DisplayObject* Holder() const = 0;  // nullptr once gone
     virtual Clip* ParentOf() const = 0;         // nullptr for the root
     virtual Runtime& Owner() const = 0;
+    // _focusrect of an object other than the root (SWF 6 and later): null until set, then a boolean.
+    avm1::Value FocusRect{avm1::Null{}};
 
 protected:
     ~PlacedObject() = default;
+};
+
+// The properties clips and text fields have by what they are (_x, _alpha, _name ...) rather than
+// from a prototype, as their Object::Intrinsic finds them.
+class IntrinsicProperties {
+public:
+    // Adds Name, or gives it another accessor.
+    void Define(std::string_view Name, const avm1::NativeAccessor* A);
+    // The names GetProperty numbers match in any case, the others as the movie's names compare.
+    const avm1::Property* Find(std::string_view Name, bool CaseSensitive) const;
+
+private:
+    std::vector<avm1::Property> FProps;
+    std::vector<bool> FAnyCase;
 };
 
 // A movie clip's script object.
@@ -76,6 +92,7 @@ public:
     std::vector<const ActionList*> FrameActions(std::string_view Frame) override;
 
     Object* NamedChild(std::string_view Name) override;
+    const avm1::Property* Intrinsic(std::string_view Name) override;
     // Named children (those placed unnamed have their instanceN names), from the top depth down.
     void AppendChildNames(std::vector<std::string>& Out) override;
 
@@ -99,6 +116,7 @@ public:
     ButtonObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder);
     const char* TypeOf() const override { return "object"; }
     void Trace(avm1::Tracer& T) override;
+    const avm1::Property* Intrinsic(std::string_view Name) override;
 
     avm1::Value Enabled{true}, HandCursor{true}, TrackAsMenu{false};
 };
@@ -114,6 +132,7 @@ public:
     void Detach() override;
     // Converted to a string: its path, as a clip's (nothing once gone).
     std::optional<std::string> OwnText() override;
+    const avm1::Property* Intrinsic(std::string_view Name) override;
 
     const DefineEditText& Definition() const { return *FDef; }
     // What the field holds: the bound variable's value when it has one, else the field's own;
@@ -214,7 +233,7 @@ private:
 
 // The script classes of the player, installed by the Runtime: MovieClip (ScriptClips.cpp) and
 // TextField (ScriptFields.cpp). The display properties both share (_x, _alpha, _name, ...) are
-// defined on a prototype by DefinePlacementProperties.
+// defined by DefinePlacementProperties among their intrinsic ones.
 void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void InstallButton(Runtime& R);  // ScriptButtons.cpp
@@ -247,7 +266,7 @@ double WholeTextFormatValue(double N, bool Rounded, bool NotNegative);
 text::TextFormat ReadTextFormat(avm1::Realm& R, avm1::Object& O);
 // A colour transform field from a script number: truncated and wrapped to 16 bits, as Flash keeps it.
 int16_t Fixed8(double V);
-void DefinePlacementProperties(avm1::Object& Proto);
+void DefinePlacementProperties(IntrinsicProperties& P);
 // Whether some text field of Lib is bound to a variable and has text of its own.
 bool HasBoundInitialText(const Library& Lib);
 
@@ -337,6 +356,8 @@ public:
     void SetMovieClipPrototype(avm1::Object* P) { FMovieClipProto = P; }
     void SetTextFieldPrototype(avm1::Object* P) { FTextFieldProto = P; }
     void SetButtonPrototype(avm1::Object* P) { FButtonProto = P; }
+    // What clips, text fields and buttons have by what they are.
+    IntrinsicProperties ClipIntrinsics, FieldIntrinsics, ButtonIntrinsics;
     avm1::Object* TextFormatPrototype() const { return FTextFormatProto; }
     void SetTextFormatPrototype(avm1::Object* P) { FTextFormatProto = P; }
 

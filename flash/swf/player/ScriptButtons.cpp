@@ -22,6 +22,11 @@ ButtonObject::ButtonObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Ho
     TrackAsMenu = Value(B && B->Version == 2 && (B->Flags & 0x01));
 }
 
+const avm1::Property* ButtonObject::Intrinsic(std::string_view Name)
+{
+    return Owner().ButtonIntrinsics.Find(Name, Owner().GetRealm().Version() >= 7);
+}
+
 void ButtonObject::Trace(avm1::Tracer& T)
 {
     ClipObject::Trace(T);
@@ -92,12 +97,11 @@ void InstallButton(Runtime& Rt)
 {
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
-    DefinePlacementProperties(*Proto);
+    DefinePlacementProperties(Rt.ButtonIntrinsics);
     // The player-wide and per-object settings clips have too, read and set the same way.
-    if (Object* Clips = Rt.MovieClipPrototype())
-        for (const char* Name : {"_quality", "_highquality", "_soundbuftime", "_focusrect", "_url", "_xmouse", "_ymouse"})
-            if (const avm1::Property* P = Clips->FindOwn(Name); P && P->Native)
-                Proto->DefineNative(Name, P->Native);
+    for (const char* Name : {"_quality", "_highquality", "_soundbuftime", "_focusrect", "_url", "_xmouse", "_ymouse"})
+        if (const avm1::Property* P = Rt.ClipIntrinsics.Find(Name, true); P && P->Native)
+            Rt.ButtonIntrinsics.Define(Name, P->Native);
     Proto->DefineNative("enabled", &EnabledProp);
     Proto->DefineNative("useHandCursor", &HandCursorProp);
     Proto->DefineNative("trackAsMenu", &TrackAsMenuProp);

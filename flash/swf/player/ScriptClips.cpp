@@ -31,11 +31,18 @@ Decomposed Decompose(const Matrix& M)
 {
     const double A = M.ScaleX / 65536.0, B = M.RotateSkew0 / 65536.0;
     const double C = M.RotateSkew1 / 65536.0, D = M.ScaleY / 65536.0;
-    const double Sx = std::hypot(A, B);
-    double Sy = std::hypot(C, D);
-    if (A * D - B * C < 0)
-        Sy = -Sy;  // a mirror shows as a negative y scale
-    return {Sx, Sy, std::atan2(B, A)};
+    return {std::hypot(A, B), std::hypot(C, D), std::atan2(B, A) * 180 / std::numbers::pi};
+}
+
+// The angle between M's axes beyond a right one as its parts P read them (a mirror's is 180
+// degrees with positive scales, 0 with one negative), kept when a part changes.
+double Skew(const Matrix& M, const Decomposed& P)
+{
+    const double Sx = P.XScale < 0 ? -1 : 1, Sy = P.YScale < 0 ? -1 : 1;
+    const double A = M.ScaleX * Sx, B = M.RotateSkew0 * Sx, C = M.RotateSkew1 * Sy, D = M.ScaleY * Sy;
+    if ((A == 0 && B == 0) || (C == 0 && D == 0))
+        return 0;
+    return std::atan2(-C, D) - std::atan2(B, A);
 }
 
 // 16.16 fixed point, saturated; NaN is 0.
@@ -46,13 +53,14 @@ int32_t Fixed(double V)
     return int32_t(std::lround(std::clamp(V * 65536.0, -2147483647.0, 2147483647.0)));
 }
 
-void Compose(Matrix& M, const Decomposed& P)
+// M from P's parts, its axes at the angle Between beyond a right one.
+void Compose(Matrix& M, const Decomposed& P, double Between)
 {
-    const double Cos = std::cos(P.Rotation), Sin = std::sin(P.Rotation);
-    M.ScaleX = Fixed(P.XScale * Cos);
-    M.RotateSkew0 = Fixed(P.XScale * Sin);
-    M.RotateSkew1 = Fixed(-P.YScale * Sin);
-    M.ScaleY = Fixed(P.YScale * Cos);
+    const double Rotation = P.Rotation * std::numbers::pi / 180, YRotation = Rotation + Between;
+    M.ScaleX = Fixed(P.XScale * std::cos(Rotation));
+    M.RotateSkew0 = Fixed(P.XScale * std::sin(Rotation));
+    M.RotateSkew1 = Fixed(-P.YScale * std::sin(YRotation));
+    M.ScaleY = Fixed(P.YScale * std::cos(YRotation));
     M.HasScale = M.ScaleX != 0x10000 || M.ScaleY != 0x10000;
     M.HasRotate = M.RotateSkew0 != 0 || M.RotateSkew1 != 0;
 }
@@ -71,7 +79,7 @@ Decomposed PartsOf(const DisplayObject& H)
 void SetParts(DisplayObject& H, Decomposed P)
 {
     Matrix& M = H.Place.Transform;
-    Compose(M, P);
+    Compose(M, P, Skew(M, PartsOf(H)));
     P.A = M.ScaleX;
     P.B = M.RotateSkew0;
     P.C = M.RotateSkew1;
@@ -165,7 +173,7 @@ struct Percent {
     static constexpr double Factor = 100;
 };
 struct Degrees {
-    static constexpr double Factor = 180 / std::numbers::pi;
+    static constexpr double Factor = 1;  // kept so, which reads back exactly
 };
 
 template <double Decomposed::*Field, class Unit>
@@ -188,7 +196,7 @@ void SetPart(Realm& R, Object& O, const Value& V)
     SetParts(*H, P);
 }
 
-// A rotation is brought into -180..180 degrees; an infinite one is NaN.
+// A rotation is brought into -180..180 degrees (both ends kept); an infinite one is NaN.
 void SetRotation(Realm& R, Object& O, const Value& V)
 {
     DisplayObject* H = HolderOf(O);
@@ -198,10 +206,10 @@ void SetRotation(Realm& R, Object& O, const Value& V)
     double D = std::fmod(*N, 360);
     if (D > 180)
         D -= 360;
-    else if (D <= -180)
+    else if (D < -180)
         D += 360;
     Decomposed P = PartsOf(*H);
-    P.Rotation = D / Degrees::Factor;
+    P.Rotation = D;
     SetParts(*H, P);
 }
 
@@ -269,10 +277,11 @@ Value GetName(Realm&, Object& O)
     DisplayObject* H = HolderOf(O);
     return H ? Value(H->Place.Name) : Value();
 }
+// From SWF 7 a NaN name is "0".
 void SetName(Realm& R, Object& O, const Value& V)
 {
     if (DisplayObject* H = HolderOf(O))
-        H->Place.Name = avm1::ToString(R, V);
+        H->Place.Name = R.Version() >= 7 && V.IsNumber() && std::isnan(V.AsNumber()) ? "0" : avm1::ToString(R, V);
 }
 
 Value GetParent(Realm&, Object& O)
@@ -396,6 +405,10 @@ Value GetMouse(Realm&, Object& O)
 }
 
 const NativeAccessor XMouseProp{GetMouse<true>, nullptr}, YMouseProp{GetMouse<false>, nullptr};
+
+// _droptarget: the clip a dragged clip is over; no clip is dragged, so none.
+Value GetDropTarget(Realm&, Object&) { return Value(""); }
+const NativeAccessor DropTargetProp{GetDropTarget, nullptr};
 
 // gotoAndPlay(frame) / gotoAndStop(frame): a 1-based number or a label.
 void Goto(CallArgs& A, bool Play)
@@ -871,26 +884,27 @@ void SetSoundBufTime(Realm& R, Object& O, const Value& V)
     Rt->Settings().SoundBufTime = T > -2147483649.0 && T < 2147483648.0 ? int32_t(T) : std::numeric_limits<int32_t>::min();
 }
 
-// _focusrect of the root is the player's (a number before SWF 6, a boolean after); other clips
-// keep their own, null until set.
+// _focusrect is the player's: a number before SWF 6, and from then on a boolean of the root only;
+// other clips and text fields keep their own there, null until set.
 Value GetFocusRect(Realm& R, Object& O)
 {
     Runtime* Rt = RuntimeOf(O);
     if (!Rt)
         return Value();
-    if (&O != &Rt->RootObject())
-        return R.Version() >= 6 ? Value(avm1::Null{}) : Value();
     const bool On = Rt->Settings().FocusRect;
-    return R.Version() >= 6 ? Value(On) : Value(On ? 1.0 : 0.0);
+    if (R.Version() < 6)
+        return Value(On ? 1.0 : 0.0);
+    return &O == &Rt->RootObject() ? Value(On) : PlacedOf(O)->FocusRect;
 }
-// An object turns it off unasked; otherwise any number but 0 turns it on and NaN leaves it.
+// The player's: an object turns it off unasked; otherwise any number but 0 turns it on and NaN
+// leaves it. Another object's: null for undefined and null, else the value as a boolean.
 void SetFocusRect(Realm& R, Object& O, const Value& V)
 {
     Runtime* Rt = RuntimeOf(O);
     if (!Rt)
         return;
-    if (&O != &Rt->RootObject()) {
-        O.Define("_focusrect", V);
+    if (R.Version() >= 6 && &O != &Rt->RootObject()) {
+        PlacedOf(O)->FocusRect = V.IsNull() || V.IsUndefined() ? Value(avm1::Null{}) : Value(avm1::ToBoolean(R, V));
         return;
     }
     if (V.IsObject()) {
@@ -904,43 +918,44 @@ void SetFocusRect(Realm& R, Object& O, const Value& V)
 const NativeAccessor QualityProp{GetQuality, SetQuality}, HighQualityProp{GetHighQuality, SetHighQuality};
 const NativeAccessor SoundBufTimeProp{GetSoundBufTime, SetSoundBufTime}, FocusRectProp{GetFocusRect, SetFocusRect};
 
-void DefinePlacementProperties(Object& Proto)
+void DefinePlacementProperties(IntrinsicProperties& P)
 {
-    Proto.DefineNative("_x", &XProp);
-    Proto.DefineNative("_y", &YProp);
-    Proto.DefineNative("_xscale", &XScaleProp);
-    Proto.DefineNative("_yscale", &YScaleProp);
-    Proto.DefineNative("_rotation", &RotationProp);
-    Proto.DefineNative("_alpha", &AlphaProp);
-    Proto.DefineNative("_visible", &VisibleProp);
-    Proto.DefineNative("_width", &WidthProp);
-    Proto.DefineNative("_height", &HeightProp);
-    Proto.DefineNative("_name", &NameProp);
-    Proto.DefineNative("_parent", &ParentProp);
-    Proto.DefineNative("_target", &TargetProp);
-    Proto.DefineNative("_root", &RootProp);
-    Proto.DefineNative("_global", &GlobalProp);
+    P.Define("_x", &XProp);
+    P.Define("_y", &YProp);
+    P.Define("_xscale", &XScaleProp);
+    P.Define("_yscale", &YScaleProp);
+    P.Define("_rotation", &RotationProp);
+    P.Define("_alpha", &AlphaProp);
+    P.Define("_visible", &VisibleProp);
+    P.Define("_width", &WidthProp);
+    P.Define("_height", &HeightProp);
+    P.Define("_name", &NameProp);
+    P.Define("_parent", &ParentProp);
+    P.Define("_target", &TargetProp);
+    P.Define("_root", &RootProp);
+    P.Define("_global", &GlobalProp);
+    P.Define("_focusrect", &FocusRectProp);
 }
 
 void InstallMovieClip(Runtime& Rt)
 {
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
-    DefinePlacementProperties(*Proto);
-    Proto->DefineNative("_quality", &QualityProp);
-    Proto->DefineNative("_highquality", &HighQualityProp);
-    Proto->DefineNative("_soundbuftime", &SoundBufTimeProp);
-    Proto->DefineNative("_focusrect", &FocusRectProp);
-    Proto->DefineNative("_currentframe", &CurrentFrameProp);
-    Proto->DefineNative("_totalframes", &TotalFramesProp);
-    Proto->DefineNative("_framesloaded", &FramesLoadedProp);
-    Proto->DefineNative("_url", &UrlProp);
-    Proto->DefineNative("_lockroot", &LockRootProp);
-    // What a clip with button handlers does under the mouse, until a clip sets its own.
+    IntrinsicProperties& P = Rt.ClipIntrinsics;
+    DefinePlacementProperties(P);
+    P.Define("_quality", &QualityProp);
+    P.Define("_highquality", &HighQualityProp);
+    P.Define("_soundbuftime", &SoundBufTimeProp);
+    P.Define("_currentframe", &CurrentFrameProp);
+    P.Define("_totalframes", &TotalFramesProp);
+    P.Define("_framesloaded", &FramesLoadedProp);
+    P.Define("_url", &UrlProp);
+    P.Define("_lockroot", &LockRootProp);
+    P.Define("_xmouse", &XMouseProp);
+    P.Define("_ymouse", &YMouseProp);
+    P.Define("_droptarget", &DropTargetProp);
     Proto->Define("enabled", Value(true), avm1::PropFlag::DontEnum);
     Proto->Define("useHandCursor", Value(true), avm1::PropFlag::DontEnum);
-    Proto->DefineNative("_xmouse", &XMouseProp);
-    Proto->DefineNative("_ymouse", &YMouseProp);
     R.DefineMethod(*Proto, "gotoAndPlay", GotoAndPlay);
     R.DefineMethod(*Proto, "gotoAndStop", GotoAndStop);
     R.DefineMethod(*Proto, "play", PlayMethod);
@@ -979,11 +994,49 @@ void InstallMovieClip(Runtime& Rt)
         R.DefineMethod(*ObjectCtor, "registerClass", RegisterClass);
 }
 
+// ---- IntrinsicProperties
+
+void IntrinsicProperties::Define(std::string_view Name, const NativeAccessor* A)
+{
+    for (avm1::Property& P : FProps)
+        if (P.Name == Name) {
+            P.Native = A;
+            return;
+        }
+    avm1::Property& P = FProps.emplace_back();
+    P.Name = std::string(Name);
+    P.PropKind = avm1::Property::Kind::Native;
+    P.Native = A;
+    P.Flags = avm1::PropFlag::DontEnum | avm1::PropFlag::DontDelete;
+    FAnyCase.push_back(!avm1::DisplayPropertyName(Name).empty());
+}
+
+const avm1::Property* IntrinsicProperties::Find(std::string_view Name, bool CaseSensitive) const
+{
+    if (Name.size() < 2 || Name[0] != '_')
+        return nullptr;
+    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+    for (size_t I = 0; I < FProps.size(); ++I) {
+        const std::string& N = FProps[I].Name;
+        if (N == Name)
+            return &FProps[I];
+        if ((FAnyCase[I] || !CaseSensitive) && N.size() == Name.size() &&
+            std::equal(N.begin(), N.end(), Name.begin(), [&](char A, char B) { return Lower(A) == Lower(B); }))
+            return &FProps[I];
+    }
+    return nullptr;
+}
+
 // ---- ClipObject
 
 ClipObject::ClipObject(avm1::Heap& H, Runtime& R, Clip& C, DisplayObject& Holder)
     : TimelineObject(H), FRuntime(R), FClip(&C), FHolder(&Holder)
 {
+}
+
+const avm1::Property* ClipObject::Intrinsic(std::string_view Name)
+{
+    return FRuntime.ClipIntrinsics.Find(Name, FRuntime.GetRealm().Version() >= 7);
 }
 
 void ClipObject::Detach()

@@ -625,11 +625,12 @@ void InstallTextField(Runtime& Rt)
 {
     Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
-    DefinePlacementProperties(*Proto);
-    Proto->DefineNative("_width", &WidthProp);
-    Proto->DefineNative("_height", &HeightProp);
-    Proto->DefineNative("_xmouse", &XMouseProp);
-    Proto->DefineNative("_ymouse", &YMouseProp);
+    IntrinsicProperties& P = Rt.FieldIntrinsics;
+    DefinePlacementProperties(P);
+    P.Define("_width", &WidthProp);
+    P.Define("_height", &HeightProp);
+    P.Define("_xmouse", &XMouseProp);
+    P.Define("_ymouse", &YMouseProp);
     Proto->DefineNative("text", &TextProp);
     Proto->DefineNative("html", &HtmlProp);
     Proto->DefineNative("htmlText", &HtmlTextProp);
@@ -679,6 +680,11 @@ void InstallTextField(Runtime& Rt)
 }
 
 // ---- FieldObject
+
+const avm1::Property* FieldObject::Intrinsic(std::string_view Name)
+{
+    return FRuntime.FieldIntrinsics.Find(Name, FRuntime.GetRealm().Version() >= 7);
+}
 
 FieldObject::FieldObject(avm1::Heap& H, Runtime& R, Clip& Parent, DisplayObject& Holder, const DefineEditText& Def)
     : Object(H), FRuntime(R), FParent(&Parent), FHolder(&Holder), FDef(&Def), FVariable(Def.VariableName),
