@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "HtmlText.h"
 
@@ -178,4 +179,62 @@ TEST(HtmlText, ColoursAreHexDigitsAfterTheHashOfWhichTheLastSixCount)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(ParseHtml(std::string("<font color='") + C.Value + "'>x</font>").First.Color, C.Want) << C.Value;
+}
+
+// A closing tag ends the innermost element only when it names it; </p> and </li> end theirs where
+// they are. The break ending a <p> is in its last character's values (none in an empty one), with
+// the font values of the last <font> closed empty; other breaks are in the values in force.
+TEST(HtmlText, ClosingTagsAndTheFormatOfBreaks)
+{
+    struct Want {
+        size_t At;
+        std::optional<uint32_t> Color;
+        std::optional<bool> Bold, Italic, Bullet;
+    };
+    const struct {
+        const char* Html;
+        const char* Text;
+        std::vector<Want> Chars;
+    } Cases[] = {
+        {"<b>a<i>b</b>c</i>d</b>e", "abcde", {{2, {}, true, true, {}}, {3, {}, true, {}, {}}, {4, {}, {}, {}, {}}}},
+        {"<p><li><p>test</p></li></p>", "test\r\r", {{4, {}, {}, {}, true}, {5, {}, {}, {}, true}}},
+        {"<p><p><li>test</li></p></p>", "test\r\r", {{4, {}, {}, {}, true}, {5, {}, {}, {}, {}}}},
+        {"<p><font color='#111111'></font></p>", "\r", {{0, 0x111111u, {}, {}, {}}}},
+        {"<p>t<font color='#121212'></font><p>t</p></p>", "tt\r", {{2, 0x121212u, {}, {}, {}}}},
+        {"<p><font color='#010101'>t<b></b></font></p>", "t\r", {{1, 0x010101u, {}, {}, {}}}},
+        {"<b><p align='right'></p></b>", "\r", {{0, {}, {}, {}, {}}}},
+        {"<li><font color='#010101'>t</font></li>", "t\r", {{1, {}, {}, {}, true}}},
+        {"<font color='#010101'><i><br></i></font>", "\r", {{0, 0x010101u, {}, true, {}}}},
+    };
+    for (const auto& C : Cases) {
+        const HtmlText H = ParseHtml(C.Html);
+        EXPECT_EQ(H.Text, C.Text) << C.Html;
+        for (const Want& W : C.Chars) {
+            size_t Start = 0;
+            for (const auto& [Length, F] : H.Runs) {
+                if (W.At < Start + Length) {
+                    EXPECT_EQ(F.Color, W.Color) << C.Html << " at " << W.At;
+                    EXPECT_EQ(F.Bold, W.Bold) << C.Html << " at " << W.At;
+                    EXPECT_EQ(F.Italic, W.Italic) << C.Html << " at " << W.At;
+                    EXPECT_EQ(F.Bullet, W.Bullet) << C.Html << " at " << W.At;
+                    break;
+                }
+                Start += Length;
+            }
+        }
+    }
+}
+
+TEST(HtmlText, SizesTargetsTabStopsAndKerningByVersion)
+{
+    EXPECT_EQ(ParseHtml("<font size='+1'>x</font>", true, true, 6).First.Size, 7.0) << "from the field's size";
+    EXPECT_EQ(ParseHtml("<font size='20'><font size='-3'>x</font></font>", true, true, 6).First.Size, 17.0);
+    EXPECT_EQ(ParseHtml("<font size='300'>x</font>").First.Size, MaxHtmlSize);
+    EXPECT_EQ(ParseHtml("<font size='120'><font size='+20'>x</font></font>").First.Size, MaxHtmlSize);
+    EXPECT_EQ(ParseHtml("<a href='u' target='_blank'>x</a>").First.Target, "_blank");
+    EXPECT_EQ(ParseHtml("<textformat tabstops='10, 20,x,30' blockindent='4'>x</textformat>").First.TabStops,
+              (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(ParseHtml("<textformat blockindent='4'>x</textformat>").First.BlockIndent, 4.0);
+    EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>").First.Kerning, true);
+    EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>", true, true, 12, false).First.Kerning, std::nullopt);
 }

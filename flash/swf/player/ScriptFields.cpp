@@ -814,11 +814,16 @@ void FieldObject::SetVariable(std::string Name)
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
     // Before SWF 7 paragraphs break lines in every field; before SWF 8 white space alone between
-    // tags is dropped and paragraphs are left-aligned unless they say otherwise.
+    // tags is dropped, <font kerning> ignored and paragraphs are left-aligned unless they say
+    // otherwise.
     const int Version = FParent ? FParent->Lib().Source().Header.Version : 8;
     const bool Paragraphs = FDef->Has(EditFlag::Multiline) || Version < 7;
     if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs) {
-        FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8);
+        // A relative size counts from the field's (12 pixels without a font of its own).
+        const double Size = FDef->FontId || FDef->FontClass
+                                ? FRuntime.GetScene().StyleOf(*FDef, {}, FParent ? &FParent->Lib() : nullptr).Size
+                                : 12.0;
+        FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8, Size, Version >= 8);
         if (Version < 8) {
             if (!FParsed->First.Align)
                 FParsed->First.Align = 0;
@@ -875,6 +880,7 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.Italic = H.Italic;
     F.Underline = H.Underline;
     F.Url = H.Url;
+    F.Target = H.Target;
     F.Align = H.Align;
     F.LeftMargin = H.LeftMargin;
     F.RightMargin = H.RightMargin;
@@ -883,6 +889,8 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.LetterSpacing = H.LetterSpacing;
     F.Kerning = H.Kerning;
     F.Bullet = H.Bullet;
+    F.BlockIndent = H.BlockIndent;
+    F.TabStops = H.TabStops;
     Base.Apply(F);
     return Base;
 }

@@ -1,4 +1,4 @@
-// The HTML subset of text fields: <p align>, <br>, <font face size color>, <b>, <i>, <u>, <a href>,
+// The HTML subset of text fields: <p align>, <br>, <font face size color>, <b>, <i>, <u>, <a href target>,
 // <li>, <span>, <textformat leftmargin rightmargin indent leading> and <img> (not shown); the
 // entities &lt; &gt; &amp; &quot; &apos; &nbsp; and &#NN; / &#xHH;. Tag and attribute names are
 // not case-sensitive; unknown tags are dropped and their text kept.
@@ -29,7 +29,8 @@ struct HtmlFormat {
     std::optional<double> LetterSpacing, BlockIndent;                 // pixels
     std::optional<bool> Kerning;
     std::optional<bool> Bullet;  // in <li>
-    std::optional<std::string> Url;
+    std::optional<std::vector<double>> TabStops;  // pixels
+    std::optional<std::string> Url, Target;
     auto operator<=>(const HtmlFormat&) const = default;
 };
 
@@ -42,14 +43,19 @@ struct HtmlText {
 
 // Tags nested deeper than this do not change the formatting.
 constexpr size_t MaxHtmlDepth = 64;
+// The largest font size an HTML text sets, and the most tab stops it gives a paragraph.
+constexpr double MaxHtmlSize = 127;
+constexpr size_t MaxTabStops = 64;
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
 // A line end in the text ends a paragraph. With Paragraphs (a multiline field, or any field before
 // SWF 7) <br> and the end of a <p> or <li> end one too, and <li> starts on a line of its own; a <p>
 // inside another is dropped. Without WhiteRuns (before SWF 8) text of white space alone between tags
-// is dropped.
-HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true, bool WhiteRuns = true);
+// is dropped. A relative <font size> with no size in force counts from BaseSize. Without Kerning
+// (before SWF 8) <font kerning> is ignored.
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true, bool WhiteRuns = true, double BaseSize = 12,
+                   bool Kerning = true);
 
 // Text with <, >, &, " and "\n" as entities, so that ParseHtml gives it back.
 std::string EscapeHtml(std::string_view Text);
