@@ -227,8 +227,10 @@ TEST(HtmlText, ClosingTagsAndTheFormatOfBreaks)
 
 TEST(HtmlText, SizesTargetsTabStopsAndKerningByVersion)
 {
-    EXPECT_EQ(ParseHtml("<font size='+1'>x</font>", true, true, 6).First.Size, 7.0) << "from the field's size";
-    EXPECT_EQ(ParseHtml("<font size='20'><font size='-3'>x</font></font>", true, true, 6).First.Size, 17.0);
+    HtmlOptions Six;
+    Six.BaseSize = 6;
+    EXPECT_EQ(ParseHtml("<font size='+1'>x</font>", Six).First.Size, 7.0) << "from the field's size";
+    EXPECT_EQ(ParseHtml("<font size='20'><font size='-3'>x</font></font>", Six).First.Size, 17.0);
     EXPECT_EQ(ParseHtml("<font size='300'>x</font>").First.Size, MaxHtmlSize);
     EXPECT_EQ(ParseHtml("<font size='120'><font size='+20'>x</font></font>").First.Size, MaxHtmlSize);
     EXPECT_EQ(ParseHtml("<a href='u' target='_blank'>x</a>").First.Target, "_blank");
@@ -236,5 +238,34 @@ TEST(HtmlText, SizesTargetsTabStopsAndKerningByVersion)
               (std::vector<double>{10, 20, 30}));
     EXPECT_EQ(ParseHtml("<textformat blockindent='4'>x</textformat>").First.BlockIndent, 4.0);
     EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>").First.Kerning, true);
-    EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>", true, true, 12, false).First.Kerning, std::nullopt);
+    HtmlOptions Seven;
+    Seven.Kerning = false;
+    EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>", Seven).First.Kerning, std::nullopt);
+}
+
+TEST(HtmlText, CondensedWhiteSpace)
+{
+    const struct {
+        const char* Html;
+        const char* Multiline;
+        const char* Single;
+    } Cases[] = {
+        {"\n \n", "", ""},
+        {" \n \tasdf \t  \n", "asdf ", "asdf "},
+        {"test \ntest\n\ntest", "test test test", "test test test"},
+        {" <b> </b> ", "", ""},
+        {"<b>test</b> \n", "test ", "test "},
+        {"\n <p>t\ne s\tt </p> \n", "t e s t \r", "t e s t "},
+        {" <p>test</p>  <p>test</p> ", "test\rtest\r", "test test "},
+        {"<li>test</li>\n", "test\r", "test "},
+        {"a \b \t \n \v b|a \f \r b", "a \b \v b|a \f b", "a \b \v b|a \f b"},
+    };
+    HtmlOptions O;
+    O.CondenseWhite = true;
+    for (const auto& C : Cases) {
+        O.Paragraphs = true;
+        EXPECT_EQ(ParseHtml(C.Html, O).Text, C.Multiline) << C.Html;
+        O.Paragraphs = false;
+        EXPECT_EQ(ParseHtml(C.Html, O).Text, C.Single) << C.Html;
+    }
 }

@@ -818,12 +818,18 @@ const text::HtmlText& FieldObject::Parsed(const std::string& Html)
     // otherwise.
     const int Version = FParent ? FParent->Lib().Source().Header.Version : 8;
     const bool Paragraphs = FDef->Has(EditFlag::Multiline) || Version < 7;
-    if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs) {
+    const bool Condense = Set.CondenseWhite;
+    if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs || FParsedCondensed != Condense) {
         // A relative size counts from the field's (12 pixels without a font of its own).
         const double Size = FDef->FontId || FDef->FontClass
                                 ? FRuntime.GetScene().StyleOf(*FDef, {}, FParent ? &FParent->Lib() : nullptr).Size
                                 : 12.0;
-        FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8, Size, Version >= 8);
+        text::HtmlOptions O;
+        O.Paragraphs = Paragraphs;
+        O.WhiteRuns = O.Kerning = Version >= 8;
+        O.BaseSize = Size;
+        O.CondenseWhite = Condense;
+        FParsed = text::ParseHtml(Html, O);
         if (Version < 8) {
             if (!FParsed->First.Align)
                 FParsed->First.Align = 0;
@@ -833,6 +839,7 @@ const text::HtmlText& FieldObject::Parsed(const std::string& Html)
         }
         FParsedSource = Html;
         FParsedParagraphs = Paragraphs;
+        FParsedCondensed = Condense;
     }
     return *FParsed;
 }
@@ -1067,8 +1074,10 @@ std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
 {
     // The formatting given, filled in from the field's own where it has none.
     const text::TextStyle S = FRuntime.GetScene().StyleOf(*FDef, F, FParent ? &FParent->Lib() : nullptr);
-    F.Face = S.Family;
-    F.Size = S.Size;
+    // A field without a font of its own shows Times New Roman, 12 pixels.
+    const bool HasFont = FDef->FontId || FDef->FontClass;
+    F.Face = HasFont || F.Face ? S.Family : std::string("Times New Roman");
+    F.Size = HasFont || F.Size ? S.Size : 12.0;
     F.Align = S.Align;
     // The colour shown: a script's textColor, else the HTML's, else the field's.
     if (FState.TextColor || !F.Color) {

@@ -257,8 +257,9 @@ bool IsContainer(std::string_view Name)
 
 class Parser {
 public:
-    Parser(bool Paragraphs, bool WhiteRuns, double BaseSize, bool Kerning)
-        : FParagraphs(Paragraphs), FWhiteRuns(WhiteRuns), FKerning(Kerning), FBaseSize(BaseSize)
+    explicit Parser(const HtmlOptions& O)
+        : FParagraphs(O.Paragraphs), FWhiteRuns(O.WhiteRuns), FKerning(O.Kerning), FCondenseWhite(O.CondenseWhite),
+          FBaseSize(O.BaseSize)
     {
     }
 
@@ -350,6 +351,21 @@ private:
     // Text of the source: each line end ("\r\n", "\n" or "\r") ends a paragraph.
     void EmitText(std::string_view S)
     {
+        if (FCondenseWhite) {
+            // Spaces, tabs and line ends are one space, none at the start of a paragraph or
+            // after another.
+            size_t From = 0;
+            for (size_t I = 0; I < S.size(); ++I) {
+                if (S[I] != ' ' && S[I] != '\t' && S[I] != '\r' && S[I] != '\n')
+                    continue;
+                Emit(S.substr(From, I - From));
+                if (!AtParagraphStart() && FOut.back() != ' ')
+                    Emit(" ");
+                From = I + 1;
+            }
+            Emit(S.substr(From));
+            return;
+        }
         size_t From = 0;
         for (size_t I = 0; I < S.size(); ++I) {
             if (S[I] != '\r' && S[I] != '\n')
@@ -535,6 +551,7 @@ private:
     bool FParagraphs;     // paragraphs end lines
     bool FWhiteRuns;      // text of white space alone between tags is kept
     bool FKerning;        // <font kerning> counts
+    bool FCondenseWhite;  // runs of white space are one space
     double FBaseSize;     // the field's size, for relative sizes
     std::vector<Frame> FStack;
 };
@@ -542,9 +559,17 @@ private:
 
 }  // namespace
 
-HtmlText ParseHtml(std::string_view Html, bool Paragraphs, bool WhiteRuns, double BaseSize, bool Kerning)
+HtmlText ParseHtml(std::string_view Html, const HtmlOptions& Options)
 {
-    return Parser(Paragraphs, WhiteRuns, BaseSize, Kerning).Run(Html);
+    return Parser(Options).Run(Html);
+}
+
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs, bool WhiteRuns)
+{
+    HtmlOptions O;
+    O.Paragraphs = Paragraphs;
+    O.WhiteRuns = WhiteRuns;
+    return ParseHtml(Html, O);
 }
 
 std::string EscapeHtml(std::string_view Text)

@@ -47,15 +47,22 @@ constexpr size_t MaxHtmlDepth = 64;
 constexpr double MaxHtmlSize = 127;
 constexpr size_t MaxTabStops = 64;
 
+struct HtmlOptions {
+    // Line ends in the text end paragraphs. With Paragraphs (a multiline field, or any field
+    // before SWF 7) <br> and the end of a <p> or <li> end one too, and <li> starts on a line of
+    // its own; a <p> inside another is dropped.
+    bool Paragraphs = true;
+    bool WhiteRuns = true;       // without (before SWF 8) text of white space alone between tags is dropped
+    double BaseSize = 12;        // a relative <font size> with no size in force counts from it
+    bool Kerning = true;         // without (before SWF 8) <font kerning> is ignored
+    // Spaces, tabs and line ends are one space, none at the start of a paragraph or after another.
+    bool CondenseWhite = false;
+};
+
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-// A line end in the text ends a paragraph. With Paragraphs (a multiline field, or any field before
-// SWF 7) <br> and the end of a <p> or <li> end one too, and <li> starts on a line of its own; a <p>
-// inside another is dropped. Without WhiteRuns (before SWF 8) text of white space alone between tags
-// is dropped. A relative <font size> with no size in force counts from BaseSize. Without Kerning
-// (before SWF 8) <font kerning> is ignored.
-HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true, bool WhiteRuns = true, double BaseSize = 12,
-                   bool Kerning = true);
+HtmlText ParseHtml(std::string_view Html, const HtmlOptions& Options);
+HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true, bool WhiteRuns = true);
 
 // Text with <, >, &, " and "\n" as entities, so that ParseHtml gives it back.
 std::string EscapeHtml(std::string_view Text);
