@@ -268,4 +268,8 @@ TEST(HtmlText, CondensedWhiteSpace)
         O.Paragraphs = false;
         EXPECT_EQ(ParseHtml(C.Html, O).Text, C.Single) << C.Html;
     }
+    // Before SWF 8 a paragraph may start with one, and each text counts on its own.
+    O.WhiteRuns = false;
+    EXPECT_EQ(ParseHtml("\n \tasdf \t  \n", O).Text, " asdf ");
+    EXPECT_EQ(ParseHtml(" <b> test1 </b> <i> test2 </i> ", O).Text, " test1  test2 ");
 }

@@ -352,14 +352,16 @@ private:
     void EmitText(std::string_view S)
     {
         if (FCondenseWhite) {
-            // Spaces, tabs and line ends are one space, none at the start of a paragraph or
-            // after another.
+            // Spaces, tabs and line ends are one space, none after another; from SWF 8 none at
+            // the start of a paragraph either, and a text's first one follows the text before.
+            auto White = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
             size_t From = 0;
             for (size_t I = 0; I < S.size(); ++I) {
-                if (S[I] != ' ' && S[I] != '\t' && S[I] != '\r' && S[I] != '\n')
+                if (!White(S[I]))
                     continue;
                 Emit(S.substr(From, I - From));
-                if (!AtParagraphStart() && FOut.back() != ' ')
+                const bool AfterSpace = I > 0 ? White(S[I - 1]) : FWhiteRuns && !FOut.empty() && FOut.back() == ' ';
+                if (!AfterSpace && !(FWhiteRuns && AtParagraphStart()))
                     Emit(" ");
                 From = I + 1;
             }
