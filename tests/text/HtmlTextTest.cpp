@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "HtmlText.h"
 
@@ -178,4 +179,97 @@ TEST(HtmlText, ColoursAreHexDigitsAfterTheHashOfWhichTheLastSixCount)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(ParseHtml(std::string("<font color='") + C.Value + "'>x</font>").First.Color, C.Want) << C.Value;
+}
+
+// A closing tag ends the innermost element only when it names it; </p> and </li> end theirs where
+// they are. The break ending a <p> is in its last character's values (none in an empty one), with
+// the font values of the last <font> closed empty; other breaks are in the values in force.
+TEST(HtmlText, ClosingTagsAndTheFormatOfBreaks)
+{
+    struct Want {
+        size_t At;
+        std::optional<uint32_t> Color;
+        std::optional<bool> Bold, Italic, Bullet;
+    };
+    const struct {
+        const char* Html;
+        const char* Text;
+        std::vector<Want> Chars;
+    } Cases[] = {
+        {"<b>a<i>b</b>c</i>d</b>e", "abcde", {{2, {}, true, true, {}}, {3, {}, true, {}, {}}, {4, {}, {}, {}, {}}}},
+        {"<p><li><p>test</p></li></p>", "test\r\r", {{4, {}, {}, {}, true}, {5, {}, {}, {}, true}}},
+        {"<p><p><li>test</li></p></p>", "test\r\r", {{4, {}, {}, {}, true}, {5, {}, {}, {}, {}}}},
+        {"<p><font color='#111111'></font></p>", "\r", {{0, 0x111111u, {}, {}, {}}}},
+        {"<p>t<font color='#121212'></font><p>t</p></p>", "tt\r", {{2, 0x121212u, {}, {}, {}}}},
+        {"<p><font color='#010101'>t<b></b></font></p>", "t\r", {{1, 0x010101u, {}, {}, {}}}},
+        {"<b><p align='right'></p></b>", "\r", {{0, {}, {}, {}, {}}}},
+        {"<li><font color='#010101'>t</font></li>", "t\r", {{1, {}, {}, {}, true}}},
+        {"<font color='#010101'><i><br></i></font>", "\r", {{0, 0x010101u, {}, true, {}}}},
+    };
+    for (const auto& C : Cases) {
+        const HtmlText H = ParseHtml(C.Html);
+        EXPECT_EQ(H.Text, C.Text) << C.Html;
+        for (const Want& W : C.Chars) {
+            size_t Start = 0;
+            for (const auto& [Length, F] : H.Runs) {
+                if (W.At < Start + Length) {
+                    EXPECT_EQ(F.Color, W.Color) << C.Html << " at " << W.At;
+                    EXPECT_EQ(F.Bold, W.Bold) << C.Html << " at " << W.At;
+                    EXPECT_EQ(F.Italic, W.Italic) << C.Html << " at " << W.At;
+                    EXPECT_EQ(F.Bullet, W.Bullet) << C.Html << " at " << W.At;
+                    break;
+                }
+                Start += Length;
+            }
+        }
+    }
+}
+
+TEST(HtmlText, SizesTargetsTabStopsAndKerningByVersion)
+{
+    HtmlOptions Six;
+    Six.BaseSize = 6;
+    EXPECT_EQ(ParseHtml("<font size='+1'>x</font>", Six).First.Size, 7.0) << "from the field's size";
+    EXPECT_EQ(ParseHtml("<font size='20'><font size='-3'>x</font></font>", Six).First.Size, 17.0);
+    EXPECT_EQ(ParseHtml("<font size='300'>x</font>").First.Size, MaxHtmlSize);
+    EXPECT_EQ(ParseHtml("<font size='120'><font size='+20'>x</font></font>").First.Size, MaxHtmlSize);
+    EXPECT_EQ(ParseHtml("<a href='u' target='_blank'>x</a>").First.Target, "_blank");
+    EXPECT_EQ(ParseHtml("<textformat tabstops='10, 20,x,30' blockindent='4'>x</textformat>").First.TabStops,
+              (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(ParseHtml("<textformat blockindent='4'>x</textformat>").First.BlockIndent, 4.0);
+    EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>").First.Kerning, true);
+    HtmlOptions Seven;
+    Seven.Kerning = false;
+    EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>", Seven).First.Kerning, std::nullopt);
+}
+
+TEST(HtmlText, CondensedWhiteSpace)
+{
+    const struct {
+        const char* Html;
+        const char* Multiline;
+        const char* Single;
+    } Cases[] = {
+        {"\n \n", "", ""},
+        {" \n \tasdf \t  \n", "asdf ", "asdf "},
+        {"test \ntest\n\ntest", "test test test", "test test test"},
+        {" <b> </b> ", "", ""},
+        {"<b>test</b> \n", "test ", "test "},
+        {"\n <p>t\ne s\tt </p> \n", "t e s t \r", "t e s t "},
+        {" <p>test</p>  <p>test</p> ", "test\rtest\r", "test test "},
+        {"<li>test</li>\n", "test\r", "test "},
+        {"a \b \t \n \v b|a \f \r b", "a \b \v b|a \f b", "a \b \v b|a \f b"},
+    };
+    HtmlOptions O;
+    O.CondenseWhite = true;
+    for (const auto& C : Cases) {
+        O.Paragraphs = true;
+        EXPECT_EQ(ParseHtml(C.Html, O).Text, C.Multiline) << C.Html;
+        O.Paragraphs = false;
+        EXPECT_EQ(ParseHtml(C.Html, O).Text, C.Single) << C.Html;
+    }
+    // Before SWF 8 a paragraph may start with one, and each text counts on its own.
+    O.WhiteRuns = false;
+    EXPECT_EQ(ParseHtml("\n \tasdf \t  \n", O).Text, " asdf ");
+    EXPECT_EQ(ParseHtml(" <b> test1 </b> <i> test2 </i> ", O).Text, " test1  test2 ");
 }

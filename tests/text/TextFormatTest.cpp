@@ -143,6 +143,26 @@ TEST(FormattedText, RunsAsHtmlAndParagraphsOfSingleLineFields)
               std::string(R"(<P ALIGN="LEFT">)") + Font + "a</FONT></P><P ALIGN=\"LEFT\">" + Font + "</FONT></P>")
         << "a break that ends the text starts no paragraph";
     EXPECT_EQ(FormatHtmlRuns("", FormattedText(), Base), std::string(R"(<P ALIGN="LEFT">)") + Font + "</FONT></P>");
+    // A break in values of its own shows as an empty run; pieces alike but for the paragraph's
+    // values are one; margins come before indents.
+    FormattedText Ends;
+    Ends.Reset(4, Base);
+    TextFormat Blue;
+    Blue.Color = 0x000011;
+    Ends.Apply(1, 2, Blue);
+    TextFormat Bold, Item;
+    Bold.Bold = true;
+    Ends.Apply(2, 4, Bold);
+    Item.Bullet = true;
+    Ends.Apply(3, 4, Item);
+    TextFormat Margins;
+    Margins.Indent = 5;
+    Margins.RightMargin = 3;
+    Ends.Apply(0, 1, Margins);
+    EXPECT_EQ(FormatHtmlRuns("a\rbc", Ends, Base),
+              std::string(R"(<TEXTFORMAT RIGHTMARGIN="3" INDENT="5"><P ALIGN="LEFT">)") + Font +
+                  R"(a<FONT COLOR="#000011"></FONT></FONT></P></TEXTFORMAT><P ALIGN="LEFT">)" + Font +
+                  "<B>bc</B></FONT></P>");
 
     // Each run's <FONT> nests in those before it; a run in the values of an enclosing level closes
     // the <FONT>s back to it.

@@ -213,6 +213,7 @@ private:
     std::string FParsedSource;     // the HTML FParsed was parsed from
     std::optional<text::HtmlText> FParsed;
     bool FParsedParagraphs = true;  // FParsed breaks lines at paragraphs
+    bool FParsedCondensed = false;  // FParsed has white space condensed
     // Sets the HTML made for Text in F, which stands for Text while it stays.
     void SetOwnHtml(const std::string& Text, const text::HtmlFormat& F);
     const text::HtmlText& Parsed(const std::string& Html);

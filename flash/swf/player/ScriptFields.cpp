@@ -820,11 +820,22 @@ void FieldObject::SetVariable(std::string Name)
 const text::HtmlText& FieldObject::Parsed(const std::string& Html)
 {
     // Before SWF 7 paragraphs break lines in every field; before SWF 8 white space alone between
-    // tags is dropped and paragraphs are left-aligned unless they say otherwise.
+    // tags is dropped, <font kerning> ignored and paragraphs are left-aligned unless they say
+    // otherwise.
     const int Version = FParent ? FParent->Lib().Source().Header.Version : 8;
     const bool Paragraphs = FDef->Has(EditFlag::Multiline) || Version < 7;
-    if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs) {
-        FParsed = text::ParseHtml(Html, Paragraphs, Version >= 8);
+    const bool Condense = Set.CondenseWhite;
+    if (!FParsed || FParsedSource != Html || FParsedParagraphs != Paragraphs || FParsedCondensed != Condense) {
+        // A relative size counts from the field's (12 pixels without a font of its own).
+        const double Size = FDef->FontId || FDef->FontClass
+                                ? FRuntime.GetScene().StyleOf(*FDef, {}, FParent ? &FParent->Lib() : nullptr).Size
+                                : 12.0;
+        text::HtmlOptions O;
+        O.Paragraphs = Paragraphs;
+        O.WhiteRuns = O.Kerning = Version >= 8;
+        O.BaseSize = Size;
+        O.CondenseWhite = Condense;
+        FParsed = text::ParseHtml(Html, O);
         if (Version < 8) {
             if (!FParsed->First.Align)
                 FParsed->First.Align = 0;
@@ -834,6 +845,7 @@ const text::HtmlText& FieldObject::Parsed(const std::string& Html)
         }
         FParsedSource = Html;
         FParsedParagraphs = Paragraphs;
+        FParsedCondensed = Condense;
     }
     return *FParsed;
 }
@@ -881,6 +893,7 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.Italic = H.Italic;
     F.Underline = H.Underline;
     F.Url = H.Url;
+    F.Target = H.Target;
     F.Align = H.Align;
     F.LeftMargin = H.LeftMargin;
     F.RightMargin = H.RightMargin;
@@ -889,6 +902,8 @@ text::TextFormat Over(text::TextFormat Base, const text::HtmlFormat& H)
     F.LetterSpacing = H.LetterSpacing;
     F.Kerning = H.Kerning;
     F.Bullet = H.Bullet;
+    F.BlockIndent = H.BlockIndent;
+    F.TabStops = H.TabStops;
     Base.Apply(F);
     return Base;
 }
@@ -1065,8 +1080,10 @@ std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
 {
     // The formatting given, filled in from the field's own where it has none.
     const text::TextStyle S = FRuntime.GetScene().StyleOf(*FDef, F, FParent ? &FParent->Lib() : nullptr);
-    F.Face = S.Family;
-    F.Size = S.Size;
+    // A field without a font of its own shows Times New Roman, 12 pixels.
+    const bool HasFont = FDef->FontId || FDef->FontClass;
+    F.Face = HasFont || F.Face ? S.Family : std::string("Times New Roman");
+    F.Size = HasFont || F.Size ? S.Size : 12.0;
     F.Align = S.Align;
     // The colour shown: a script's textColor, else the HTML's, else the field's.
     if (FState.TextColor || !F.Color) {

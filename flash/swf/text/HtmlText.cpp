@@ -1,6 +1,8 @@
 #include "HtmlText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -158,6 +160,22 @@ std::optional<uint8_t> Align(std::string_view S)
     return std::nullopt;
 }
 
+// Comma-separated whole numbers; the ones that are none are left out.
+std::vector<double> TabStops(std::string_view S)
+{
+    std::vector<double> Stops;
+    size_t From = 0;
+    while (From <= S.size() && Stops.size() < MaxTabStops) {
+        size_t End = S.find(',', From);
+        if (End == std::string_view::npos)
+            End = S.size();
+        if (auto V = Number(S.substr(From, End - From)))
+            Stops.push_back(*V);
+        From = End + 1;
+    }
+    return Stops;
+}
+
 struct Attribute {
     std::string Name;  // lower case
     std::string Value;
@@ -239,7 +257,11 @@ bool IsContainer(std::string_view Name)
 
 class Parser {
 public:
-    Parser(bool Paragraphs, bool WhiteRuns) : FParagraphs(Paragraphs), FWhiteRuns(WhiteRuns) {}
+    explicit Parser(const HtmlOptions& O)
+        : FParagraphs(O.Paragraphs), FWhiteRuns(O.WhiteRuns), FKerning(O.Kerning), FCondenseWhite(O.CondenseWhite),
+          FBaseSize(O.BaseSize)
+    {
+    }
 
     HtmlText Run(std::string_view H)
     {
@@ -309,8 +331,9 @@ public:
 
 private:
     struct Frame {
-        std::string Name;
+        Tag Open;
         HtmlFormat Outer;  // the formatting to go back to
+        size_t Start;      // where its text starts in FOut
     };
 
     // Text, or a line break (which does not start the first run).
@@ -328,6 +351,23 @@ private:
     // Text of the source: each line end ("\r\n", "\n" or "\r") ends a paragraph.
     void EmitText(std::string_view S)
     {
+        if (FCondenseWhite) {
+            // Spaces, tabs and line ends are one space, none after another; from SWF 8 none at
+            // the start of a paragraph either, and a text's first one follows the text before.
+            auto White = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+            size_t From = 0;
+            for (size_t I = 0; I < S.size(); ++I) {
+                if (!White(S[I]))
+                    continue;
+                Emit(S.substr(From, I - From));
+                const bool AfterSpace = I > 0 ? White(S[I - 1]) : FWhiteRuns && !FOut.empty() && FOut.back() == ' ';
+                if (!AfterSpace && !(FWhiteRuns && AtParagraphStart()))
+                    Emit(" ");
+                From = I + 1;
+            }
+            Emit(S.substr(From));
+            return;
+        }
         size_t From = 0;
         for (size_t I = 0; I < S.size(); ++I) {
             if (S[I] != '\r' && S[I] != '\n')
@@ -346,7 +386,7 @@ private:
     bool InStack(std::string_view Name) const
     {
         for (const Frame& F : FStack)
-            if (F.Name == Name)
+            if (F.Open.Name == Name)
                 return true;
         return false;
     }
@@ -364,22 +404,9 @@ private:
             FRuns.emplace_back(N, FFormat);
     }
 
-    void Open(const Tag& T)
+    // The formatting a tag sets, over F.
+    void ApplyTag(HtmlFormat& F, const Tag& T) const
     {
-        if (T.Name == "br") {
-            if (FParagraphs)
-                Emit("\r", true);
-            return;
-        }
-        // A <P> inside another is dropped; a list item starts on a line of its own.
-        if (T.Name == "p" && InStack("p"))
-            return;
-        if (FParagraphs && T.Name == "li" && !AtParagraphStart())
-            Emit("\r", true);
-        if (!IsContainer(T.Name) || FStack.size() >= MaxHtmlDepth)
-            return;
-        FStack.push_back({T.Name, FFormat});
-        HtmlFormat& F = FFormat;
         if (T.Name == "p") {
             if (const std::string* A = T.Get("align"))
                 if (auto V = Align(*A))
@@ -390,18 +417,15 @@ private:
             if (const std::string* Size = T.Get("size")) {
                 bool Relative = false;
                 if (auto V = Number(*Size, &Relative)) {
-                    if (!Relative)
-                        F.Size = *V;
-                    else if (F.Size)
-                        F.Size = *F.Size + *V;
-                    if (F.Size && *F.Size < 1)
-                        F.Size = 1;
+                    // A relative size counts from the field's own when none is set.
+                    F.Size = Relative ? F.Size.value_or(FBaseSize) + *V : *V;
+                    F.Size = std::clamp(*F.Size, 1.0, MaxHtmlSize);
                 }
             }
             if (const std::string* Col = T.Get("color"))
                 if (auto V = Color(*Col))
                     F.Color = V;
-            if (const std::string* K = T.Get("kerning"))
+            if (const std::string* K = FKerning ? T.Get("kerning") : nullptr)
                 if (auto V = Number(*K))
                     F.Kerning = *V != 0;
             if (const std::string* L = T.Get("letterspacing"))
@@ -418,27 +442,105 @@ private:
         } else if (T.Name == "a") {
             if (const std::string* Href = T.Get("href"))
                 F.Url = *Href;
+            if (const std::string* Target = T.Get("target"))
+                F.Target = *Target;
         } else if (T.Name == "textformat") {
             const std::pair<const char*, std::optional<double> HtmlFormat::*> Sets[] = {
                 {"leftmargin", &HtmlFormat::LeftMargin}, {"rightmargin", &HtmlFormat::RightMargin},
-                {"indent", &HtmlFormat::Indent}, {"leading", &HtmlFormat::Leading}};
+                {"indent", &HtmlFormat::Indent},         {"blockindent", &HtmlFormat::BlockIndent},
+                {"leading", &HtmlFormat::Leading}};
             for (const auto& [Name, Member] : Sets)
                 if (const std::string* A = T.Get(Name))
                     if (auto V = Number(*A))
                         F.*Member = V;
+            if (const std::string* A = T.Get("tabstops"))
+                F.TabStops = TabStops(*A);
         }
+    }
+
+    void Open(const Tag& T)
+    {
+        if (T.Name == "br") {
+            if (FParagraphs)
+                Emit("\r", true);
+            return;
+        }
+        // A <P> inside another is dropped; a list item starts on a line of its own.
+        if (T.Name == "p" && InStack("p"))
+            return;
+        if (FParagraphs && T.Name == "li" && !AtParagraphStart())
+            Emit("\r", true);
+        if (!IsContainer(T.Name) || FStack.size() >= MaxHtmlDepth)
+            return;
+        FStack.push_back({T, FFormat, FOut.size()});
+        ApplyTag(FFormat, T);
         FLastOpened = FFormat;
     }
 
+    static bool IsBlock(std::string_view Name) { return Name == "p" || Name == "li"; }
+
+    // The formatting of the line break that ends a <P>: the paragraph's last character's (none
+    // when it has none), with the font values of the last <FONT> closed with nothing in it; the
+    // paragraph's own values as they are.
+    HtmlFormat ParagraphEnd() const
+    {
+        HtmlFormat F;
+        if (!AtParagraphStart() && !FRuns.empty())
+            F = FRuns.back().second;
+        if (FEmptyFont) {
+            F.Face = FEmptyFont->Face;
+            F.Size = FEmptyFont->Size;
+            F.Color = FEmptyFont->Color;
+            F.LetterSpacing = FEmptyFont->LetterSpacing;
+            F.Kerning = FEmptyFont->Kerning;
+        }
+        F.Align = FFormat.Align;
+        F.LeftMargin = FFormat.LeftMargin;
+        F.RightMargin = FFormat.RightMargin;
+        F.Indent = FFormat.Indent;
+        F.BlockIndent = FFormat.BlockIndent;
+        F.Leading = FFormat.Leading;
+        F.TabStops = FFormat.TabStops;
+        F.Bullet = FFormat.Bullet;
+        return F;
+    }
+
+    // A closing tag ends the innermost element when it names it; </P> and </LI> end theirs
+    // wherever it is, the elements inside it staying open.
     void Close(const std::string& Name)
     {
+        if (FStack.empty())
+            return;
+        if (!IsBlock(Name)) {
+            if (FStack.back().Open.Name != Name)
+                return;
+            if (Name == "font" && FStack.back().Start == FOut.size())
+                FEmptyFont = FFormat;
+            FFormat = FStack.back().Outer;
+            FStack.pop_back();
+            return;
+        }
         for (size_t I = FStack.size(); I-- > 0;)
-            if (FStack[I].Name == Name) {
+            if (FStack[I].Open.Name == Name) {
                 // The end of a paragraph or list item ends its line.
-                if (FParagraphs && (Name == "p" || Name == "li"))
-                    Emit("\r", true);
-                FFormat = FStack[I].Outer;
-                FStack.resize(I);
+                if (FParagraphs) {
+                    if (Name == "p") {
+                        const HtmlFormat Now = FFormat;
+                        FFormat = ParagraphEnd();
+                        Emit("\r", true);
+                        FFormat = Now;
+                    } else {
+                        Emit("\r", true);
+                    }
+                }
+                // The formatting of the elements after it, again without it.
+                HtmlFormat F = FStack[I].Outer;
+                FStack.erase(FStack.begin() + std::ptrdiff_t(I));
+                for (size_t J = I; J < FStack.size(); ++J) {
+                    FStack[J].Outer = F;
+                    ApplyTag(F, FStack[J].Open);
+                }
+                FFormat = F;
                 return;
             }
     }
@@ -446,18 +548,30 @@ private:
     std::string FOut;
     std::vector<std::pair<size_t, HtmlFormat>> FRuns;
     HtmlFormat FFormat, FFirst, FLastOpened;
+    std::optional<HtmlFormat> FEmptyFont;  // in force inside the last <FONT> closed empty
     bool FHaveFirst = false;
     bool FParagraphs;     // paragraphs end lines
     bool FWhiteRuns;      // text of white space alone between tags is kept
+    bool FKerning;        // <font kerning> counts
+    bool FCondenseWhite;  // runs of white space are one space
+    double FBaseSize;     // the field's size, for relative sizes
     std::vector<Frame> FStack;
 };
 
 
 }  // namespace
 
+HtmlText ParseHtml(std::string_view Html, const HtmlOptions& Options)
+{
+    return Parser(Options).Run(Html);
+}
+
 HtmlText ParseHtml(std::string_view Html, bool Paragraphs, bool WhiteRuns)
 {
-    return Parser(Paragraphs, WhiteRuns).Run(Html);
+    HtmlOptions O;
+    O.Paragraphs = Paragraphs;
+    O.WhiteRuns = WhiteRuns;
+    return ParseHtml(Html, O);
 }
 
 std::string EscapeHtml(std::string_view Text)

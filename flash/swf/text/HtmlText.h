@@ -1,4 +1,4 @@
-// The HTML subset of text fields: <p align>, <br>, <font face size color>, <b>, <i>, <u>, <a href>,
+// The HTML subset of text fields: <p align>, <br>, <font face size color>, <b>, <i>, <u>, <a href target>,
 // <li>, <span>, <textformat leftmargin rightmargin indent leading> and <img> (not shown); the
 // entities &lt; &gt; &amp; &quot; &apos; &nbsp; and &#NN; / &#xHH;. Tag and attribute names are
 // not case-sensitive; unknown tags are dropped and their text kept.
@@ -29,7 +29,8 @@ struct HtmlFormat {
     std::optional<double> LetterSpacing, BlockIndent;                 // pixels
     std::optional<bool> Kerning;
     std::optional<bool> Bullet;  // in <li>
-    std::optional<std::string> Url;
+    std::optional<std::vector<double>> TabStops;  // pixels
+    std::optional<std::string> Url, Target;
     auto operator<=>(const HtmlFormat&) const = default;
 };
 
@@ -42,13 +43,25 @@ struct HtmlText {
 
 // Tags nested deeper than this do not change the formatting.
 constexpr size_t MaxHtmlDepth = 64;
+// The largest font size an HTML text sets, and the most tab stops it gives a paragraph.
+constexpr double MaxHtmlSize = 127;
+constexpr size_t MaxTabStops = 64;
+
+struct HtmlOptions {
+    // Line ends in the text end paragraphs. With Paragraphs (a multiline field, or any field
+    // before SWF 7) <br> and the end of a <p> or <li> end one too, and <li> starts on a line of
+    // its own; a <p> inside another is dropped.
+    bool Paragraphs = true;
+    bool WhiteRuns = true;       // without (before SWF 8) text of white space alone between tags is dropped
+    double BaseSize = 12;        // a relative <font size> with no size in force counts from it
+    bool Kerning = true;         // without (before SWF 8) <font kerning> is ignored
+    // Spaces, tabs and line ends are one space, none at the start of a paragraph or after another.
+    bool CondenseWhite = false;
+};
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
-// A line end in the text ends a paragraph. With Paragraphs (a multiline field, or any field before
-// SWF 7) <br> and the end of a <p> or <li> end one too, and <li> starts on a line of its own; a <p>
-// inside another is dropped. Without WhiteRuns (before SWF 8) text of white space alone between tags
-// is dropped.
+HtmlText ParseHtml(std::string_view Html, const HtmlOptions& Options);
 HtmlText ParseHtml(std::string_view Html, bool Paragraphs = true, bool WhiteRuns = true);
 
 // Text with <, >, &, " and "\n" as entities, so that ParseHtml gives it back.

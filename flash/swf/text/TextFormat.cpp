@@ -278,10 +278,10 @@ void Paragraph(std::string& Out, std::u32string_view Chars, const std::vector<Fo
         if (V && *V != 0)
             Block += std::string(" ") + Name + "=\"" + Number(*V) + "\"";
     };
-    Attr("INDENT", P.Indent);
-    Attr("BLOCKINDENT", P.BlockIndent);
     Attr("LEFTMARGIN", P.LeftMargin);
     Attr("RIGHTMARGIN", P.RightMargin);
+    Attr("INDENT", P.Indent);
+    Attr("BLOCKINDENT", P.BlockIndent);
     Attr("LEADING", P.Leading);
     if (P.TabStops && !P.TabStops->empty()) {
         Block += " TABSTOPS=\"";
@@ -351,22 +351,31 @@ std::string FormatHtmlRuns(std::string_view Text, const FormattedText& Runs, con
         Paragraph(Out, {}, None);
         return Out;
     }
-    // Each paragraph's pieces of runs, its line break left out.
+    // Each paragraph's pieces of runs, its line break with them: a break in a format of its own
+    // shows as an empty piece. The paragraph's values are its first character's, so pieces that
+    // differ in them alone are one.
     size_t Start = 0;
     while (Start <= Chars.size()) {
         size_t End = Start;
         while (End < Chars.size() && Chars[End] != U'\r' && Chars[End] != U'\n')
             ++End;
+        const size_t Through = std::min(End + 1, Chars.size());
         std::vector<FormatRun> Pieces;
         size_t RunStart = 0;
         for (const FormatRun& R : Runs.Runs()) {
-            const size_t A = std::max(RunStart, Start), B = std::min(RunStart + R.Length, End);
-            if (A < B)
-                Pieces.push_back({B - A, R.Format});
+            const size_t A = std::max(RunStart, Start), B = std::min(RunStart + R.Length, Through);
+            if (A < B) {
+                if (!Pieces.empty() && Pieces.back().Format.CharacterPart() == R.Format.CharacterPart())
+                    Pieces.back().Length += B - A;
+                else
+                    Pieces.push_back({B - A, R.Format});
+            }
             RunStart += R.Length;
         }
         if (Pieces.empty())
             Pieces.push_back({0, Runs.At(Start).value_or(Empty)});
+        if (Through > End && Pieces.back().Length > 0)
+            Pieces.back().Length -= 1;  // the break, not shown
         Paragraph(Out, std::u32string_view(Chars).substr(Start, End - Start), Pieces);
         // A break that ends the text starts no paragraph.
         if (End + 1 >= Chars.size())
