@@ -79,12 +79,20 @@ Value Unescape(CallArgs& A)
     const std::string S = ToString(A.R, A[0]);
     std::string Bytes;
     Bytes.reserve(S.size());
+    // '+' is a space; '%' takes the next two characters as hex digits, and what is not a digit
+    // ends the escape, which is left out with the characters it took.
     for (size_t I = 0; I < S.size(); ++I) {
-        if (S[I] == '%' && I + 2 < S.size() && DigitValue(S[I + 1]) < 16 && DigitValue(S[I + 2]) < 16) {
-            Bytes += char(DigitValue(S[I + 1]) * 16 + DigitValue(S[I + 2]));
+        if (S[I] == '+') {
+            Bytes += ' ';
+        } else if (S[I] != '%') {
+            Bytes += S[I];
+        } else if (I + 1 >= S.size() || DigitValue(S[I + 1]) >= 16) {
+            ++I;
+        } else if (I + 2 >= S.size() || DigitValue(S[I + 2]) >= 16) {
             I += 2;
         } else {
-            Bytes += S[I];
+            Bytes += char(DigitValue(S[I + 1]) * 16 + DigitValue(S[I + 2]));
+            I += 2;
         }
     }
     if (A.R.Version() >= 6)
