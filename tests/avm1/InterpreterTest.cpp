@@ -147,6 +147,10 @@ TEST(Avm1Interpreter, VersionDependentOperators)
         // Strings by characters from SWF 6: "工作" is two characters, six bytes.
         {6, Asm().Push("工作室").StringLength().Trace().Push("工作室", 2, 1).StringExtract().Trace().Take(), {"3", "作"}},
         {5, Asm().Push("工作室").StringLength().Trace().Take(), {"9"}},
+        // Before SWF 6 the movie's text is in the Windows Western code page, a byte a character.
+        {5, Asm().Push("t\xC5\x80").PushDuplicate().Trace().PushDuplicate().StringLength().Trace()
+                .Push(2, 1).StringExtract().PushDuplicate().Trace().CharToAscii().Trace().Push(128).AsciiToChar().Trace().Take(),
+         {"t\u00C5\u20AC", "3", "\u00C5", "197", "\u20AC"}},
         {6, Asm().Push(24037).MBAsciiToChar().PushDuplicate().Trace().MBCharToAscii().Trace().Take(), {"工", "24037"}},
         // Bit operations on 32-bit integers.
         {6, Asm().Push(-1, 28).BitURShift().Trace().Push(1, 31).BitLShift().Trace().Push(5.9).ToInteger().Trace().Take(),

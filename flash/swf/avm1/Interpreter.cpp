@@ -349,7 +349,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::Push: {
             for (const PushValue& P : Act.Get<PushArgs>()->Values) {
                 switch (P.Type) {
-                case PushValue::Kind::String: Push(Value(P.Str)); break;
+                case PushValue::Kind::String: Push(Value(SourceText(P.Str))); break;
                 case PushValue::Kind::Float:
                 case PushValue::Kind::Double: Push(Value(P.Number())); break;
                 case PushValue::Kind::Null: Push(Value(Null{})); break;
@@ -419,9 +419,8 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             break;
         case ActionCode::StringLength:
         case ActionCode::MBStringLength: {
-            std::string S = Str(Pop());
-            bool Chars = Act.Code == ActionCode::MBStringLength || Version >= 6;
-            Push(Value(double(Chars ? utf8::Length(S) : S.size())));
+            // Before SWF 6 text is in the code page, a byte a character.
+            Push(Value(double(utf8::Length(Str(Pop())))));
             break;
         }
         case ActionCode::StringAdd: {
@@ -440,13 +439,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             std::string S = Str(Pop());
             if (Index < 0)
                 Index = 0;
-            bool Chars = Act.Code == ActionCode::MBStringExtract || Version >= 6;
-            if (Chars)
-                Push(Value(SubChars(S, Index, Count < 0 ? -1 : Count)));
-            else if (size_t(Index) >= S.size())
-                Push(Value(""));
-            else
-                Push(Value(S.substr(size_t(Index), Count < 0 ? std::string::npos : size_t(Count))));
+            Push(Value(SubChars(S, Index, Count < 0 ? -1 : Count)));
             break;
         }
         case ActionCode::ToInteger: {
@@ -458,14 +451,15 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
         case ActionCode::MBCharToAscii: {
             std::string S = Str(Pop());
             bool Chars = Act.Code == ActionCode::MBCharToAscii || Version >= 6;
-            Push(Value(double(Chars ? FirstCodePoint(S) : S.empty() ? 0 : static_cast<unsigned char>(S[0]))));
+            const uint32_t C = FirstCodePoint(S);
+            Push(Value(double(Chars || S.empty() ? C : utf8::ToCodePage(C))));
             break;
         }
         case ActionCode::AsciiToChar:
         case ActionCode::MBAsciiToChar: {
             uint32_t C = ToUint32(FRealm, Pop());
             bool Chars = Act.Code == ActionCode::MBAsciiToChar || Version >= 6;
-            Push(Value(Chars ? EncodeCodePoint(C) : std::string(C & 0xFF ? 1 : 0, char(C & 0xFF))));
+            Push(Value(Chars ? EncodeCodePoint(C) : utf8::FromCodePage(std::string(C & 0xFF ? 1 : 0, char(C & 0xFF)))));
             break;
         }
         case ActionCode::Jump: {
@@ -578,7 +572,12 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
 
         // ---- SWF 5
         case ActionCode::ConstantPool:
-            A.Pool = std::make_shared<const std::vector<std::string>>(Act.Get<PoolArgs>()->Strings);
+        {
+            std::vector<std::string> Pool = Act.Get<PoolArgs>()->Strings;
+            for (std::string& S : Pool)
+                S = SourceText(S);
+            A.Pool = std::make_shared<const std::vector<std::string>>(std::move(Pool));
+        }
             break;
         case ActionCode::CallFunction: {
             std::string Name = Str(Pop());

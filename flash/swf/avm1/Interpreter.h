@@ -235,6 +235,8 @@ private:
     Value Bool(bool B) const;
     std::string Str(const Value& V);
     double Num(const Value& V);
+    // A string of the actions as scripts see it: SWF 5 and earlier write text in the code page.
+    std::string SourceText(const std::string& S) const;
 
     std::optional<size_t> FindLabel(const ActionList& L, const std::string& Name);
 

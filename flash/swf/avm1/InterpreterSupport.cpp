@@ -8,6 +8,7 @@
 
 #include "InterpreterPrivate.h"
 #include "Operators.h"
+#include "Utf8.h"
 
 namespace swf::avm1 {
 
@@ -182,6 +183,13 @@ Value Interpreter::Bool(bool B) const
 std::string Interpreter::Str(const Value& V)
 {
     return ToString(FRealm, V);
+}
+
+std::string Interpreter::SourceText(const std::string& S) const
+{
+    if (FRealm.Version() >= 6 || std::all_of(S.begin(), S.end(), [](char C) { return uint8_t(C) < 0x80; }))
+        return S;
+    return utf8::FromCodePage(S);
 }
 
 double Interpreter::Num(const Value& V)

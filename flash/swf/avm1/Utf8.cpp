@@ -202,4 +202,35 @@ std::string FoldCase(std::string_view S)
     return Encode(Chars);
 }
 
+namespace {
+
+// Where 1252 differs from ISO-8859-1 (0x80-0x9F).
+constexpr char16_t CodePageHigh[32] = {
+    0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0x8D,  0x17D, 0x8F,
+    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D,  0x17E, 0x178,
+};
+
+}  // namespace
+
+std::string FromCodePage(std::string_view Bytes)
+{
+    std::string Out;
+    Out.reserve(Bytes.size());
+    for (char C : Bytes) {
+        const uint8_t B = uint8_t(C);
+        Append(Out, B >= 0x80 && B < 0xA0 ? char32_t(CodePageHigh[B - 0x80]) : char32_t(B));
+    }
+    return Out;
+}
+
+uint8_t ToCodePage(char32_t C)
+{
+    if (C < 0x80 || (C >= 0xA0 && C < 0x100))
+        return uint8_t(C);
+    for (int I = 0; I < 32; ++I)
+        if (CodePageHigh[I] == C)
+            return uint8_t(0x80 + I);
+    return '?';
+}
+
 }  // namespace swf::avm1::utf8

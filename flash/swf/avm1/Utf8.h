@@ -17,6 +17,12 @@ std::u32string Decode(std::string_view S);
 std::string Encode(std::u32string_view S);
 void Append(std::string& Out, char32_t C);
 
+// Text of SWF 5 and earlier, in the Windows Western code page (1252), as UTF-8. The five bytes
+// 1252 leaves undefined stay the control characters of the same number.
+std::string FromCodePage(std::string_view Bytes);
+// The code page's byte for C; '?' for a character it has none for.
+uint8_t ToCodePage(char32_t C);
+
 // The number of characters of S.
 size_t Length(std::string_view S);
 

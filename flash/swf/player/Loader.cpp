@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "Utf8Append.h"
+#include "Utf8.h"
 
 namespace swf::player {
 
@@ -164,22 +164,7 @@ std::vector<std::pair<std::string, std::string>> DecodeVariables(std::string_vie
 {
     if (!Ansi && Text.starts_with("\xEF\xBB\xBF"))
         Text.remove_prefix(3);
-    // Windows-1252 where it differs from ISO-8859-1 (0x80-0x9F); the five bytes it leaves
-    // undefined stay the control characters of the same number.
-    static constexpr char16_t Cp1252[32] = {
-        0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0x8D,  0x17D, 0x8F,
-        0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D,  0x17E, 0x178,
-    };
-    auto AsText = [Ansi](std::string Bytes) {
-        if (!Ansi)
-            return Bytes;
-        std::string Out;
-        for (char C : Bytes) {
-            const uint8_t B = uint8_t(C);
-            AppendUtf8(Out, B >= 0x80 && B < 0xA0 ? char32_t(Cp1252[B - 0x80]) : char32_t(B));
-        }
-        return Out;
-    };
+    auto AsText = [Ansi](std::string Bytes) { return Ansi ? avm1::utf8::FromCodePage(Bytes) : Bytes; };
     std::vector<std::pair<std::string, std::string>> Out;
     while (!Text.empty()) {
         const size_t Amp = Text.find('&');
