@@ -1,5 +1,5 @@
 // The classes that answer as an offline player: ExternalInterface's helpers, SharedObject,
-// LocalConnection's checks, ASSetNative and ASSetNativeAccessor.
+// LocalConnection's checks, PrintJob, ASSetNative and ASSetNativeAccessor.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -200,6 +200,23 @@ TEST(Avm1Offline, AsSetNative)
     EXPECT_EQ(P->FindOwn("y")->Getter, R.NativeEntry(200, 4));
     EXPECT_EQ(P->FindOwn("y")->Setter, R.NativeEntry(200, 5));
     EXPECT_EQ(R.NativeEntry(200, 17), R.Get(*GlobalValue(R, "Math").AsObject(), "pow").ObjectOrNull());
+}
+
+TEST(Avm1Offline, PrintJobHasNoPrinter)
+{
+    Realm Old(6);
+    EXPECT_TRUE(GlobalValue(Old, "PrintJob").IsUndefined());
+    Realm R(7);
+    Value J = New(R, "PrintJob", {});
+    ASSERT_TRUE(J.IsObject());
+    EXPECT_EQ(R.Call(R.Get(*J.AsObject(), "start"), J), Value(false));
+    const std::vector<Value> Page = {Value(0.0)};
+    EXPECT_EQ(R.Call(R.Get(*J.AsObject(), "addPage"), J, Page), Value(false));
+    // The sizes read 0 and ignore what is set; a method set on the job hides the prototype's.
+    R.Put(*J.AsObject(), "pageWidth", Value("test"));
+    R.Put(*J.AsObject(), "send", Value("test"));
+    EXPECT_EQ(R.Get(*J.AsObject(), "pageWidth"), Value(0.0));
+    EXPECT_EQ(R.Get(*J.AsObject(), "send"), Value("test"));
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ constexpr Entry All[] = {
     {InstallXml, {"XMLNode", "XML"}},
     {InstallSharedObject, {"SharedObject"}},
     {InstallLocalConnection, {"LocalConnection"}},
+    {InstallPrintJob, {"PrintJob"}, PropFlag::DontEnum | PropFlag::OnlySwf7Up},
     {InstallExternalInterface},
     {InstallFileReference},
     {InstallFlash, {"flash"}, PropFlag::DontEnum | PropFlag::OnlySwf8Up},

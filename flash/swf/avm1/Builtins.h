@@ -40,6 +40,7 @@ void InstallFlash(Realm& R);     // Geom.cpp: the flash packages; flash.geom's P
 void InstallAsNative(Realm& R);  // AsNative.cpp: ASSetNative, ASSetNativeAccessor
 void InstallSharedObject(Realm& R);      // SharedObject.cpp
 void InstallLocalConnection(Realm& R);   // LocalConnection.cpp
+void InstallPrintJob(Realm& R);  // PrintJob.cpp
 void InstallExternalInterface(Realm& R); // ExternalInterface.cpp: flash.external.ExternalInterface, made with the flash packages
 void InstallFileReference(Realm& R);     // FileReference.cpp: flash.net.FileReference and FileReferenceList, made with the flash packages
 
