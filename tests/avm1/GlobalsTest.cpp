@@ -226,6 +226,9 @@ TEST(Avm1Globals, SetPropFlagsByVersion)
     for (const Case& C : Cases)
         for (int V = 5; V <= 10; ++V) {
             Realm R(V);
+            if (V == 5)  // SWF 5 lacks hasOwnProperty; movies install it from its number
+                R.ObjectPrototype()->Define("hasOwnProperty", CallGlobal(R, "ASnative", {Value(101), Value(5)}),
+                                            PropFlag::DontEnum);
             Object* O = R.NewObject();
             R.Put(*O, "p", Value(1));
             CallGlobal(R, "ASSetPropFlags", {Value(O), Value("p"), Value(double(C.Bits)), Value(0)});

@@ -465,6 +465,48 @@ TEST(Player, NaNNameByVersion)
     }
 }
 
+// _focusrect is the player's setting, a number for SWF 5 read through any clip; from SWF 6 the root
+// shows it as a boolean and other clips keep their own, null until set (strings as booleans of
+// their version). Before SWF 6 TextField and Object's later methods are hidden.
+TEST(Player, FocusRectByVersion)
+{
+    const struct {
+        const char* Target;
+        PushValue Value;
+    } Steps[] = {
+        {"kid", PushValue::String("test")},
+        {"_root", PushValue::Integer(0)},
+        {"kid", PushValue::Boolean(true)},
+        {"kid", PushValue::Null()},
+    };
+    const struct {
+        int Version;
+        Lines Expected;  // the two types, then root and kid at the start and after each step
+    } Cases[] = {
+        {5, {"undefined", "undefined", "1", "1", "1", "1", "0", "0", "1", "1", "1", "1"}},
+        {6, {"function", "function", "true", "null", "true", "false", "false", "false", "false", "true", "false", "null"}},
+        {7, {"function", "function", "true", "null", "true", "true", "false", "true", "false", "true", "false", "null"}},
+    };
+    Asm A;
+    A.Push("TextField").GetVariable().TypeOf().Trace()
+        .Push("Object").GetVariable().Push("prototype").GetMember().Push("hasOwnProperty").GetMember().TypeOf().Trace();
+    auto Show = [&A] {
+        for (const char* Target : {"_root", "kid"})
+            A.Push(Target).GetVariable().Push("_focusrect").GetMember().Trace();
+    };
+    Show();
+    for (const auto& S : Steps) {
+        A.Push(S.Target).GetVariable().Push("_focusrect", S.Value).SetMember();
+        Show();
+    }
+    const ActionList Body = A.Take();
+    for (const auto& C : Cases) {
+        auto Swf = Encode({Sprite(10, {ShowFrame{}}), Place(1, 10, "kid"), Script(Body), ShowFrame{}}, C.Version);
+        Session R(Swf);
+        EXPECT_EQ(R.Frames(1), C.Expected) << "SWF " << C.Version;
+    }
+}
+
 // A mirrored matrix reads as a rotation with positive scales, and keeps its mirror when its parts
 // change.
 TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)

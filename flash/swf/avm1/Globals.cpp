@@ -200,9 +200,11 @@ void RegisterNativeEntries(Realm& R)
         {100, 3, R.Global(), "parseFloat"},
         {101, 5, R.ObjectPrototype(), "hasOwnProperty"},
     };
+    // Read past the version flags: ASnative gives out built-ins a movie's version hides.
     for (const Entry& E : Entries)
-        if (auto* F = dynamic_cast<FunctionObject*>(R.Get(*E.Holder, E.Name).ObjectOrNull()))
-            R.SetNativeEntry(E.Category, E.Index, F);
+        if (const Property* P = E.Holder->FindOwn(E.Name))
+            if (auto* F = dynamic_cast<FunctionObject*>(P->Data.ObjectOrNull()))
+                R.SetNativeEntry(E.Category, E.Index, F);
     R.SetNativeEntry(100, 4, R.NewNative(TraceFunction));
 }
 

@@ -145,12 +145,14 @@ void InstallObject(Realm& R)
     Object& P = *R.ObjectPrototype();
     R.DefineMethod(P, "toString", ObjectToString);
     R.DefineMethod(P, "valueOf", ObjectValueOf);
-    R.DefineMethod(P, "hasOwnProperty", ObjectHasOwnProperty);
-    R.DefineMethod(P, "isPropertyEnumerable", ObjectIsPropertyEnumerable);
-    R.DefineMethod(P, "isPrototypeOf", ObjectIsPrototypeOf);
-    R.DefineMethod(P, "addProperty", ObjectAddProperty);
-    R.DefineMethod(P, "watch", ObjectWatch);
-    R.DefineMethod(P, "unwatch", ObjectUnwatch);
+    // SWF 5 movies see only toString and valueOf.
+    constexpr uint16_t Swf6 = PropFlag::DontEnum | PropFlag::OnlySwf6Up;
+    R.DefineMethod(P, "hasOwnProperty", ObjectHasOwnProperty, Swf6);
+    R.DefineMethod(P, "isPropertyEnumerable", ObjectIsPropertyEnumerable, Swf6);
+    R.DefineMethod(P, "isPrototypeOf", ObjectIsPrototypeOf, Swf6);
+    R.DefineMethod(P, "addProperty", ObjectAddProperty, Swf6);
+    R.DefineMethod(P, "watch", ObjectWatch, Swf6);
+    R.DefineMethod(P, "unwatch", ObjectUnwatch, Swf6);
     FunctionObject* Ctor = R.DefineMethod(*R.Global(), "Object", ObjectConstruct);
     Ctor->Define("prototype", Value(&P), PropFlag::All);
     P.Define("constructor", Value(Ctor), PropFlag::DontEnum);

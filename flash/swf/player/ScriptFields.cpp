@@ -675,7 +675,7 @@ void InstallTextField(Runtime& Rt)
     avm1::FunctionObject* Ctor = R.NewNative([](avm1::CallArgs&) { return Value(); });
     Ctor->Define("prototype", Value(Proto), avm1::PropFlag::All);
     Proto->Define("constructor", Value(Ctor), avm1::PropFlag::DontEnum);
-    R.Global()->Define("TextField", Value(Ctor), avm1::PropFlag::DontEnum);
+    R.Global()->Define("TextField", Value(Ctor), avm1::PropFlag::DontEnum | avm1::PropFlag::OnlySwf6Up);
     Rt.SetTextFieldPrototype(Proto);
 }
 
