@@ -1257,7 +1257,8 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
                      "false", "p<q", "p<q",
                      "<i>as is</i>",
                      "<i>as is</i>",
-                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0"><B>&lt;i&gt;as is&lt;/i&gt;</B></FONT></P>)",
+                     // Text set while not HTML drops the bold kept from the HTML.
+                     R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#0000FF" LETTERSPACING="0" KERNING="0">&lt;i&gt;as is&lt;/i&gt;</FONT></P>)",
                      "green <3",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#00FF00" LETTERSPACING="0" KERNING="0">set&lt;</FONT></P>)",
                      R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#FF00FF" LETTERSPACING="0" KERNING="0">t</FONT></P>)"}));

@@ -23,7 +23,7 @@ TEST(HtmlText, PlainTextOfATable)
         {"<p>a</p><p></p>", "a\r\r"},
         {"<p>a</p>", "a\r"},
         {"a<br>b<BR/>c<br />", "a\rb\rc\r"},
-        {"<b>bold <i>both</i></b> <u>under</u> <a href='x.html'>link</a><span class=s>span</span>",
+        {"<b>bold <i>both</i></b> <u>under</u> <a href='x.html'>link</a><span class='s'>span</span>",
          "bold both under linkspan"},
         {"a<p>b</p>c", "ab\rc"},
         {"<li>one</li><li>two</li>", "one\rtwo\r"},
@@ -36,6 +36,9 @@ TEST(HtmlText, PlainTextOfATable)
         {"<font color=\"#ff0000>unterminated attribute", ""},
         {"ok<b", "ok"},
         {"ok<font size=12", "ok"},
+        // A value without quotes ends the text where its tag starts.
+        {"ok<font color=#00FF00>green</font> more", "ok"},
+        {"<b>a</b><p align=left>b</p>", "a"},
         {"ok<!-- never closed", "ok"},
         {"<b><i>unclosed", "unclosed"},
         {"</b></font>stray closers</p>", "stray closers"},
@@ -60,10 +63,10 @@ TEST(HtmlText, FirstRunFormatting)
     EXPECT_EQ(F.Kerning, true);
     EXPECT_EQ(F.LetterSpacing, 2.0);
 
-    // Upper-case names, single, double and no quotes; later runs do not count.
-    F = ParseHtml("<TEXTFORMAT LEFTMARGIN=4 RIGHTMARGIN='6' INDENT=\"8\" LEADING=-2><P ALIGN=right>"
-                  "<FONT FACE='Times New Roman' SIZE=\"18\" COLOR=#00Ff80><I>first</I></FONT>"
-                  "<FONT SIZE=40 COLOR='#123456'><B>second</B></FONT></P></TEXTFORMAT>")
+    // Upper-case names, single and double quotes; later runs do not count.
+    F = ParseHtml("<TEXTFORMAT LEFTMARGIN='4' RIGHTMARGIN='6' INDENT=\"8\" LEADING=\"-2\"><P ALIGN='right'>"
+                  "<FONT FACE='Times New Roman' SIZE=\"18\" COLOR=\"#00Ff80\"><I>first</I></FONT>"
+                  "<FONT SIZE='40' COLOR='#123456'><B>second</B></FONT></P></TEXTFORMAT>")
             .First;
     EXPECT_EQ(F.LeftMargin, 4.0);
     EXPECT_EQ(F.RightMargin, 6.0);

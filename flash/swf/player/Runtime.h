@@ -149,7 +149,7 @@ public:
     // As HTML: an HTML field's content, else its text.
     std::string HtmlText() { return Content(); }
     // HTML for an HTML field; for another field the text as it stands.
-    void SetHtmlText(const std::string& Html) { SetContent(Html); }
+    void SetHtmlText(const std::string& Html) { FHtml ? SetContent(Html) : SetText(Html); }
     const std::string& Variable() const { return FVariable; }
     // Binds the field to a variable, which takes the field's own text when not yet defined.
     void SetVariable(std::string Name);

@@ -1057,10 +1057,23 @@ void FieldObject::ReplaceText(size_t Begin, size_t End, const std::string& With,
 
 void FieldObject::SetText(const std::string& Text)
 {
-    if (FHtml)
+    if (FHtml) {
         SetOwnHtml(Text, Format());
-    else
+    } else {
+        // Text set while the field is not HTML keeps the paragraph formatting kept from its HTML
+        // and drops the character formatting.
+        text::HtmlFormat Paragraph;
+        Paragraph.Align = FKeptFormat.Align;
+        Paragraph.LeftMargin = FKeptFormat.LeftMargin;
+        Paragraph.RightMargin = FKeptFormat.RightMargin;
+        Paragraph.Indent = FKeptFormat.Indent;
+        Paragraph.Leading = FKeptFormat.Leading;
+        Paragraph.BlockIndent = FKeptFormat.BlockIndent;
+        Paragraph.Bullet = FKeptFormat.Bullet;
+        Paragraph.TabStops = FKeptFormat.TabStops;
+        FKeptFormat = std::move(Paragraph);
         SetContent(Text);
+    }
 }
 
 void FieldObject::SetOwnHtml(const std::string& Text, const text::HtmlFormat& F)

@@ -195,7 +195,7 @@ struct Tag {
 };
 
 // The tag at H[At] (which is '<' followed by a letter or '/'); the bytes it took, 0 when the
-// input ends inside it.
+// input ends inside it or a value has no quotes.
 size_t ReadTag(std::string_view H, size_t At, Tag& T)
 {
     size_t I = At + 1;
@@ -235,10 +235,7 @@ size_t ReadTag(std::string_view H, size_t At, Tag& T)
                 Value = DecodeEntities(H.substr(I + 1, Close - I - 1));
                 I = Close + 1;
             } else {
-                const size_t From = I;
-                while (I < H.size() && !IsSpace(H[I]) && H[I] != '>')
-                    ++I;
-                Value = DecodeEntities(H.substr(From, I - From));
+                return 0;  // a value without quotes ends the text as a cut-off tag does
             }
         }
         if (!Name.empty())
