@@ -147,6 +147,21 @@ TEST(Avm1Interpreter, VersionDependentOperators)
         // Strings by characters from SWF 6: "工作" is two characters, six bytes.
         {6, Asm().Push("工作室").StringLength().Trace().Push("工作室", 2, 1).StringExtract().Trace().Take(), {"3", "作"}},
         {5, Asm().Push("工作室").StringLength().Trace().Take(), {"9"}},
+        // A member that is nowhere is asked of __resolve (SWF 6 on); one that exists is not.
+        {6, Asm().Push("o", 0).InitObject().SetVariable().Push("o").GetVariable().Push("__resolve")
+                .DefineFunction("", {"n"}, Asm().Push("r:", "n").GetVariable().Add2().Return().Take()).SetMember()
+                .Push("o").GetVariable().Push("abc").GetMember().Trace().Push("o").GetVariable().Push("toString")
+                .GetMember().TypeOf().Trace().Take(),
+         {"r:abc", "function"}},
+        {5, Asm().Push("o", 0).InitObject().SetVariable().Push("o").GetVariable().Push("__resolve")
+                .DefineFunction("", {"n"}, Asm().Push("r:", "n").GetVariable().Add2().Return().Take()).SetMember()
+                .Push("o").GetVariable().Push("abc").GetMember().Trace().Take(),
+         {"undefined"}},
+        // ASnative(2, 0) tells whether the innermost script function was called by new.
+        {7, Asm().Push("g", 0, 2, 2, "ASnative").CallFunction().SetVariable()
+                .DefineFunction("f", {}, Asm().Push(0, "g").CallFunction().Trace().Take())
+                .Push(0, "f").CallFunction().Pop().Push(0, "f").NewObject().Pop().Take(),
+         {"false", "true"}},
         // Before SWF 6 the movie's text is in the Windows Western code page, a byte a character.
         {5, Asm().Push("t\xC5\x80").PushDuplicate().Trace().PushDuplicate().StringLength().Trace()
                 .Push(2, 1).StringExtract().PushDuplicate().Trace().CharToAscii().Trace().Push(128).AsciiToChar().Trace().Take(),

@@ -172,6 +172,13 @@ Value TraceFunction(CallArgs& A)
     return Value();
 }
 
+// ASnative(2, 0): whether the innermost script function running was called by new.
+Value AsNew(CallArgs& A)
+{
+    const ScriptHost* H = A.R.GetScriptHost();
+    return Value(H && H->InConstructor());
+}
+
 // ASnative(category, index): the built-in function of that number, both read as 32-bit integers;
 // undefined unless given exactly two arguments naming a known entry.
 Value AsNative(CallArgs& A)
@@ -206,6 +213,7 @@ void RegisterNativeEntries(Realm& R)
             if (auto* F = dynamic_cast<FunctionObject*>(P->Data.ObjectOrNull()))
                 R.SetNativeEntry(E.Category, E.Index, F);
     R.SetNativeEntry(100, 4, R.NewNative(TraceFunction));
+    R.SetNativeEntry(2, 0, R.NewNative(AsNew));
 }
 
 }  // namespace

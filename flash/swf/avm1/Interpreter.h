@@ -129,6 +129,7 @@ public:
     Value ConstructScript(Realm& R, FunctionObject& F, const Value& This, std::span<const Value> Args) override;
     void TraceRoots(Tracer& T) override;
     void TraceLine(const std::string& Line) override { FHost.Trace(Line); }
+    bool InConstructor() const override;
 
     // setInterval's timers (Timers.cpp), run by the player once a frame; ids count from 1.
     // Once: a timeout, which runs once and goes.

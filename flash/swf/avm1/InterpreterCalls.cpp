@@ -89,6 +89,14 @@ Value Interpreter::ConstructScript(Realm& R, FunctionObject& F, const Value& Thi
     return CallFunction(F, This, Args, true);
 }
 
+bool Interpreter::InConstructor() const
+{
+    for (auto It = FActive.rbegin(); It != FActive.rend(); ++It)
+        if ((*It)->Callee)
+            return (*It)->Constructing;
+    return false;
+}
+
 Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<const Value> Args, bool Construct)
 {
     auto* Code = dynamic_cast<ScriptFunction*>(F.Script());
@@ -122,6 +130,7 @@ Value Interpreter::CallFunction(FunctionObject& F, const Value& This, std::span<
     A.This = This;
     A.Pool = Code->Pool;
     A.Callee = &F;
+    A.Constructing = Construct;
     A.StackBase = FStack.size();
     A.Locals = FRealm.NewObject();
     if (!A.Locals) {

@@ -330,7 +330,16 @@ Value Interpreter::GetMember(const Value& ObjV, std::string_view Name)
     // A clip that has gone answers nothing, not even its prototype's methods.
     if (!O || (dynamic_cast<TimelineObject*>(O) && !static_cast<TimelineObject*>(O)->Alive()))
         return Value();
-    return FRealm.Get(*O, Name);
+    Value V = FRealm.Get(*O, Name);
+    // A member that is nowhere is asked of the object's __resolve, given the name (SWF 6 on).
+    if (V.IsUndefined() && FRealm.Version() >= 6 && Name != "__resolve" && !FRealm.Lookup(*O, Name)) {
+        const Value Resolve = FRealm.Get(*O, "__resolve");
+        if (dynamic_cast<FunctionObject*>(Resolve.ObjectOrNull())) {
+            const Value Args[] = {Value(std::string(Name))};
+            V = FRealm.Call(Resolve, Value(O), Args);
+        }
+    }
+    return V;
 }
 
 void Interpreter::SetMember(const Value& ObjV, std::string_view Name, const Value& V)

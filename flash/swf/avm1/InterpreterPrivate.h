@@ -67,6 +67,7 @@ struct Interpreter::Activation {
     // keep the names from finding them: "this" then finds the enclosing one, "super" nothing.
     bool ThisByName = true, SuperByName = true;
     FunctionObject* Callee = nullptr;
+    bool Constructing = false;  // the function was called by new
     TimelineObject* Base = nullptr;  // a frame script's clip, or a function's: it ends once the clip is removed
 };
 

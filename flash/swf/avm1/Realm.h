@@ -33,6 +33,8 @@ public:
     virtual void TraceRoots(Tracer& T) {}
     // A line for the trace output (the trace function ASnative gives out).
     virtual void TraceLine(const std::string& Line) {}
+    // Whether the innermost script function running was called by new.
+    virtual bool InConstructor() const { return false; }
 };
 
 // The display properties GetProperty numbers (_x, _rotation ...), which a display object has in
