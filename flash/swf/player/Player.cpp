@@ -59,6 +59,34 @@ ClipObject* TargetClip(Runtime& R, std::string_view Target)
     return C && C->Alive() ? C : nullptr;
 }
 
+// Player classes made when a script first reads or assigns their global, as the core's built-ins
+// are; Selection and MovieClipLoader add to the core's classes of those names.
+void MakeSelection(avm1::Realm& R)
+{
+    avm1::InstallSelection(R);
+    player::InstallSelection(R);
+}
+
+void MakeClipLoader(avm1::Realm& R)
+{
+    avm1::InstallMovieClipLoader(R);
+    InstallClipLoader(R);
+}
+
+template <void (*I)(avm1::Realm&)>
+constexpr avm1::NativeAccessor Later{nullptr, nullptr, I};
+
+struct LaterClass {
+    const char* Name;
+    const avm1::NativeAccessor* Maker;
+};
+
+constexpr LaterClass LaterClasses[] = {
+    {"Color", &Later<InstallColor>},       {"Stage", &Later<InstallStage>},
+    {"TextSnapshot", &Later<InstallTextSnapshot>}, {"Sound", &Later<InstallSound>},
+    {"Selection", &Later<MakeSelection>},  {"MovieClipLoader", &Later<MakeClipLoader>},
+};
+
 }  // namespace
 
 // ---- Runtime
@@ -81,16 +109,12 @@ Runtime::Runtime(Movie M, PlayerOptions Options)
     InstallButton(*this);
     InstallTextField(*this);
     InstallStyleSheet(*this);
-    InstallColor(*this);
     InstallTransform(*this);
     InstallFilters(*this);
-    InstallStage(*this);
     InstallTextFormat(*this);
     InstallBitmapData(*this);
-    InstallClipLoader(*this);
-    InstallTextSnapshot(*this);
-    InstallSound(*this);
-    InstallSelection(*this);
+    for (const LaterClass& C : LaterClasses)
+        FRealm.DefineLater(C.Name, C.Maker, avm1::PropFlag::DontEnum);
     FRealm.GetHeap().Exempt(FRealm.GetHeap().Count());
     FSources[FMovies.front().get()].Url = FOptions.Url;
     LoadImports(*FMovies.front());

@@ -238,20 +238,20 @@ private:
 void InstallMovieClip(Runtime& R);
 void InstallTextField(Runtime& R);
 void InstallButton(Runtime& R);  // ScriptButtons.cpp
-void InstallColor(Runtime& R);  // ScriptColor.cpp
+void InstallColor(avm1::Realm& R);  // ScriptColor.cpp
 void InstallTransform(Runtime& R);  // ScriptTransform.cpp: flash.geom.Transform, MovieClip.transform
 void InstallFilters(Runtime& R);  // ScriptFilters.cpp: filters of clips and text fields
-void InstallStage(Runtime& R);  // ScriptStage.cpp
+void InstallStage(avm1::Realm& R);  // ScriptStage.cpp
 void InstallTextFormat(Runtime& R);  // ScriptTextFormat.cpp
 void InstallStyleSheet(Runtime& R);  // ScriptStyleSheet.cpp: TextField.StyleSheet
 void InstallBitmapData(Runtime& R);  // ScriptBitmapData.cpp
-void InstallClipLoader(Runtime& R);  // ScriptClipLoader.cpp: MovieClipLoader's loading methods
+void InstallClipLoader(avm1::Realm& R);  // ScriptClipLoader.cpp: MovieClipLoader's loading methods
 void InstallDrawing(avm1::Realm& R, avm1::Object& ClipProto);  // ScriptDrawing.cpp: the drawing methods
-void InstallTextSnapshot(Runtime& R);  // ScriptTextSnapshot.cpp
+void InstallTextSnapshot(avm1::Realm& R);  // ScriptTextSnapshot.cpp
 // MovieClip.getTextSnapshot (ScriptTextSnapshot.cpp)
 avm1::Value GetTextSnapshotMethod(avm1::CallArgs& A);
-void InstallSound(Runtime& R);  // ScriptSound.cpp
-void InstallSelection(Runtime& R);  // ScriptSelection.cpp: the focus and a focused field's selection
+void InstallSound(avm1::Realm& R);  // ScriptSound.cpp
+void InstallSelection(avm1::Realm& R);  // ScriptSelection.cpp: the focus and a focused field's selection
 // The focus goes (with its events) when its object can no longer hold it: gone or hidden.
 void CheckFocus(Runtime& R);
 // Removed (a clip or a text field) is about to go: the focus goes when it is there or inside it.

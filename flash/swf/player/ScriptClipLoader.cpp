@@ -127,9 +127,8 @@ Value GetProgress(CallArgs& A)
 
 }  // namespace
 
-void InstallClipLoader(Runtime& Rt)
+void InstallClipLoader(avm1::Realm& R)
 {
-    avm1::Realm& R = Rt.GetRealm();
     Object* Ctor = R.Get(*R.Global(), "MovieClipLoader").ObjectOrNull();
     Object* Proto = Ctor ? R.Get(*Ctor, "prototype").ObjectOrNull() : nullptr;
     if (!Proto)

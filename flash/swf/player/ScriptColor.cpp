@@ -118,9 +118,8 @@ Value SetTransform(CallArgs& A)
 
 }  // namespace
 
-void InstallColor(Runtime& Rt)
+void InstallColor(Realm& R)
 {
-    Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
     avm1::FunctionObject* Ctor = R.NewNative(ColorConstruct);
     if (!Proto || !Ctor)

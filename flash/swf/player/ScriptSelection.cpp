@@ -202,9 +202,8 @@ void FocusRemoved(Runtime& Rt, Object& Removed)
     Moved(Rt, Old, nullptr);
 }
 
-void InstallSelection(Runtime& Rt)
+void InstallSelection(Realm& R)
 {
-    Realm& R = Rt.GetRealm();
     Object* S = R.Get(*R.Global(), "Selection").ObjectOrNull();
     if (!S)
         return;

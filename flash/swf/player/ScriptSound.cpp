@@ -630,9 +630,8 @@ void RunSounds(Runtime& Rt)
     });
 }
 
-void InstallSound(Runtime& Rt)
+void InstallSound(Realm& R)
 {
-    Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
     avm1::FunctionObject* Ctor = R.NewNative(SoundConstruct);
     if (!Proto || !Ctor)

@@ -183,9 +183,8 @@ const avm1::NativeAccessor DisplayStateProp{GetDisplayState, SetDisplayState}, S
 
 }  // namespace
 
-void InstallStage(Runtime& Rt)
+void InstallStage(Realm& R)
 {
-    Realm& R = Rt.GetRealm();
     Object* S = R.NewObject();
     if (!S)
         return;

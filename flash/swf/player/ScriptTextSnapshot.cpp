@@ -332,9 +332,8 @@ Value GetTextSnapshotMethod(CallArgs& A)
     return A.R.Construct(Ctor, Args);
 }
 
-void InstallTextSnapshot(Runtime& Rt)
+void InstallTextSnapshot(Realm& R)
 {
-    Realm& R = Rt.GetRealm();
     Object* Proto = R.NewObject();
     avm1::FunctionObject* Ctor = R.NewNative(Construct);
     if (!Proto || !Ctor)
