@@ -1,5 +1,5 @@
 // The classes that answer as an offline player: ExternalInterface's helpers, SharedObject,
-// LocalConnection's checks, PrintJob, ASSetNative and ASSetNativeAccessor.
+// LocalConnection's checks, PrintJob, Camera and Microphone, ASSetNative and ASSetNativeAccessor.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +45,13 @@ TEST(Avm1Offline, ExternalInterfaceText)
         {"_toXML", {Value("<a>")}, Value("<string>&lt;a&gt;</string>")},
         {"_argumentsToXML", {Value("abc")}, Value("<arguments><undefined/><undefined/></arguments>")},
         {"_objectToXML", {Value(true)}, Value("<object></object>")},
+        {"_toJS", {}, Value("undefined")},
+        {"_toJS", {Value("a\"b")}, Value("\"a\\\"b\"")},
+        {"_toJS", {Value(-2.5)}, Value("-2.5")},
+        {"_arrayToJS", {Value("abc")}, Value("[undefined,undefined,undefined]")},
+        {"_objectToJS", {Value(true)}, Value("({})")},
+        {"_callOut", {Value("<invoke name=\"f\"/>")}, Value(Null{})},
+        {"_evalJS", {Value("1")}, Value(Null{})},
         {"call", {Value("f")}, Value(Null{})},
         {"addCallback", {Value("f"), Value(), Value()}, Value(false)},
     };
@@ -68,6 +75,11 @@ TEST(Avm1Offline, ExternalInterfaceStructures)
     R.Put(*O.AsObject(), "length", Value(1.0));
     EXPECT_EQ(Static(R, "_toXML", {O}), Value("<array><property id=\"0\"><undefined/></property></array>"));
     EXPECT_EQ(Static(R, "_toXML", {GlobalValue(R, "parseInt")}), Value("<null/>"));
+    EXPECT_EQ(Static(R, "_toJS", {O}), Value("[undefined]"));
+    Value Plain = Value(R.NewObject());
+    R.Put(*Plain.AsObject(), "a b", Value("c"));
+    EXPECT_EQ(Static(R, "_toJS", {ArrayOf(R, {Value(true), Plain, Value(Null{})})}),
+              Value("[true,({\"a b\":\"c\"}),null]"));
 
     // A cycle ends at the depth limit instead of recursing for ever.
     Object* Self = R.NewObject();
@@ -103,6 +115,21 @@ TEST(Avm1Offline, ExternalInterfaceMembersAreSwf8)
     EXPECT_TRUE(R.Get(*C.AsObject(), "call").IsObject());
     Realm R8(8);
     EXPECT_EQ(R8.Get(*ExternalInterface(R8).AsObject(), "available"), Value(false));
+}
+
+TEST(Avm1Offline, NoCameraOrMicrophone)
+{
+    for (const int Version : {5, 8}) {
+        Realm R(Version);
+        for (const char* Class : {"Camera", "Microphone"}) {
+            Value C = GlobalValue(R, Class);
+            ASSERT_EQ(TypeOf(C), "function") << Class << " in SWF " << Version;
+            EXPECT_EQ(Method(R, C, "get"), Value(Null{})) << Class;
+            Value Names = Prop(R, C, "names");
+            ASSERT_TRUE(Names.IsObject()) << Class;
+            EXPECT_EQ(Prop(R, Names, "length"), Value(0.0)) << Class;
+        }
+    }
 }
 
 TEST(Avm1Offline, SharedObject)

@@ -49,6 +49,8 @@ constexpr Entry All[] = {
     {InstallSharedObject, {"SharedObject"}},
     {InstallLocalConnection, {"LocalConnection"}},
     {InstallPrintJob, {"PrintJob"}, PropFlag::DontEnum | PropFlag::OnlySwf7Up},
+    {InstallCamera, {"Camera"}},
+    {InstallMicrophone, {"Microphone"}},
     {InstallExternalInterface},
     {InstallFileReference},
     {InstallFlash, {"flash"}, PropFlag::DontEnum | PropFlag::OnlySwf8Up},

@@ -41,6 +41,8 @@ void InstallAsNative(Realm& R);  // AsNative.cpp: ASSetNative, ASSetNativeAccess
 void InstallSharedObject(Realm& R);      // SharedObject.cpp
 void InstallLocalConnection(Realm& R);   // LocalConnection.cpp
 void InstallPrintJob(Realm& R);  // PrintJob.cpp
+void InstallCamera(Realm& R);    // Camera.cpp
+void InstallMicrophone(Realm& R);  // Microphone.cpp
 void InstallExternalInterface(Realm& R); // ExternalInterface.cpp: flash.external.ExternalInterface, made with the flash packages
 void InstallFileReference(Realm& R);     // FileReference.cpp: flash.net.FileReference and FileReferenceList, made with the flash packages
 

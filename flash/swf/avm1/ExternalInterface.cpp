@@ -2,10 +2,12 @@
 // addCallback refuses and call answers null. Its static helpers translate values to and from the
 // XML form of the container protocol as Flash Player 8's do: <number>, <string>, <true/>,
 // <false/>, <null/>, <undefined/>, <array> and <object> of <property id="..."> elements, and
-// <arguments>. Members other than call are visible to SWF 8 and later only.
+// <arguments>, and to JavaScript literals. Members other than call are visible to SWF 8 and later
+// only.
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Builtins.h"
 #include "Operators.h"
@@ -106,8 +108,10 @@ Value JsQuoteString(CallArgs& A)
     return Value(std::move(Out));
 }
 
-// The XML writers append to Out; false once the text is over the string limit.
-struct XmlWriter {
+// The writers append to Out; Failed once the text is over the string limit.
+struct TextWriter {
+    explicit TextWriter(Realm& Into) : R(Into) {}
+
     Realm& R;
     std::string Out;
     bool Failed = false;
@@ -122,6 +126,13 @@ struct XmlWriter {
         }
         Out += S;
     }
+
+    Value Result() { return Failed ? Value("") : Value(std::move(Out)); }
+};
+
+struct XmlWriter : TextWriter {
+    using TextWriter::TextWriter;
+
 
     void Value_(const Value& V, int Depth)
     {
@@ -187,9 +198,96 @@ struct XmlWriter {
         }
         Add("</object>");
     }
-
-    Value Result() { return Failed ? Value("") : Value(std::move(Out)); }
 };
+
+// The same values as JavaScript literals, for a container that evaluates them: strings quoted as
+// _jsQuoteString quotes them, arrays as [a,b], objects as ({"name":value}), undefined as
+// undefined and null, functions and clips as null.
+struct JsWriter : TextWriter {
+    using TextWriter::TextWriter;
+
+    void Value_(const Value& V, int Depth)
+    {
+        if (V.IsUndefined()) {
+            Add("undefined");
+        } else if (V.IsString()) {
+            Quoted(V.AsString());
+        } else if (V.IsNumber()) {
+            Add(ToString(R, V));
+        } else if (V.IsBoolean()) {
+            Add(V.AsBoolean() ? "true" : "false");
+        } else if (V.IsObject() && TypeOf(V) == "object") {
+            if (!Member(R, V, "length").IsUndefined())
+                Array(V, Depth);
+            else
+                Object_(V, Depth);
+        } else {
+            Add("null");
+        }
+    }
+
+    void Quoted(std::string_view S)
+    {
+        Add("\"");
+        for (const char C : S) {
+            if (C == '"')
+                Add("\\");
+            Add(std::string_view(&C, 1));
+        }
+        Add("\"");
+    }
+
+    void Array(const Value& V, int Depth)
+    {
+        Add("[");
+        const uint32_t N = LengthOf(R, V);
+        for (uint32_t I = 0; I < N && !Failed && Depth < MaxDepth; ++I) {
+            if (I)
+                Add(",");
+            Value_(Member(R, V, std::to_string(I)), Depth + 1);
+        }
+        Add("]");
+    }
+
+    void Object_(const Value& V, int Depth)
+    {
+        Add("({");
+        if (Object* O = V.ObjectOrNull(); O && Depth < MaxDepth) {
+            bool First = true;
+            for (const std::string& Name : R.ForInNames(*O)) {
+                if (Failed)
+                    break;
+                if (!std::exchange(First, false))
+                    Add(",");
+                Quoted(Name);
+                Add(":");
+                Value_(R.Get(*O, Name), Depth + 1);
+            }
+        }
+        Add("})");
+    }
+};
+
+Value ToJs(CallArgs& A)
+{
+    JsWriter W{A.R};
+    W.Value_(A[0], 0);
+    return W.Result();
+}
+
+Value ArrayToJs(CallArgs& A)
+{
+    JsWriter W{A.R};
+    W.Array(A[0], 0);
+    return W.Result();
+}
+
+Value ObjectToJs(CallArgs& A)
+{
+    JsWriter W{A.R};
+    W.Object_(A[0], 0);
+    return W.Result();
+}
 
 Value ToXml(CallArgs& A)
 {
@@ -308,9 +406,14 @@ void MakeExternalInterface(Realm& R)
         {"_jsQuoteString", JsQuoteString}, {"_toXML", ToXml},               {"_arrayToXML", ArrayToXml},
         {"_argumentsToXML", ArgumentsToXml}, {"_objectToXML", ObjectToXml}, {"_toAS", ToAsFn},
         {"_arrayToAS", ArrayToAs},         {"_argumentsToAS", ArgumentsToAsFn}, {"_objectToAS", ObjectToAs},
+        {"_toJS", ToJs},                   {"_arrayToJS", ArrayToJs},       {"_objectToJS", ObjectToJs},
+        // The container's side of calls: nothing answers and no callback is ever registered.
+        {"_callOut", NullAnswer},          {"_callIn", Nothing},            {"_evalJS", NullAnswer},
+        {"_initJS", Nothing},
     };
     for (const auto& S : Statics)
         R.DefineMethod(*C, S.Name, S.F, Swf8);
+    C->Define("_objectID", Value(Null{}), Swf8);  // the id of the element holding the movie: none
 }
 
 }  // namespace
