@@ -256,6 +256,26 @@ TEST(Player, ButtonsAreObjectsFromSwf6)
     }
 }
 
+// attachMovie of an exported button attaches a button: its object comes back, reachable by its
+// name, and the init object is not applied to it.
+TEST(Player, AttachMovieAttachesAnExportedButton)
+{
+    DefineButton B;
+    B.Id = 20;
+    ButtonRecord Up;
+    Up.CharacterId = 10;
+    Up.Depth = 1;
+    B.Records = {Up};
+    Asm A;
+    A.Push("f", 56).InitObject().Push(5, "att", "exported", 4).Push("this").GetVariable().Push("attachMovie")
+        .CallMethod().Trace()
+        .Push("att").GetVariable().TypeOf().Trace()
+        .Push("att").GetVariable().Push("f").GetMember().Trace();
+    auto Swf = Encode({Sprite(10, {ShowFrame{}}), B, ExportAssets{{{20, "exported"}}}, Script(A.Take()), ShowFrame{}}, 6);
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"_level0.att", "object", "undefined"}));
+}
+
 // The focus a script gives shows as the mouse would: once the frame's scripts have run, what had
 // it rolls out and what is given it rolls over, even when it had it already.
 TEST(Player, FocusGivenByScriptsRollsClipsOverAndOut)

@@ -579,7 +579,8 @@ Value DuplicateMovieClipMethod(CallArgs& A)
     return Value(Made);
 }
 
-// attachMovie(id, name, depth [, init]): a new clip of the sprite exported as id, or undefined.
+// attachMovie(id, name, depth [, init]): a new clip of the sprite exported as id, or undefined. A
+// button exported as id is attached as a button, without the init object.
 Value AttachMovie(CallArgs& A)
 {
     ClipObject* C = ClipOf(A.This);
@@ -590,11 +591,16 @@ Value AttachMovie(CallArgs& A)
     std::string Name = avm1::ToString(A.R, A[1]);  // the arguments are converted in order
     const std::optional<int32_t> Depth = ScriptDepth(A.R, A[2]);
     const TimelineDef* Def = Id ? Into.Lib().Sprite(*Id) : nullptr;
-    if (!Def || Def->Button || !Depth)
+    if (!Def || !Depth)
         return Value();
     Clip* Made = Into.CreateClip(*Depth, std::move(Name), *Def, *Id);
     if (!Made)
         return Value();
+    if (Def->Button) {
+        DisplayObject* B = Into.ChildAt(*Depth);
+        Object* Button = B ? C->Owner().ObjectOfChild(Into, *B) : nullptr;
+        return Button ? Value(Button) : Value();
+    }
     ClipObject* O = C->Owner().ObjectFor(*Made);
     C->Owner().Construct(*O, A[3]);
     return Value(static_cast<Object*>(O));
