@@ -276,6 +276,24 @@ TEST(Player, AttachMovieAttachesAnExportedButton)
     EXPECT_EQ(R.Frames(1), (Lines{"_level0.att", "object", "undefined"}));
 }
 
+// Clips and fields made by script keep the name they are given, an empty one too (only the
+// timeline's unnamed placements are named instanceN); undefined is named "undefined".
+TEST(Player, ScriptMadeObjectsKeepTheNameGiven)
+{
+    Asm A;
+    A.Push(1, "", 2).Push("this").GetVariable().Push("createEmptyMovieClip").CallMethod()
+        .Push("_name").GetMember().Trace()
+        .Push(10, 10, 0, 0, 2, "", 6).Push("this").GetVariable().Push("createTextField").CallMethod().Pop()
+        .Push(2, 1).Push("this").GetVariable().Push("getInstanceAtDepth").CallMethod().Push("_name").GetMember().Trace()
+        .Push(5, "mc", 2).Push("this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
+        .Push(3, "", 2, "mc").GetVariable().Push("duplicateMovieClip").CallMethod().Push("_name").GetMember().Trace()
+        .Push(4, Undefined, 2, "mc").GetVariable().Push("duplicateMovieClip").CallMethod()
+        .Push("_name").GetMember().Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{}}, 8);
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"", "", "", "undefined"}));
+}
+
 // The focus a script gives shows as the mouse would: once the frame's scripts have run, what had
 // it rolls out and what is given it rolls over, even when it had it already.
 TEST(Player, FocusGivenByScriptsRollsClipsOverAndOut)

@@ -452,7 +452,7 @@ bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
         return false;
     Placement P = Source->Place;
     P.Name = std::move(Name);
-    P.Named = false;
+    P.Named = true;  // an empty name stays empty
     P.CreatedFrame = -1;
     P.ClipDepth = 0;
     // A clip a script made has no character: the copy is made of the same timeline. What scripts
@@ -472,6 +472,7 @@ Clip* Clip::CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, 
     Placement P;
     P.CharacterId = CharacterId;
     P.Name = std::move(Name);
+    P.Named = true;
     RemoveChild(Depth);
     Create(Depth, P, &Def);
     DisplayObject* O = ChildAt(Depth);
@@ -482,6 +483,7 @@ DisplayObject* Clip::CreateField(int32_t Depth, std::string Name, const DefineEd
 {
     Placement P;
     P.Name = std::move(Name);
+    P.Named = true;
     P.Transform = Transform;
     RemoveChild(Depth);
     Create(Depth, P);
