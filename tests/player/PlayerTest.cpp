@@ -1880,6 +1880,35 @@ TEST(Player, GotoBackRemovesScriptClipsBelowZeroAndRemovedClipsStopTheirScript)
                         Place(1, 10, "kid"), Script(Asm().Stop().Take()), ShowFrame{}});
     Session R2(Swf2);
     EXPECT_EQ(R2.Frames(1), (Lines{"kid runs"}));
+
+    // The same when the root's jump to a frame without "kid" removes it.
+    RemoveObject Gone;
+    Gone.Depth = 1;
+    auto Swf3 = Encode({Sprite(10, {Script(Asm()
+                                               .Push("kid runs").Trace()
+                                               .Push(2, 1, "_root").GetVariable().Push("gotoAndStop").CallMethod().Pop()
+                                               .Push("kid still runs").Trace()
+                                               .Take()),
+                                    ShowFrame{}}),
+                        Place(1, 10, "kid"), Script(Asm().Stop().Take()), ShowFrame{}, Gone, ShowFrame{}});
+    Session R3(Swf3);
+    EXPECT_EQ(R3.Frames(1), (Lines{"kid runs"}));
+}
+
+// A clip removed while it has an unload handler stays until that has run; meanwhile a tellTarget
+// to it still reads its variables.
+TEST(Player, ARemovedClipWaitingForItsUnloadStaysTheTarget)
+{
+    Asm A;
+    A.Push(1, "p", 2).Push("this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop()
+        .Push("p").GetVariable().Push("v", "kept").SetMember()
+        .Push("p").GetVariable().Push("onUnload").DefineFunction("", {}, Asm().Take()).SetMember()
+        .SetTarget("p")
+        .Push(0, "_root").GetVariable().Push("p").GetMember().Push("removeMovieClip").CallMethod().Pop()
+        .Push("v").GetVariable().Trace()
+        .SetTarget("");
+    Session R(Encode({Script(A.Take()), ShowFrame{}}, 8));
+    EXPECT_EQ(R.Frames(1), (Lines{"kept"}));
 }
 
 // WaitForFrame: a movie here is loaded whole, so every frame counts as loaded but for frame

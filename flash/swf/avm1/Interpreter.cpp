@@ -256,7 +256,7 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
     bool Called = false;  // the last action called something (a method of a value that is no object aside)
     while (Pc < L.size()) {
         // After a call, code running for a clip that has been removed ends.
-        if (std::exchange(Called, false) && A.Base && A.Base->Removed())
+        if (std::exchange(Called, false) && A.Base && (!A.Base->Alive() || A.Base->Removed()))
             return {};
         const Action& Act = L[Pc++];
         if (A.Base && IsCall(Act.Code))

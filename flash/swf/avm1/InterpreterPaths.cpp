@@ -40,7 +40,7 @@ constexpr const char* PropertyNames[] = {
 Object* ScopeTimeline(Object* Target, TimelineObject* Base, MovieHost& Host)
 {
     auto* T = dynamic_cast<TimelineObject*>(Target);
-    if (!T || (T->Alive() && !T->Removed()))
+    if (!T || T->Alive())
         return Target;
     if (Base && Base->Alive() && !Base->Removed())
         return Base;
