@@ -531,6 +531,7 @@ TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)
 // Setting _width or _height of a turned clip keeps the other extent in the parent and takes each
 // scale as the extent over the span its own box has along that axis: a 20 x 10 px box at 90
 // degrees is 10 wide, so _width = 5 sets _xscale to 50 first, and (now 10 x 10) _yscale next.
+// A clip with no content has spans of nothing: both its scales become 0.
 TEST(Player, ExtentsOfATurnedClipSetTheScalesAlongItsAxes)
 {
     Asm A;
@@ -540,10 +541,14 @@ TEST(Player, ExtentsOfATurnedClipSetTheScalesAlongItsAxes)
         for (const char* P : {"_xscale", "_yscale", "_width", "_height"})
             A.Push("kid").GetVariable().Push(P).GetMember().Trace();
     }
+    A.Push(1, "e", 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop();
+    A.Push("e").GetVariable().Push("_width", 20).SetMember();
+    for (const char* P : {"_xscale", "_yscale"})
+        A.Push("e").GetVariable().Push(P).GetMember().Trace();
     auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
                        Script(A.Take()), ShowFrame{}});
     Session R(Swf);
-    EXPECT_EQ(R.Frames(1), (Lines{"50", "100", "10", "10", "50", "50", "5", "10"}));
+    EXPECT_EQ(R.Frames(1), (Lines{"50", "100", "10", "10", "50", "50", "5", "10", "0", "0"}));
 }
 
 // GetProperty reads a clip's display property even where a child has its name, which a member

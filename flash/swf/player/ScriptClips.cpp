@@ -258,7 +258,8 @@ Value GetExtent(Realm&, Object& O)
 }
 // Setting one keeps the other extent in the parent and takes each scale as the extent over the
 // span the content's own box has along that axis at the clip's rotation (its width for _xscale at
-// 0 degrees, its height at 90); a scale whose span is nothing stays. Signs stay.
+// 0 degrees, its height at 90). Over a span of nothing (a clip with no content) a scale is 0.
+// Signs stay.
 template <bool Width>
 void SetExtent(Realm& R, Object& O, const Value& V)
 {
@@ -267,21 +268,17 @@ void SetExtent(Realm& R, Object& O, const Value& V)
     if (!H || !N || *N < 0)
         return;
     Runtime& Rt = PlacedOf(O)->Owner();
-    const auto Local = Rt.LocalBounds(*H, LibraryOf(O));
-    const auto B = Rt.BoundsInParent(*H, LibraryOf(O));
-    if (!Local || !B)
-        return;
-    const double W = double(Local->XMax) - Local->XMin, Hi = double(Local->YMax) - Local->YMin;
-    const double ToW = Width ? *N * Twips : double(B->XMax) - B->XMin;
-    const double ToH = Width ? double(B->YMax) - B->YMin : *N * Twips;
+    const Rect Local = Rt.LocalBounds(*H, LibraryOf(O)).value_or(Rect{});
+    const Rect B = Rt.BoundsInParent(*H, LibraryOf(O)).value_or(Rect{});
+    const double W = double(Local.XMax) - Local.XMin, Hi = double(Local.YMax) - Local.YMin;
+    const double ToW = Width ? *N * Twips : double(B.XMax) - B.XMin;
+    const double ToH = Width ? double(B.YMax) - B.YMin : *N * Twips;
     Decomposed P = PartsOf(*H);
     const double Angle = P.Rotation * std::numbers::pi / 180;
     const double Cos = std::abs(std::cos(Angle)), Sin = std::abs(std::sin(Angle));
     const double SpanX = Cos * W + Sin * Hi, SpanY = Sin * W + Cos * Hi;
-    if (SpanX > 0)
-        P.XScale = std::copysign(ToW / SpanX, P.XScale);
-    if (SpanY > 0)
-        P.YScale = std::copysign(ToH / SpanY, P.YScale);
+    P.XScale = SpanX > 0 ? std::copysign(ToW / SpanX, P.XScale) : 0;
+    P.YScale = SpanY > 0 ? std::copysign(ToH / SpanY, P.YScale) : 0;
     SetParts(*H, P);
 }
 
