@@ -566,6 +566,29 @@ TEST(Player, MirroredClipsDecomposeIntoRotationAndScales)
                                   "(a=-1, b=0, c=0, d=-1, tx=0, ty=0)"}));
 }
 
+// Setting _width or _height of a turned clip keeps the other extent in the parent and takes each
+// scale as the extent over the span its own box has along that axis: a 20 x 10 px box at 90
+// degrees is 10 wide, so _width = 5 sets _xscale to 50 first, and (now 10 x 10) _yscale next.
+// A clip with no content has spans of nothing: both its scales become 0.
+TEST(Player, ExtentsOfATurnedClipSetTheScalesAlongItsAxes)
+{
+    Asm A;
+    A.Push("kid").GetVariable().Push("_rotation", 90).SetMember();
+    for (int I = 0; I < 2; ++I) {
+        A.Push("kid").GetVariable().Push("_width", 5).SetMember();
+        for (const char* P : {"_xscale", "_yscale", "_width", "_height"})
+            A.Push("kid").GetVariable().Push(P).GetMember().Trace();
+    }
+    A.Push(1, "e", 2, "this").GetVariable().Push("createEmptyMovieClip").CallMethod().Pop();
+    A.Push("e").GetVariable().Push("_width", 20).SetMember();
+    for (const char* P : {"_xscale", "_yscale"})
+        A.Push("e").GetVariable().Push(P).GetMember().Trace();
+    auto Swf = Encode({Box(5, 400, 200), Sprite(10, {Place(1, 5), ShowFrame{}}), Place(3, 10, "kid"),
+                       Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"50", "100", "10", "10", "50", "50", "5", "10", "0", "0"}));
+}
+
 // GetProperty reads a clip's display property even where a child has its name, which a member
 // read finds first; _levelN and _flashN read their number as far as it goes. Undragged, a clip's
 // _droptarget is empty; it is enabled and shows the hand cursor unless told otherwise.
@@ -664,6 +687,30 @@ Asm& CallOn(Asm& A, const char* Target, const char* Method, const T&... LastFirs
     if constexpr (sizeof...(T) > 0)
         A.Push(LastFirst...);
     return A.Push(int(sizeof...(T)), Target).GetVariable().Push(Method).CallMethod();
+}
+
+// Text fields answer the clip actions: duplicateMovieClip makes a new field at the same place
+// and alpha (one a script made starts empty and sized nothing), swapDepths trades with one, and
+// removeMovieClip takes one at a script's depth. A clip createEmptyMovieClip made shows no frame.
+TEST(Player, TextFieldsAreDuplicatedSwappedAndRemovedAsClips)
+{
+    Asm A;
+    CallOn(A, "this", "createTextField", 100, 10, 50, 30, 1, "t").Pop();
+    A.Push("t").GetVariable().Push("_alpha", 50).SetMember();
+    A.Push("t").GetVariable().Push("text", "hi").SetMember();
+    A.Push("t", "u", 16390).CloneSprite();  // depth 6 as scripts count
+    for (const char* P : {"_x", "_width", "text", "_alpha"})
+        A.Push("u").GetVariable().Push(P).GetMember().Trace();
+    CallOn(A, "this", "createEmptyMovieClip", 2, "e").Pop();
+    A.Push("e").GetVariable().Push("_currentframe").GetMember().Trace();
+    A.Push("u").GetVariable().Push(1, "e").GetVariable().Push("swapDepths").CallMethod().Pop();
+    CallOn(A, "u", "getDepth").Trace();
+    A.Push("u").RemoveSprite().Push("u").GetVariable().TypeOf().Trace();
+    CallOn(A, "t", "removeMovieClip").Pop();  // TextField.prototype has no such method
+    A.Push("t").GetVariable().TypeOf().Trace();
+    auto Swf = Encode({Script(A.Take()), ShowFrame{}});
+    Session R(Swf);
+    EXPECT_EQ(R.Frames(1), (Lines{"30", "0", "", "50", "0", "2", "undefined", "object"}));
 }
 
 // A clip made by createEmptyMovieClip runs its onConstruct method (MovieClip.prototype's here) at

@@ -536,15 +536,23 @@ Interpreter::Completion Interpreter::Execute(const ActionList& L, Activation& A)
             double Depth = Num(Pop());
             std::string Name = Str(Pop());
             Value Source = Pop();
+            if (!std::isfinite(Depth))
+                break;
+            const int To = int(std::clamp(Depth, -2147483648.0, 2147483647.0));
             if (TimelineObject* T = ClipOf(A, Source))
-                if (std::isfinite(Depth))
-                    T->Duplicate(Name, int(std::clamp(Depth, -2147483648.0, 2147483647.0)));
+                T->Duplicate(Name, To);
+            else if (Object* O = Source.IsObject() ? Source.ObjectOrNull() : ResolvePath(A, Str(Source)))
+                FHost.DuplicateObject(*O, Name, To);
             break;
         }
-        case ActionCode::RemoveSprite:
-            if (TimelineObject* T = ClipOf(A, Pop()))
+        case ActionCode::RemoveSprite: {
+            const Value Target = Pop();
+            if (TimelineObject* T = ClipOf(A, Target))
                 T->RemoveClip();
+            else if (Object* O = Target.IsObject() ? Target.ObjectOrNull() : ResolvePath(A, Str(Target)))
+                FHost.RemoveObject(*O);
             break;
+        }
         case ActionCode::StartDrag: {
             Pop();  // target
             Pop();  // lock centre

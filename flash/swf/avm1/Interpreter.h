@@ -84,6 +84,11 @@ public:
     virtual TimelineObject* Level(int N) { return N == 0 ? Root() : nullptr; }
     virtual double TimerMs() = 0;        // getTimer: milliseconds since the movie started
     virtual void GetUrl(const UrlRequest& Request) {}
+    // duplicateMovieClip of a display object other than a clip (a text field), Depth as for
+    // TimelineObject::Duplicate; false when refused.
+    virtual bool DuplicateObject(Object& Source, std::string_view NewName, int Depth) { return false; }
+    // removeMovieClip of such an object; false when refused.
+    virtual bool RemoveObject(Object& Target) { return false; }
 };
 
 struct ScriptLimits {

@@ -459,11 +459,19 @@ bool Clip::DuplicateChild(int32_t From, int32_t To, std::string Name)
     // drew into the clip is copied too.
     const TimelineDef* Def = Source->Sprite && !P.CharacterId ? &Source->Sprite->Definition() : nullptr;
     render::Drawing Drawn = Source->Sprite ? Source->Sprite->Drawn : render::Drawing();
+    // A field is copied as a new one of its character, with the same matrix and colours and no
+    // filters; one a script made starts as such a field does, sized nothing.
+    const bool MadeByScript = Source->Field && !P.CharacterId;
+    const TagValue* Character = P.CharacterId ? FLib.Character(P.CharacterId) : nullptr;
+    if (MadeByScript || (Character && std::holds_alternative<DefineEditText>(*Character)))
+        P.Filters.clear();
     RemoveChild(To);
     Create(To, P, Def);
     DisplayObject* Made = ChildAt(To);
     if (Made && Made->Sprite)
         Made->Sprite->Drawn = std::move(Drawn);
+    if (Made && MadeByScript)
+        Made->Field = MadeField(new DefineEditText(ScriptField(Rect{})), MadeFieldDelete{&FTree->FieldGone});
     return Made != nullptr;
 }
 
@@ -477,6 +485,15 @@ Clip* Clip::CreateClip(int32_t Depth, std::string Name, const TimelineDef& Def, 
     Create(Depth, P, &Def);
     DisplayObject* O = ChildAt(Depth);
     return O ? O->Sprite.get() : nullptr;
+}
+
+DefineEditText Clip::ScriptField(const Rect& Bounds)
+{
+    DefineEditText Def;
+    Def.Flags = EditFlag::ReadOnly;
+    Def.FontHeight = 240;
+    Def.Bounds = Bounds;
+    return Def;
 }
 
 DisplayObject* Clip::CreateField(int32_t Depth, std::string Name, const DefineEditText& Def, const Matrix& Transform)

@@ -248,6 +248,8 @@ public:
     // createTextField: a field of its own definition Def named Name at Depth, placed by Transform
     // (what was there goes). Nothing when a cap refuses it.
     DisplayObject* CreateField(int32_t Depth, std::string Name, const DefineEditText& Def, const Matrix& Transform);
+    // What a field a script makes starts as: empty, single-line, Times New Roman 12, black.
+    static DefineEditText ScriptField(const Rect& Bounds);
     // attachBitmap: Pixels shown at Depth from this clip's origin, a pixel a unit (what was there
     // goes). Nothing when a cap refuses it.
     DisplayObject* CreateBitmap(int32_t Depth, std::shared_ptr<const render::Bitmap> Pixels, bool Smooth);

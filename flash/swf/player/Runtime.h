@@ -351,6 +351,8 @@ public:
     double TimerMs() override;
     // Loads are queued and done at the start of the next Advance.
     void GetUrl(const avm1::UrlRequest& Request) override;
+    bool DuplicateObject(avm1::Object& Source, std::string_view NewName, int Depth) override;
+    bool RemoveObject(avm1::Object& Target) override;
 
     avm1::Object* MovieClipPrototype() const { return FMovieClipProto; }
     avm1::Object* TextFieldPrototype() const { return FTextFieldProto; }

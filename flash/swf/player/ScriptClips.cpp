@@ -256,6 +256,10 @@ Value GetExtent(Realm&, Object& O)
         return Value(0);
     return Value((Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips);
 }
+// Setting one keeps the other extent in the parent and takes each scale as the extent over the
+// span the content's own box has along that axis at the clip's rotation (its width for _xscale at
+// 0 degrees, its height at 90). Over a span of nothing (a clip with no content) a scale is 0.
+// Signs stay.
 template <bool Width>
 void SetExtent(Realm& R, Object& O, const Value& V)
 {
@@ -263,12 +267,18 @@ void SetExtent(Realm& R, Object& O, const Value& V)
     auto N = FiniteNumber(R, V);
     if (!H || !N || *N < 0)
         return;
-    auto B = PlacedOf(O)->Owner().BoundsInParent(*H, LibraryOf(O));
-    const double Now = B ? (Width ? B->XMax - B->XMin : B->YMax - B->YMin) / Twips : 0;
-    if (Now <= 0)
-        return;
+    Runtime& Rt = PlacedOf(O)->Owner();
+    const Rect Local = Rt.LocalBounds(*H, LibraryOf(O)).value_or(Rect{});
+    const Rect B = Rt.BoundsInParent(*H, LibraryOf(O)).value_or(Rect{});
+    const double W = double(Local.XMax) - Local.XMin, Hi = double(Local.YMax) - Local.YMin;
+    const double ToW = Width ? *N * Twips : double(B.XMax) - B.XMin;
+    const double ToH = Width ? double(B.YMax) - B.YMin : *N * Twips;
     Decomposed P = PartsOf(*H);
-    (Width ? P.XScale : P.YScale) *= *N / Now;
+    const double Angle = P.Rotation * std::numbers::pi / 180;
+    const double Cos = std::abs(std::cos(Angle)), Sin = std::abs(std::sin(Angle));
+    const double SpanX = Cos * W + Sin * Hi, SpanY = Sin * W + Cos * Hi;
+    P.XScale = SpanX > 0 ? std::copysign(ToW / SpanX, P.XScale) : 0;
+    P.YScale = SpanY > 0 ? std::copysign(ToH / SpanY, P.YScale) : 0;
     SetParts(*H, P);
 }
 
@@ -344,10 +354,15 @@ ClipObject* ClipOf(const Value& V)
     return O ? ClipOf(*O) : nullptr;
 }
 
+// _currentframe: 0 until the clip has shown its first frame, and for a clip that shows no movie's
+// timeline (createEmptyMovieClip's, an unloaded one).
 Value GetCurrentFrame(Realm&, Object& O)
 {
     ClipObject* C = ClipOf(O);
-    return C ? Value(C->CurrentFrame()) : Value();
+    if (!C)
+        return Value();
+    const Clip& K = *C->GetClip();
+    return Value(&K.Definition() == &C->Owner().EmptyTimeline() ? 0 : K.CurrentFrame());
 }
 Value GetTotalFrames(Realm&, Object& O)
 {
@@ -521,15 +536,22 @@ Value SwapDepths(CallArgs& A)
     // A clip removed and waiting for its unload event keeps its depth.
     if (!Parent || C->GetClip()->Removed() || A.Count() == 0 || A[0].IsUndefined())
         return Value();
+    // Another clip or text field, or a path to one, trades depths with it.
     const Value T = A[0];
-    ClipObject* Other = ClipOf(T);
-    if (!Other && T.IsString() && !T.AsString().empty())
-        Other = ClipOf(C->Owner().Machine().GetPath(*C, T.AsString()));
+    Object* OtherObject = T.ObjectOrNull();
+    if (!OtherObject && T.IsString() && !T.AsString().empty())
+        OtherObject = C->Owner().Machine().GetPath(*C, T.AsString()).ObjectOrNull();
+    ClipObject* Other = OtherObject ? ClipOf(*OtherObject) : nullptr;
+    PlacedObject* OtherField = OtherObject && !Other ? dynamic_cast<FieldObject*>(OtherObject) : nullptr;
     std::optional<int32_t> To;
     if (Other) {
         if (Other->ParentOf() != Parent || Other->GetClip()->Removed())
             return Value();
         To = Other->Holder()->Depth;
+    } else if (OtherField && OtherField->Holder()) {
+        if (OtherField->ParentOf() != Parent)
+            return Value();
+        To = OtherField->Holder()->Depth;
     } else if (T.IsObject()) {
         return Value();
     } else {
@@ -545,6 +567,8 @@ Value RemoveMovieClipMethod(CallArgs& A)
 {
     if (ClipObject* C = ClipOf(A.This))
         C->RemoveClip();
+    else if (Object* O = A.This.ObjectOrNull(); O && PlacedOf(*O))
+        PlacedOf(*O)->Owner().RemoveObject(*O);
     return Value();
 }
 
@@ -655,12 +679,9 @@ Value CreateTextField(CallArgs& A)
     // The numbers are cut to whole pixels.
     for (double& V : N)
         V = std::trunc(V);
-    DefineEditText Def;
-    Def.Flags = EditFlag::ReadOnly;
-    Def.FontHeight = 240;
     // A negative size reaches left of (or above) the field's position.
     const int32_t W = int32_t(N[2] * 20), H = int32_t(N[3] * 20);
-    Def.Bounds = Rect{std::min(W, 0), std::max(W, 0), std::min(H, 0), std::max(H, 0)};
+    const DefineEditText Def = Clip::ScriptField(Rect{std::min(W, 0), std::max(W, 0), std::min(H, 0), std::max(H, 0)});
     Matrix M;
     M.TranslateX = int32_t(N[0] * 20);
     M.TranslateY = int32_t(N[1] * 20);
@@ -1083,6 +1104,30 @@ bool ClipObject::Duplicate(std::string_view NewName, int Depth)
     if (!FHolder || !Parent || Depth < MinScriptDepth + DepthOffset || Depth > MaxScriptDepth + DepthOffset)
         return false;
     return Parent->DuplicateChild(FHolder->Depth, Depth, std::string(NewName));
+}
+
+// duplicateMovieClip of a text field: a new field of its character at the same place and colour,
+// as the character defines it (one a script made starts empty and sized nothing).
+bool Runtime::DuplicateObject(Object& Source, std::string_view NewName, int Depth)
+{
+    auto* F = dynamic_cast<FieldObject*>(&Source);
+    Clip* Parent = F ? F->ParentOf() : nullptr;
+    if (!F || !F->Holder() || !Parent || Depth < MinScriptDepth + DepthOffset || Depth > MaxScriptDepth + DepthOffset)
+        return false;
+    return Parent->DuplicateChild(F->Holder()->Depth, Depth, std::string(NewName));
+}
+
+// removeMovieClip of a text field: as a clip's, by its depth.
+bool Runtime::RemoveObject(Object& Target)
+{
+    auto* F = dynamic_cast<FieldObject*>(&Target);
+    if (!F || !F->Holder() || !F->ParentOf() || F->Holder()->Depth < DepthOffset ||
+        F->Holder()->Depth > MaxRemovableDepth + DepthOffset)
+        return false;
+    FocusRemoved(*this, *F);
+    if (F->Holder() && F->ParentOf())
+        F->ParentOf()->RemoveChild(F->Holder()->Depth);
+    return true;
 }
 
 // removeMovieClip: only a clip at a depth from 0 to 2130690031 (what scripts make, or move there)
