@@ -41,13 +41,10 @@ TEST(Avm1Objects, ProtoChainLookup)
     EXPECT_EQ(R.Get(*Leaf, "a"), Value(10.0));
     EXPECT_EQ(R.Get(*Base, "a"), Value(1.0));
 
-    // __proto__ reads and relinks; cycles are refused.
+    // __proto__ reads and relinks.
     EXPECT_EQ(R.Get(*Leaf, "__proto__"), Value(Mid));
     R.Put(*Leaf, "__proto__", Value(Base));
     EXPECT_EQ(R.Get(*Leaf, "b"), Value(-2.0));
-    R.Put(*Base, "__proto__", Value(Leaf));
-    EXPECT_EQ(Base->Proto(), R.ObjectPrototype());
-    EXPECT_FALSE(Base->SetProto(Base));
     // A primitive is not made an object: nothing is inherited through it.
     R.Put(*Leaf, "__proto__", Value("text"));
     EXPECT_EQ(Leaf->Proto(), nullptr);
@@ -56,6 +53,16 @@ TEST(Avm1Objects, ProtoChainLookup)
     R.Put(*Leaf, "__proto__", Value(Base));
     // Object.prototype's methods are inherited.
     EXPECT_TRUE(R.Get(*Leaf, "toString").IsObject());
+
+    // A cycle is kept: a lookup that finds its name stops there, one that goes round gives
+    // undefined and a ChainTooLong fault.
+    R.Put(*Base, "__proto__", Value(Leaf));
+    EXPECT_EQ(Base->Proto(), Leaf);
+    EXPECT_EQ(R.Get(*Base, "c"), Value(3.0));
+    EXPECT_FALSE(R.GetHeap().LastFault());
+    EXPECT_EQ(R.Get(*Leaf, "d"), Value());
+    ASSERT_TRUE(R.GetHeap().LastFault());
+    EXPECT_EQ(R.GetHeap().LastFault()->Kind, FaultKind::ChainTooLong);
 }
 
 TEST(Avm1Objects, CaseSensitivityByVersion)

@@ -14,7 +14,7 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr int MaxChain = 256;  // prototype links followed; SetProto refuses cycles, this bounds depth
+constexpr int MaxChain = 256;  // prototype links a property lookup follows; beyond, a ChainTooLong fault
 
 bool IsProtoName(const Realm& R, std::string_view Name)
 {
@@ -296,6 +296,8 @@ const Property* Realm::LookupExact(Object& O, std::string_view Name, Object** Ho
             return P;
         }
     }
+    if (Cur)
+        FHeap.Report(FaultKind::ChainTooLong, "prototype chain longer than " + std::to_string(MaxChain));
     return nullptr;
 }
 
