@@ -293,6 +293,32 @@ TEST(Avm1Interpreter, SuperFollowsThePrototypeAsItIsWhenCalled)
     EXPECT_EQ(Trace(7, S.Take()), (Lines{"G7"}));
 }
 
+TEST(Avm1Interpreter, SuperOverAMovieClipFindsNothing)
+{
+    // function G(v) { return "G" + v; }  function f() { trace(super.m); var z = super; trace(z(7)); }
+    // h = {m: "M"}; p = {__constructor__: G}; p.__proto__ = h;
+    // _root.__constructor__ = G; _root.__proto__ = h; o = {f: f};
+    // o.__proto__ = p; o.f(); o.__proto__ = _root; o.f();
+    Asm S;
+    S.DefineFunction("G", {"v"}, Asm().Push("G", "v").GetVariable().Add2().Return().Take());
+    S.DefineFunction("f", {}, Asm()
+                                  .Push("super").GetVariable().Push("m").GetMember().Trace()
+                                  .Push("z", "super").GetVariable().DefineLocal()
+                                  .Push(7, 1, "z").CallFunction().Trace()
+                                  .Take());
+    S.Push("h", "m", "M", 1).InitObject().SetVariable();
+    S.Push("p", "__constructor__", "G").GetVariable().Push(1).InitObject().SetVariable();
+    S.Push("p").GetVariable().Push("__proto__", "h").GetVariable().SetMember();
+    S.Push("_root").GetVariable().Push("__constructor__", "G").GetVariable().SetMember();
+    S.Push("_root").GetVariable().Push("__proto__", "h").GetVariable().SetMember();
+    S.Push("o", "f", "f").GetVariable().Push(1).InitObject().SetVariable();
+    for (const char* Home : {"p", "_root"}) {
+        S.Push("o").GetVariable().Push("__proto__", Home).GetVariable().SetMember();
+        S.Push(0, "o").GetVariable().Push("f").CallMethod().Pop();
+    }
+    EXPECT_EQ(Trace(7, S.Take()), (Lines{"M", "G7", "undefined", "undefined"}));
+}
+
 TEST(Avm1Interpreter, TheRestOfTheActionsAsDocumented)
 {
     // Each action the other cases leave out, by what a script sees of it.

@@ -41,15 +41,28 @@ TEST(Avm1Objects, ProtoChainLookup)
     EXPECT_EQ(R.Get(*Leaf, "a"), Value(10.0));
     EXPECT_EQ(R.Get(*Base, "a"), Value(1.0));
 
-    // __proto__ reads and relinks; cycles are refused.
+    // __proto__ reads and relinks.
     EXPECT_EQ(R.Get(*Leaf, "__proto__"), Value(Mid));
     R.Put(*Leaf, "__proto__", Value(Base));
     EXPECT_EQ(R.Get(*Leaf, "b"), Value(-2.0));
-    R.Put(*Base, "__proto__", Value(Leaf));
-    EXPECT_EQ(Base->Proto(), R.ObjectPrototype());
-    EXPECT_FALSE(Base->SetProto(Base));
+    // A primitive is not made an object: nothing is inherited through it.
+    R.Put(*Leaf, "__proto__", Value("text"));
+    EXPECT_EQ(Leaf->Proto(), nullptr);
+    EXPECT_EQ(R.Get(*Leaf, "b"), Value());
+    EXPECT_EQ(R.Get(*Leaf, "length"), Value());
+    R.Put(*Leaf, "__proto__", Value(Base));
     // Object.prototype's methods are inherited.
     EXPECT_TRUE(R.Get(*Leaf, "toString").IsObject());
+
+    // A cycle is kept: a lookup that finds its name stops there, one that goes round gives
+    // undefined and a ChainTooLong fault.
+    R.Put(*Base, "__proto__", Value(Leaf));
+    EXPECT_EQ(Base->Proto(), Leaf);
+    EXPECT_EQ(R.Get(*Base, "c"), Value(3.0));
+    EXPECT_FALSE(R.GetHeap().LastFault());
+    EXPECT_EQ(R.Get(*Leaf, "d"), Value());
+    ASSERT_TRUE(R.GetHeap().LastFault());
+    EXPECT_EQ(R.GetHeap().LastFault()->Kind, FaultKind::ChainTooLong);
 }
 
 TEST(Avm1Objects, CaseSensitivityByVersion)
@@ -115,12 +128,13 @@ TEST(Avm1Objects, EnumerationOrder)
     Child->ChangeFlags("hiddenInChild", PropFlag::DontEnum, 0);
     R.Put(*Child, "c2", Value(5.0));  // assignment keeps the position
 
-    EXPECT_EQ(R.ForInNames(*Child), (Names{"c3", "shared", "c2", "c1", "p2", "p1"}));
+    // The prototype's names come first.
+    EXPECT_EQ(R.ForInNames(*Child), (Names{"p2", "p1", "c3", "shared", "c2", "c1"}));
     EXPECT_EQ(R.ForInNames(*Parent), (Names{"hiddenInChild", "p2", "shared", "p1"}));
     // Deleting and re-creating moves a name to the newest position.
     EXPECT_TRUE(R.Delete(*Child, "c1"));
     R.Put(*Child, "c1", Value(0.0));
-    EXPECT_EQ(R.ForInNames(*Child), (Names{"c1", "c3", "shared", "c2", "p2", "p1"}));
+    EXPECT_EQ(R.ForInNames(*Child), (Names{"p2", "p1", "c1", "c3", "shared", "c2"}));
     // Built-in methods are DontEnum.
     EXPECT_EQ(R.ForInNames(*R.NewObject()), Names{});
 }

@@ -26,7 +26,7 @@ struct Limits {
     size_t MaxMemory = MemoryBudget::DefaultCap;
 };
 
-enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong, CallsTooDeep, TooManyProperties };
+enum class FaultKind : uint8_t { TooManyObjects, StringTooLong, ArrayTooLong, CallsTooDeep, TooManyProperties, ChainTooLong };
 
 struct Fault {
     FaultKind Kind;

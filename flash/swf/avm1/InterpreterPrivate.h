@@ -9,13 +9,14 @@
 namespace swf::avm1 {
 
 // `super` inside a method: properties from the prototype above the one the method's object
-// inherits from; calls keep the method's this.
+// inherits from; calls keep the method's this. A movie clip as that prototype gives a super
+// that finds nothing, neither properties nor a constructor.
 class SuperObject : public Object {
 public:
     SuperObject(Heap& H, Value ThisV, Object* Home, bool Fixed)
-        : Object(H), This(std::move(ThisV)), HomeProto(Home), FixedHome(Fixed)
+        : Object(H), This(std::move(ThisV)), HomeProto(Usable(Home)), FixedHome(Fixed)
     {
-        SetProto(Home ? Home->Proto() : nullptr);
+        SetProto(HomeProto ? HomeProto->Proto() : nullptr);
     }
     Value This;
     Object* HomeProto;
@@ -26,9 +27,10 @@ public:
     {
         if (FixedHome || !This.IsObject())
             return;
-        HomeProto = This.AsObject()->Proto();
+        HomeProto = Usable(This.AsObject()->Proto());
         SetProto(HomeProto ? HomeProto->Proto() : nullptr);
     }
+    static Object* Usable(Object* Home) { return dynamic_cast<TimelineObject*>(Home) ? nullptr : Home; }
 
     void Trace(Tracer& T) override
     {

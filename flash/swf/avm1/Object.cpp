@@ -37,13 +37,9 @@ void Object::GiveBack(size_t N)
     FHeap->PropertiesRemoved(N);
 }
 
-bool Object::SetProto(Object* P)
+void Object::SetProto(Object* P)
 {
-    for (Object* O = P; O; O = O->FProto)
-        if (O == this)
-            return false;
     FProto = P;
-    return true;
 }
 
 namespace {

@@ -100,9 +100,9 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    // The prototype (__proto__); SetProto refuses a link that would make a cycle.
+    // The prototype (__proto__). The chain may be a cycle: whoever follows it bounds the depth.
     Object* Proto() const { return FProto; }
-    bool SetProto(Object* P);
+    void SetProto(Object* P);
 
     // typeof: "object", "function", "movieclip".
     virtual const char* TypeOf() const { return "object"; }

@@ -55,7 +55,8 @@ Value ObjectIsPrototypeOf(CallArgs& A)
 {
     Object* O = A.This.ObjectOrNull();
     Object* X = A[0].ObjectOrNull();
-    for (Object* P = X ? X->Proto() : nullptr; O && P; P = P->Proto())
+    int Depth = 0;
+    for (Object* P = X ? X->Proto() : nullptr; O && P && Depth < 256; P = P->Proto(), ++Depth)
         if (P == O)
             return Value(true);
     return Value(false);

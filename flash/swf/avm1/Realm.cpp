@@ -14,7 +14,7 @@ namespace swf::avm1 {
 
 namespace {
 
-constexpr int MaxChain = 256;  // prototype links followed; SetProto refuses cycles, this bounds depth
+constexpr int MaxChain = 256;  // prototype links a property lookup follows; beyond, a ChainTooLong fault
 
 bool IsProtoName(const Realm& R, std::string_view Name)
 {
@@ -296,6 +296,8 @@ const Property* Realm::LookupExact(Object& O, std::string_view Name, Object** Ho
             return P;
         }
     }
+    if (Cur)
+        FHeap.Report(FaultKind::ChainTooLong, "prototype chain longer than " + std::to_string(MaxChain));
     return nullptr;
 }
 
@@ -372,10 +374,8 @@ Value Realm::Get(Object& O, std::string_view Name)
 void Realm::Put(Object& O, std::string_view Name, const Value& V)
 {
     if (IsProtoName(*this, Name)) {
-        if (V.IsObject())
-            O.SetProto(V.AsObject());
-        else if (V.IsNull() || V.IsUndefined())
-            O.SetProto(nullptr);
+        // A primitive is not made an object: nothing is inherited through it.
+        O.SetProto(V.ObjectOrNull());
         return;
     }
     if (Object::Watch* W = O.FindWatch(Name); W && W->Depth < Object::MaxWatchDepth) {
@@ -450,10 +450,12 @@ bool Realm::Delete(Object& O, std::string_view Name)
 
 std::vector<std::string> Realm::ForInNames(Object& O)
 {
-    std::vector<std::string> Names;
+    // One list per object of the chain, decided nearest first; visited farthest first.
+    std::vector<std::vector<std::string>> Levels;
     std::unordered_set<std::string> Seen;
     Object* Cur = &O;
     for (int Depth = 0; Cur && Depth < MaxChain; ++Depth, Cur = Cur->Proto()) {
+        std::vector<std::string>& Names = Levels.emplace_back();
         const auto& Props = Cur->OwnProperties();
         for (auto It = Props.rbegin(); It != Props.rend(); ++It) {
             if (!Seen.insert(FoldKey(*this, It->Name)).second)
@@ -469,6 +471,10 @@ std::vector<std::string> Realm::ForInNames(Object& O)
                     Names.push_back(std::move(Name));
         }
     }
+    std::vector<std::string> Names;
+    for (auto It = Levels.rbegin(); It != Levels.rend(); ++It)
+        for (std::string& Name : *It)
+            Names.push_back(std::move(Name));
     return Names;
 }
 

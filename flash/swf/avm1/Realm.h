@@ -133,9 +133,10 @@ public:
     // finds a native property in any case.
     const Property* Lookup(Object& O, std::string_view Name, Object** Holder = nullptr);
 
-    // The names a for..in loop over O visits, in visiting order: O's enumerable properties, newest
-    // first, and its child names (ChildNames.h), then those of its prototype, and so on; a name is visited once, and a property
-    // shadowed by a nearer one (enumerable or not) is not visited. The Enumerate actions push undefined,
+    // The names a for..in loop over O visits, in visiting order: those of the farthest prototype
+    // first, then of each nearer one, O's last; each object's enumerable properties newest first,
+    // then its child names (ChildNames.h). A name is visited once, and a property shadowed by a
+    // nearer one (enumerable or not) is not visited. The Enumerate actions push undefined,
     // then these names in reverse, so that the loop popping them sees this order.
     std::vector<std::string> ForInNames(Object& O);
 
