@@ -218,8 +218,11 @@ private:
     void SetOwnHtml(const std::string& Text, const text::HtmlFormat& F);
     const text::HtmlText& Parsed(const std::string& Html);
     std::string AsHtml(const std::string& Text, text::HtmlFormat F);
+    // The text shown, the format at its start and its runs when it has more than one.
+    FieldState Shown();
     std::string FMeasuredText;  // the text and formatting FMeasured was laid out for
     text::HtmlFormat FMeasuredFormat;
+    std::vector<std::pair<size_t, text::HtmlFormat>> FMeasuredRuns;
     std::optional<text::Layout> FMeasured;
     avm1::MemoryCharge FMeasuredCharge;
     text::TextFormat DefinedFormat(const text::HtmlFormat& H);  // the definition's, with what H sets

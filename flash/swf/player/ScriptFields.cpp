@@ -879,6 +879,10 @@ text::HtmlFormat ShownPart(const text::TextFormat& F)
         H.BlockIndent = F.BlockIndent;
     if (F.Url && !F.Url->empty())
         H.Url = F.Url;
+    if (F.Bullet && *F.Bullet)
+        H.Bullet = F.Bullet;
+    if (F.TabStops && !F.TabStops->empty())
+        H.TabStops = F.TabStops;
     return H;
 }
 
@@ -1124,13 +1128,13 @@ void FieldObject::SetHtml(bool Html)
 
 const text::Layout& FieldObject::Measure()
 {
-    std::string T = Text();
-    text::HtmlFormat F = Format();
-    if (!FMeasured || T != FMeasuredText || F != FMeasuredFormat) {
+    FieldState S = Shown();
+    if (!FMeasured || S.Text != FMeasuredText || S.Format != FMeasuredFormat || S.Runs != FMeasuredRuns) {
         FMeasuredCharge = {};
-        FMeasured = FRuntime.GetScene().Measure(*FDef, T, F, FParent ? &FParent->Lib() : nullptr);
-        FMeasuredText = std::move(T);
-        FMeasuredFormat = std::move(F);
+        FMeasured = FRuntime.GetScene().Measure(*FDef, S.Text, S.Format, FParent ? &FParent->Lib() : nullptr, S.Runs);
+        FMeasuredText = std::move(S.Text);
+        FMeasuredFormat = std::move(S.Format);
+        FMeasuredRuns = std::move(S.Runs);
         FMeasuredCharge = avm1::MemoryCharge(FRuntime.Budget(), avm1::MemoryUse::TextLayouts,
                                              text::LayoutBytes(*FMeasured) + FMeasuredText.size());
     }
@@ -1145,6 +1149,14 @@ int FieldObject::MaxHScroll()
 }
 
 FieldState FieldObject::State()
+{
+    FieldState S = Shown();
+    if (S.HScroll > 0)
+        S.HScroll = std::min(S.HScroll, MaxHScroll());
+    return S;
+}
+
+FieldState FieldObject::Shown()
 {
     FieldState S = FState;
     std::string C = Content();
@@ -1167,8 +1179,6 @@ FieldState FieldObject::State()
             for (const text::FormatRun& Run : R.Runs())
                 S.Runs.emplace_back(Run.Length, ShownPart(Run.Format));
     }
-    if (S.HScroll > 0)
-        S.HScroll = std::min(S.HScroll, MaxHScroll());
     return S;
 }
 
