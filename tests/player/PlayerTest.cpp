@@ -1108,6 +1108,32 @@ TEST(Player, HtmlParagraphsAreLeftAlignedBeforeSwf8UnlessTheySayOtherwise)
     }
 }
 
+TEST(Player, AnHtmlFieldsNewTextTakesTheDefinitionsCharactersAndIsLeftAlignedWithoutText)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::Html;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.TextLayout = DefineEditText::Layout{2};
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Format = [](const char* Method, const char* Name) {
+        return Asm().Push(0, "f").GetVariable().Push(Method).CallMethod().Push(Name).GetMember().Trace().Take();
+    };
+    ActionList L;
+    for (ActionList Part :
+         {Format("getNewTextFormat", "align"),
+          Asm().Push("f").GetVariable().Push("htmlText", "<font kerning='1' color='#FF0000'>a</font>").SetMember().Take(),
+          Format("getNewTextFormat", "align"), Format("getNewTextFormat", "kerning"), Format("getNewTextFormat", "color"),
+          Format("getTextFormat", "kerning"), Format("getTextFormat", "color")})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}, 8));
+    EXPECT_EQ(R.Frames(1), (Lines{"left", "center", "false", "0", "true", "16711680"}));
+}
+
 TEST(Player, MultilineFieldsScrollByLines)
 {
     // A field one line high (12 px text in 20 px) holding three lines.

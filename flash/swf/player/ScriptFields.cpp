@@ -836,6 +836,9 @@ const text::HtmlText& FieldObject::Parsed(const std::string& Html)
         O.BaseSize = Size;
         O.CondenseWhite = Condense;
         FParsed = text::ParseHtml(Html, O);
+        // HTML with no text has no paragraph to take the field's alignment: left-aligned.
+        if (FParsed->Text.empty() && !FParsed->First.Align)
+            FParsed->First.Align = 0;
         if (Version < 8) {
             if (!FParsed->First.Align)
                 FParsed->First.Align = 0;
@@ -963,7 +966,23 @@ text::TextFormat FieldObject::DefinedFormat(const text::HtmlFormat& H)
 
 text::TextFormat FieldObject::NewFormat()
 {
-    return FNewFormat ? *FNewFormat : OwnFormat();
+    if (FNewFormat)
+        return *FNewFormat;
+    if (!FHtml)
+        return OwnFormat();
+    // An HTML field's new text takes the paragraph formatting its HTML sets, the character
+    // formatting of its definition.
+    const text::HtmlFormat& First = Parsed(Content()).First;
+    text::HtmlFormat Paragraph;
+    Paragraph.Align = First.Align;
+    Paragraph.LeftMargin = First.LeftMargin;
+    Paragraph.RightMargin = First.RightMargin;
+    Paragraph.Indent = First.Indent;
+    Paragraph.Leading = First.Leading;
+    Paragraph.BlockIndent = First.BlockIndent;
+    Paragraph.Bullet = First.Bullet;
+    Paragraph.TabStops = First.TabStops;
+    return DefinedFormat(Paragraph);
 }
 
 void FieldObject::SetNewFormat(const text::TextFormat& F)
@@ -981,7 +1000,7 @@ void FieldObject::StartFormatting()
         return;
     Runs();
     if (!FNewFormat)
-        FNewFormat = OwnFormat();
+        FNewFormat = NewFormat();
     FFormatted = true;
 }
 
