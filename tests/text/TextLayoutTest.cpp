@@ -223,6 +223,14 @@ TEST(TextLayout, TabsGoToTheNextStopOrTakeSixSpaces)
     EXPECT_NEAR(M.Glyphs[2].X, Gutter + 20 + 300, 1e-9);
     ASSERT_EQ(M.Lines.size(), 2u);
     EXPECT_GT(M.Lines[0].Count, 3u);
+    // A tab carried to the next line with its word stops anew there.
+    S.LeftMargin = 0;
+    S.Width = 4 + 305;
+    const Layout C = LayOut(Faces, Fonts, "x a\tbb", S);
+    ASSERT_GE(C.Lines.size(), 2u);
+    const PlacedGlyph& Carried = C.Glyphs[C.Lines[1].First + 1];
+    ASSERT_EQ(Carried.Ch, U'\t');
+    EXPECT_NEAR(Carried.X + Carried.Advance - Gutter, 300, 1e-9);
 }
 
 TEST(TextLayout, BulletsIndentTheirParagraphsAndAnEmptyLastLineAddsNoHeight)

@@ -264,6 +264,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
             NewLine(false, I);
             for (PlacedGlyph G : Carried) {
                 G.X = X;
+                if (G.Ch == '\t')  // stops anew on its new line
+                    G.Advance = Tab(Shapes[G.Run], ParaStyle(), X).Advance;
                 X += G.Advance;
                 L.Glyphs.push_back(G);
                 ++Lines.back().Count;
