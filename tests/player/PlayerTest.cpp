@@ -1296,6 +1296,43 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
               R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#FF00FF" LETTERSPACING="0" KERNING="0"><B>host</B> &amp; more</FONT></P>)");
 }
 
+TEST(Player, AStyleSheetMakesAFieldsTextHtmlAsSetWhateverItsFlag)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Get = [](const char* Prop) { return Asm().Push("f").GetVariable().Push(Prop).GetMember().Trace().Take(); };
+    auto Set = [](const char* Prop, auto V) { return Asm().Push("f").GetVariable().Push(Prop, V).SetMember().Take(); };
+    auto SetSheet = [](ActionList Value) {
+        Asm A;
+        A.Push("f").GetVariable().Push("styleSheet");
+        ActionList L = A.Take();
+        L.insert(L.end(), Value.begin(), Value.end());
+        ActionList Rest = Asm().SetMember().Take();
+        L.insert(L.end(), Rest.begin(), Rest.end());
+        return L;
+    };
+    ActionList L;
+    for (ActionList Part :
+         {Set("styleSheet", 4), Get("styleSheet"),                                      // no object: none
+          SetSheet(Asm().Push("_root").GetVariable().Take()), Get("styleSheet"),        // a clip: none
+          Set("text", "<b>x</b>"),
+          SetSheet(Asm().Push(0, "Object").NewObject().Take()), Get("html"), Get("text"),  // the text stays
+          Set("text", "<b>y</b>"), Get("text"), Get("htmlText"),                        // now HTML as set
+          Set("htmlText", "<i>z</i>"), Get("text"), Get("htmlText"),
+          Set("styleSheet", swf::Null), Get("styleSheet"), Get("text"), Get("htmlText")})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined", "undefined", "false", "<b>x</b>", "y", "<b>y</b>", "z", "<i>z</i>",
+                                  "undefined", "z", "z"}));
+}
+
 TEST(Player, EnterFrameEventsAndIntervals)
 {
     // onEnterFrame counts frames; a 240 ms interval at 12 fps (83.3 ms a frame) is due every third

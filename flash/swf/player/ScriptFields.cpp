@@ -56,7 +56,22 @@ void SetText(Realm& R, Object& O, const Value& V)
 Value GetHtml(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(F->Html()) : Value();
+    return F ? Value(F->HtmlFlag()) : Value();
+}
+
+// Any object but a display object is taken as a style sheet; other values remove it.
+Value GetStyleSheet(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? F->StyleSheet() : Value();
+}
+void SetStyleSheet(Realm&, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    Object* Sheet = V.ObjectOrNull();
+    F->SetStyleSheet(Sheet && !dynamic_cast<PlacedObject*>(Sheet) ? V : Value());
 }
 void SetHtml(Realm& R, Object& O, const Value& V)
 {
@@ -70,7 +85,7 @@ Value GetHtmlText(Realm&, Object& O)
     FieldObject* F = FieldOf(O);
     if (!F)
         return Value();
-    if (!F->Html())
+    if (!F->Html() || F->Styled())
         return Value(F->HtmlText());
     // An empty field gives no HTML at all.
     if (F->Text().empty())
@@ -589,6 +604,7 @@ Value RemoveTextField(CallArgs& A)
     return Value();
 }
 
+const NativeAccessor StyleSheetProp{GetStyleSheet, SetStyleSheet};
 const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, HtmlTextProp{GetHtmlText, SetHtmlText},
     HScrollProp{GetHScroll, SetHScroll},
     MaxHScrollProp{GetMaxHScroll, nullptr}, ScrollProp{GetScroll, SetScroll}, MaxScrollProp{GetMaxScroll, nullptr},
@@ -634,6 +650,7 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("text", &TextProp);
     Proto->DefineNative("html", &HtmlProp);
     Proto->DefineNative("htmlText", &HtmlTextProp);
+    Proto->DefineNative("styleSheet", &StyleSheetProp);
     Proto->DefineNative("hscroll", &HScrollProp);
     Proto->DefineNative("maxhscroll", &MaxHScrollProp);
     Proto->DefineNative("scroll", &ScrollProp);
@@ -789,6 +806,7 @@ std::string FieldObject::Content()
 void FieldObject::Trace(avm1::Tracer& T)
 {
     T.Mark(FBoundObject);
+    T.Mark(FStyleSheet);
     Object::Trace(T);
 }
 
@@ -1080,7 +1098,9 @@ void FieldObject::ReplaceText(size_t Begin, size_t End, const std::string& With,
 
 void FieldObject::SetText(const std::string& Text)
 {
-    if (FHtml) {
+    if (FStyled) {
+        SetContent(Text);
+    } else if (FHtml) {
         SetOwnHtml(Text, Format());
     } else {
         // Text set while the field is not HTML keeps the paragraph formatting kept from its HTML
@@ -1129,14 +1149,34 @@ std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
     return text::FormatHtml(Text, F);
 }
 
+void FieldObject::SetStyleSheet(const avm1::Value& Sheet)
+{
+    const bool Styled = !Sheet.IsUndefined();
+    FStyleSheet = Sheet;
+    if (Styled == FStyled)
+        return;
+    if (Styled) {
+        FUnstyledHtml = FHtml;
+        SetHtml(true);
+        FStyled = true;
+    } else {
+        FStyled = false;
+        SetHtml(FUnstyledHtml);
+    }
+}
+
 void FieldObject::SetHtml(bool Html)
 {
+    if (FStyled) {
+        FUnstyledHtml = Html;
+        return;
+    }
     if (Html == FHtml)
         return;
     if (Html) {
         const std::string Plain = Content();
         FHtml = true;
-        SetOwnHtml(Plain, FKeptFormat);
+        SetOwnHtml(Plain, FFormatted ? Format() : FKeptFormat);
     } else {
         FKeptFormat = Format();
         const std::string Plain = Text();
