@@ -246,6 +246,28 @@ TEST(HtmlText, SizesTargetsTabStopsAndKerningByVersion)
     EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>", Seven).First.Kerning, std::nullopt);
 }
 
+TEST(HtmlText, AStyleSheetFormatsTagsByNameThenByClass)
+{
+    HtmlFormat Span, Red, Small;
+    Span.Bold = true;
+    Span.Color = 0x0000FF;
+    Red.Color = 0xFF0000;
+    Small.Size = 8;
+    const std::map<std::string, HtmlFormat> Styles{{"span", Span}, {".red", Red}, {".small", Small}};
+    HtmlOptions O;
+    O.Styles = &Styles;
+    const HtmlText H = ParseHtml("<span>a</span><span class='red'>b</span><p class='small'>c</p><b class='nope'>d</b>", O);
+    ASSERT_EQ(H.Text, "abc\rd");
+    ASSERT_EQ(H.Runs.size(), 4u);
+    EXPECT_EQ(H.Runs[0].second.Color, 0x0000FFu);
+    EXPECT_EQ(H.Runs[0].second.Bold, true);
+    EXPECT_EQ(H.Runs[1].second.Color, 0xFF0000u) << "the class after the tag's name";
+    EXPECT_EQ(H.Runs[1].second.Bold, true);
+    EXPECT_EQ(H.Runs[2].second.Size, 8.0);
+    EXPECT_EQ(H.Runs[3].second.Color, std::nullopt) << "a class the sheet lacks";
+    EXPECT_EQ(ParseHtml("<span class='red'>b</span>").First.Color, std::nullopt) << "no sheet";
+}
+
 TEST(HtmlText, CondensedWhiteSpace)
 {
     const struct {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -216,6 +217,7 @@ private:
     bool FHtml;
     avm1::Value FStyleSheet;
     bool FStyled = false, FUnstyledHtml = false;  // the html flag while styled
+    std::map<std::string, text::HtmlFormat> FStyles;  // the sheet's formats when it was set
     AutoSize FAutoSize = AutoSize::None;
     text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
     std::string FParsedSource;     // the HTML FParsed was parsed from

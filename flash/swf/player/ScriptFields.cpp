@@ -853,6 +853,8 @@ const text::HtmlText& FieldObject::Parsed(const std::string& Html)
         O.WhiteRuns = O.Kerning = Version >= 8;
         O.BaseSize = Size;
         O.CondenseWhite = Condense;
+        if (FStyled)
+            O.Styles = &FStyles;
         FParsed = text::ParseHtml(Html, O);
         // HTML with no text has no paragraph to take the field's alignment: left-aligned.
         if (FParsed->Text.empty() && !FParsed->First.Align)
@@ -904,6 +906,31 @@ text::HtmlFormat ShownPart(const text::TextFormat& F)
         H.Bullet = F.Bullet;
     if (F.TabStops && !F.TabStops->empty())
         H.TabStops = F.TabStops;
+    return H;
+}
+
+// The values F sets, as HTML formatting.
+text::HtmlFormat HtmlOf(const text::TextFormat& F)
+{
+    text::HtmlFormat H;
+    H.Face = F.Font;
+    H.Size = F.Size;
+    H.Color = F.Color;
+    H.Bold = F.Bold;
+    H.Italic = F.Italic;
+    H.Underline = F.Underline;
+    H.Align = F.Align;
+    H.LeftMargin = F.LeftMargin;
+    H.RightMargin = F.RightMargin;
+    H.Indent = F.Indent;
+    H.Leading = F.Leading;
+    H.LetterSpacing = F.LetterSpacing;
+    H.BlockIndent = F.BlockIndent;
+    H.Kerning = F.Kerning;
+    H.Bullet = F.Bullet;
+    H.TabStops = F.TabStops;
+    H.Url = F.Url;
+    H.Target = F.Target;
     return H;
 }
 
@@ -1153,6 +1180,19 @@ void FieldObject::SetStyleSheet(const avm1::Value& Sheet)
 {
     const bool Styled = !Sheet.IsUndefined();
     FStyleSheet = Sheet;
+    // The sheet's formats (its transformed styles) as they are now, for the HTML parsed from here.
+    FStyles.clear();
+    FParsed.reset();
+    if (Object* S = Sheet.ObjectOrNull()) {
+        Realm& R = FRuntime.GetRealm();
+        if (Object* Made = R.Get(*S, "_styles").ObjectOrNull()) {
+            const std::vector<std::string> Names = R.ForInNames(*Made);
+            avm1::Work::Charge(Names.size() * avm1::Work::PropertyCost);
+            for (const std::string& Name : Names)
+                if (Object* Tf = R.Get(*Made, Name).ObjectOrNull())
+                    FStyles[Name] = HtmlOf(ReadTextFormat(R, *Tf));
+        }
+    }
     if (Styled == FStyled)
         return;
     if (Styled) {

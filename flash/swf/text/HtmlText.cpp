@@ -252,11 +252,41 @@ bool IsContainer(std::string_view Name)
     return false;
 }
 
+}  // namespace
+
+void ApplyStyle(HtmlFormat& F, const HtmlFormat& Style)
+{
+    auto Set = [](auto& To, const auto& From) {
+        if (From)
+            To = From;
+    };
+    Set(F.Face, Style.Face);
+    Set(F.Size, Style.Size);
+    Set(F.Color, Style.Color);
+    Set(F.Bold, Style.Bold);
+    Set(F.Italic, Style.Italic);
+    Set(F.Underline, Style.Underline);
+    Set(F.Align, Style.Align);
+    Set(F.LeftMargin, Style.LeftMargin);
+    Set(F.RightMargin, Style.RightMargin);
+    Set(F.Indent, Style.Indent);
+    Set(F.Leading, Style.Leading);
+    Set(F.LetterSpacing, Style.LetterSpacing);
+    Set(F.BlockIndent, Style.BlockIndent);
+    Set(F.Kerning, Style.Kerning);
+    Set(F.Bullet, Style.Bullet);
+    Set(F.TabStops, Style.TabStops);
+    Set(F.Url, Style.Url);
+    Set(F.Target, Style.Target);
+}
+
+namespace {
+
 class Parser {
 public:
     explicit Parser(const HtmlOptions& O)
         : FParagraphs(O.Paragraphs), FWhiteRuns(O.WhiteRuns), FKerning(O.Kerning), FCondenseWhite(O.CondenseWhite),
-          FBaseSize(O.BaseSize)
+          FBaseSize(O.BaseSize), FStyles(O.Styles)
     {
     }
 
@@ -453,6 +483,13 @@ private:
             if (const std::string* A = T.Get("tabstops"))
                 F.TabStops = TabStops(*A);
         }
+        if (FStyles) {
+            if (auto It = FStyles->find(T.Name); It != FStyles->end())
+                ApplyStyle(F, It->second);
+            if (const std::string* Class = T.Get("class"))
+                if (auto It = FStyles->find("." + *Class); It != FStyles->end())
+                    ApplyStyle(F, It->second);
+        }
     }
 
     void Open(const Tag& T)
@@ -552,6 +589,7 @@ private:
     bool FKerning;        // <font kerning> counts
     bool FCondenseWhite;  // runs of white space are one space
     double FBaseSize;     // the field's size, for relative sizes
+    const std::map<std::string, HtmlFormat>* FStyles;
     std::vector<Frame> FStack;
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <compare>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,7 +58,13 @@ struct HtmlOptions {
     bool Kerning = true;         // without (before SWF 8) <font kerning> is ignored
     // Spaces, tabs and line ends are one space, none at the start of a paragraph or after another.
     bool CondenseWhite = false;
+    // A style sheet's formats by tag name ("p", "span" ...) and by ".class": a tag takes its
+    // name's, then its class's.
+    const std::map<std::string, HtmlFormat>* Styles = nullptr;
 };
+
+// The values Style sets, over F.
+void ApplyStyle(HtmlFormat& F, const HtmlFormat& Style);
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.
