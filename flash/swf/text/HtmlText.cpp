@@ -431,9 +431,18 @@ private:
             FRuns.emplace_back(N, FFormat);
     }
 
-    // The formatting a tag sets, over F.
+    // The formatting a tag sets, over F: its style sheet's first (the styles of p, li and a by
+    // name, then of its class), then its attributes.
     void ApplyTag(HtmlFormat& F, const Tag& T) const
     {
+        if (FStyles) {
+            if (T.Name == "p" || T.Name == "li" || T.Name == "a")
+                if (auto It = FStyles->find(T.Name); It != FStyles->end())
+                    ApplyStyle(F, It->second);
+            if (const std::string* Class = T.Get("class"))
+                if (auto It = FStyles->find("." + *Class); It != FStyles->end())
+                    ApplyStyle(F, It->second);
+        }
         if (T.Name == "p") {
             if (const std::string* A = T.Get("align"))
                 if (auto V = Align(*A))
@@ -482,13 +491,6 @@ private:
                         F.*Member = V;
             if (const std::string* A = T.Get("tabstops"))
                 F.TabStops = TabStops(*A);
-        }
-        if (FStyles) {
-            if (auto It = FStyles->find(T.Name); It != FStyles->end())
-                ApplyStyle(F, It->second);
-            if (const std::string* Class = T.Get("class"))
-                if (auto It = FStyles->find("." + *Class); It != FStyles->end())
-                    ApplyStyle(F, It->second);
         }
     }
 

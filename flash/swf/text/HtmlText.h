@@ -58,8 +58,8 @@ struct HtmlOptions {
     bool Kerning = true;         // without (before SWF 8) <font kerning> is ignored
     // Spaces, tabs and line ends are one space, none at the start of a paragraph or after another.
     bool CondenseWhite = false;
-    // A style sheet's formats by tag name ("p", "span" ...) and by ".class": a tag takes its
-    // name's, then its class's.
+    // A style sheet's formats by tag name and by ".class": p, li and a take their name's,
+    // any tag its class's, and then what its attributes set.
     const std::map<std::string, HtmlFormat>* Styles = nullptr;
 };
 
