@@ -263,6 +263,7 @@ TEST(HtmlText, AStyleSheetFormatsTagsByNameThenByClass)
     EXPECT_EQ(H.Runs[0].second.Color, 0x0000FFu);
     EXPECT_EQ(H.Runs[0].second.Bold, true);
     EXPECT_EQ(H.Runs[1].second.Color, 0xFF0000u) << "the class after the tag's name";
+    EXPECT_EQ(ParseHtml("<b class='RED'>x</b>", O).First.Color, 0xFF0000u) << "classes in any case";
     EXPECT_EQ(H.Runs[1].second.Bold, true);
     EXPECT_EQ(H.Runs[2].second.Size, 8.0);
     EXPECT_EQ(H.Runs[3].second.Color, std::nullopt) << "a class the sheet lacks";

@@ -1,6 +1,7 @@
 // TextField as scripts see it: the field object, its variable binding and TextField.prototype's
 // properties.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Operators.h"
@@ -1189,8 +1190,12 @@ void FieldObject::SetStyleSheet(const avm1::Value& Sheet)
             const std::vector<std::string> Names = R.ForInNames(*Made);
             avm1::Work::Charge(Names.size() * avm1::Work::PropertyCost);
             for (const std::string& Name : Names)
-                if (Object* Tf = R.Get(*Made, Name).ObjectOrNull())
-                    FStyles[Name] = HtmlOf(ReadTextFormat(R, *Tf));
+                if (Object* Tf = R.Get(*Made, Name).ObjectOrNull()) {
+                    std::string Key = Name;
+                    for (char& C : Key)
+                        C = char(std::tolower(static_cast<unsigned char>(C)));
+                    FStyles[Key] = HtmlOf(ReadTextFormat(R, *Tf));
+                }
         }
     }
     if (Styled == FStyled)

@@ -1,6 +1,7 @@
 #include "HtmlText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -439,9 +440,13 @@ private:
             if (T.Name == "p" || T.Name == "li" || T.Name == "a")
                 if (auto It = FStyles->find(T.Name); It != FStyles->end())
                     ApplyStyle(F, It->second);
-            if (const std::string* Class = T.Get("class"))
-                if (auto It = FStyles->find("." + *Class); It != FStyles->end())
+            if (const std::string* Class = T.Get("class")) {
+                std::string Key = "." + *Class;
+                for (char& C : Key)
+                    C = char(std::tolower(static_cast<unsigned char>(C)));
+                if (auto It = FStyles->find(Key); It != FStyles->end())
                     ApplyStyle(F, It->second);
+            }
         }
         if (T.Name == "p") {
             if (const std::string* A = T.Get("align"))

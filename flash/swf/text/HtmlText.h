@@ -59,7 +59,8 @@ struct HtmlOptions {
     // Spaces, tabs and line ends are one space, none at the start of a paragraph or after another.
     bool CondenseWhite = false;
     // A style sheet's formats by tag name and by ".class": p, li and a take their name's,
-    // any tag its class's, and then what its attributes set.
+    // any tag its class's (whatever its case: the keys are in lower case), and then what its
+    // attributes set.
     const std::map<std::string, HtmlFormat>* Styles = nullptr;
 };
 
