@@ -1193,6 +1193,32 @@ TEST(Player, HtmlParagraphsAreLeftAlignedBeforeSwf8UnlessTheySayOtherwise)
     }
 }
 
+TEST(Player, AnHtmlFieldsNewTextTakesTheDefinitionsCharactersAndIsLeftAlignedWithoutText)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly | EditFlag::Html;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    Field.TextLayout = DefineEditText::Layout{2};
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Format = [](const char* Method, const char* Name) {
+        return Asm().Push(0, "f").GetVariable().Push(Method).CallMethod().Push(Name).GetMember().Trace().Take();
+    };
+    ActionList L;
+    for (ActionList Part :
+         {Format("getNewTextFormat", "align"),
+          Asm().Push("f").GetVariable().Push("htmlText", "<font kerning='1' color='#FF0000'>a</font>").SetMember().Take(),
+          Format("getNewTextFormat", "align"), Format("getNewTextFormat", "kerning"), Format("getNewTextFormat", "color"),
+          Format("getTextFormat", "kerning"), Format("getTextFormat", "color")})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}, 8));
+    EXPECT_EQ(R.Frames(1), (Lines{"left", "center", "false", "0", "true", "16711680"}));
+}
+
 TEST(Player, MultilineFieldsScrollByLines)
 {
     // A field one line high (12 px text in 20 px) holding three lines.
@@ -1353,6 +1379,43 @@ TEST(Player, HtmlTextTextAndHtmlThroughScripts)
     EXPECT_EQ(R.P->GetVariable("g.text"), "host & more");
     EXPECT_EQ(R.P->GetVariable("g.htmlText"),
               R"(<P ALIGN="LEFT"><FONT FACE="Arial" SIZE="12" COLOR="#FF00FF" LETTERSPACING="0" KERNING="0"><B>host</B> &amp; more</FONT></P>)");
+}
+
+TEST(Player, AStyleSheetMakesAFieldsTextHtmlAsSetWhateverItsFlag)
+{
+    DefineEditText Field;
+    Field.Id = 20;
+    Field.Bounds = Rect{0, 4000, 0, 400};
+    Field.Flags = EditFlag::HasFont | EditFlag::ReadOnly;
+    Field.FontId = 1;
+    Field.FontHeight = 240;
+    DefineFont2 Font;
+    Font.Id = 1;
+    Font.Name = "Arial";
+    auto Get = [](const char* Prop) { return Asm().Push("f").GetVariable().Push(Prop).GetMember().Trace().Take(); };
+    auto Set = [](const char* Prop, auto V) { return Asm().Push("f").GetVariable().Push(Prop, V).SetMember().Take(); };
+    auto SetSheet = [](ActionList Value) {
+        Asm A;
+        A.Push("f").GetVariable().Push("styleSheet");
+        ActionList L = A.Take();
+        L.insert(L.end(), Value.begin(), Value.end());
+        ActionList Rest = Asm().SetMember().Take();
+        L.insert(L.end(), Rest.begin(), Rest.end());
+        return L;
+    };
+    ActionList L;
+    for (ActionList Part :
+         {Set("styleSheet", 4), Get("styleSheet"),                                      // no object: none
+          SetSheet(Asm().Push("_root").GetVariable().Take()), Get("styleSheet"),        // a clip: none
+          Set("text", "<b>x</b>"),
+          SetSheet(Asm().Push(0, "Object").NewObject().Take()), Get("html"), Get("text"),  // the text stays
+          Set("text", "<b>y</b>"), Get("text"), Get("htmlText"),                        // now HTML as set
+          Set("htmlText", "<i>z</i>"), Get("text"), Get("htmlText"),
+          Set("styleSheet", swf::Null), Get("styleSheet"), Get("text"), Get("htmlText")})
+        L.insert(L.end(), Part.begin(), Part.end());
+    Session R(Encode({Font, Field, Place(1, 20, "f"), Script(std::move(L)), ShowFrame{}}));
+    EXPECT_EQ(R.Frames(1), (Lines{"undefined", "undefined", "false", "<b>x</b>", "y", "<b>y</b>", "z", "<i>z</i>",
+                                  "undefined", "z", "z"}));
 }
 
 TEST(Player, EnterFrameEventsAndIntervals)

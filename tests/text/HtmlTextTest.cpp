@@ -246,6 +246,35 @@ TEST(HtmlText, SizesTargetsTabStopsAndKerningByVersion)
     EXPECT_EQ(ParseHtml("<font kerning='1'>x</font>", Seven).First.Kerning, std::nullopt);
 }
 
+TEST(HtmlText, AStyleSheetFormatsTagsByNameThenByClass)
+{
+    HtmlFormat Link, Red, Small;
+    Link.Bold = true;
+    Link.Color = 0x0000FF;
+    Red.Color = 0xFF0000;
+    Small.Size = 8;
+    const std::map<std::string, HtmlFormat> Styles{{"a", Link}, {".red", Red}, {".small", Small}, {"font", Red},
+                                                   {"p", Red}, {"span", Red}};
+    HtmlOptions O;
+    O.Styles = &Styles;
+    const HtmlText H = ParseHtml("<a>a</a><a class='red'>b</a><p class='small'>c</p><b class='nope'>d</b>", O);
+    ASSERT_EQ(H.Text, "abc\rd");
+    ASSERT_EQ(H.Runs.size(), 4u);
+    EXPECT_EQ(H.Runs[0].second.Color, 0x0000FFu);
+    EXPECT_EQ(H.Runs[0].second.Bold, true);
+    EXPECT_EQ(H.Runs[1].second.Color, 0xFF0000u) << "the class after the tag's name";
+    EXPECT_EQ(ParseHtml("<b class='RED'>x</b>", O).First.Color, 0xFF0000u) << "classes in any case";
+    EXPECT_EQ(H.Runs[1].second.Bold, true);
+    EXPECT_EQ(H.Runs[2].second.Size, 8.0);
+    EXPECT_EQ(H.Runs[3].second.Color, std::nullopt) << "a class the sheet lacks";
+    EXPECT_EQ(H.Runs[2].second.Color, 0xFF0000u);
+    EXPECT_EQ(ParseHtml("<span class='red'>b</span>").First.Color, std::nullopt) << "no sheet";
+    EXPECT_EQ(ParseHtml("<font>x</font>", O).First.Color, std::nullopt) << "font takes no style by its name";
+    EXPECT_EQ(ParseHtml("<span>x</span>", O).First.Color, std::nullopt) << "nor does span";
+    EXPECT_EQ(ParseHtml("<font class='red' color='#00FF00'>x</font>", O).First.Color, 0x00FF00u)
+        << "attributes over the sheet";
+}
+
 TEST(HtmlText, CondensedWhiteSpace)
 {
     const struct {

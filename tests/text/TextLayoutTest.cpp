@@ -186,6 +186,91 @@ TEST(TextLayout, TrailingSpacesCountInLeftAlignedLinesOnlyFromSwf8)
     }
 }
 
+TEST(TextLayout, TabsGoToTheNextStopOrTakeSixSpaces)
+{
+    FaceCache Faces;
+    DebianFonts Fonts;
+    TextStyle S;
+    S.Size = 20;
+    S.Width = 400;
+    S.Multiline = S.WordWrap = true;
+    const double A = LayOut(Faces, Fonts, "a", S).TextWidth, Space = LayOut(Faces, Fonts, " ", S).TextWidth;
+    ASSERT_GT(A, 0.0);
+    struct Case {
+        std::vector<double> Stops;
+        double SecondA;  // where the "a" after the tab starts, from the left margin
+        double Width;
+    } Cases[] = {
+        {{}, A + 6 * Space, 2 * A + 6 * Space},       // no stops: six spaces
+        {{50, 100}, 50, 50 + A},                      // the next stop
+        {{100, 50}, 50, 50 + A},                      // the nearest one ahead, in any order
+        {{A / 2}, A, 2 * A},                          // none ahead: no room
+        {{A, 80}, 80, 80 + A},                        // a stop where the pen is counts as passed
+    };
+    for (const Case& C : Cases) {
+        S.TabStops = C.Stops;
+        const Layout L = LayOut(Faces, Fonts, "a\ta", S);
+        ASSERT_EQ(L.Glyphs.size(), 3u);
+        EXPECT_EQ(L.Glyphs[1].Ch, U'\t');
+        EXPECT_NEAR(L.Glyphs[2].X - Gutter, C.SecondA, 1e-9) << C.Stops.size();
+        EXPECT_NEAR(L.TextWidth, C.Width, 1e-9) << C.Stops.size();
+    }
+    // Stops count from the left margin; a tab is no place to wrap, so a line too long breaks
+    // inside its word.
+    S.TabStops = {300};
+    S.LeftMargin = 20;
+    const Layout M = LayOut(Faces, Fonts, "a\tbbbbbbbbbbbbbbbb", S);
+    EXPECT_NEAR(M.Glyphs[2].X, Gutter + 20 + 300, 1e-9);
+    ASSERT_EQ(M.Lines.size(), 2u);
+    EXPECT_GT(M.Lines[0].Count, 3u);
+    // A tab carried to the next line with its word stops anew there.
+    S.LeftMargin = 0;
+    S.Width = 4 + 305;
+    const Layout C = LayOut(Faces, Fonts, "x a\tbb", S);
+    ASSERT_GE(C.Lines.size(), 2u);
+    const PlacedGlyph& Carried = C.Glyphs[C.Lines[1].First + 1];
+    ASSERT_EQ(Carried.Ch, U'\t');
+    EXPECT_NEAR(Carried.X + Carried.Advance - Gutter, 300, 1e-9);
+}
+
+TEST(TextLayout, BulletsIndentTheirParagraphsAndAnEmptyLastLineAddsNoHeight)
+{
+    FaceCache Faces;
+    DebianFonts Fonts;
+    TextStyle S;
+    S.Size = 20;
+    S.Width = 200;
+    S.Leading = 4;
+    S.Multiline = S.WordWrap = true;
+    const Layout Plain = LayOut(Faces, Fonts, "ab\rcd", S);
+    TextStyle B = S;
+    B.Bullet = true;
+    B.LeftMargin = 10;
+    const Layout L = LayOut(Faces, Fonts, "ab\rcd", B);
+    ASSERT_EQ(L.Lines.size(), 2u);
+    ASSERT_EQ(L.Glyphs.size(), 6u) << "four characters and two bullets after them";
+    EXPECT_NEAR(L.Glyphs[0].X, Gutter + 10 + BulletIndent, 1e-9);
+    EXPECT_NEAR(L.TextWidth, Plain.TextWidth, 1e-9) << "the bullet's room is not the text's width";
+    for (size_t Para = 0; Para < 2; ++Para) {
+        const PlacedGlyph& Bullet = L.Glyphs[4 + Para];
+        EXPECT_EQ(Bullet.Ch, BulletChar);
+        EXPECT_NEAR(Bullet.X, Gutter + 10, 1e-9);
+        EXPECT_EQ(Bullet.Y, L.Lines[Para].Baseline);
+    }
+    // The room for the text is narrower by the bullet's: a line that fits without it wraps.
+    B.LeftMargin = 0;
+    S.Width = B.Width = 4 + LayOut(Faces, Fonts, "ab ab ab ab ab", S).TextWidth + 1;
+    EXPECT_EQ(LayOut(Faces, Fonts, "ab ab ab ab ab", S).Lines.size(), 1u);
+    EXPECT_EQ(LayOut(Faces, Fonts, "ab ab ab ab ab", B).Lines.size(), 2u);
+
+    // A final line break leaves an empty line that adds neither its height nor takes the
+    // leading from the line above it.
+    S.Width = 200;
+    const double Line = Plain.Lines[0].Ascent + Plain.Lines[0].Descent + 4;
+    EXPECT_NEAR(Plain.TextHeight, 2 * Line - 4, 1e-9);
+    EXPECT_NEAR(LayOut(Faces, Fonts, "ab\rcd\r", S).TextHeight, 2 * Line, 1e-9);
+}
+
 TEST(TextLayout, WithoutFontsNothingIsShownAndEverythingIsReported)
 {
     FaceCache Faces;

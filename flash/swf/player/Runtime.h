@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,8 +145,14 @@ public:
     void SetText(const std::string& Text);
     // The formatting an HTML field's first run sets (the last one it had once no longer HTML).
     text::HtmlFormat Format();
-    bool Html() const { return FHtml; }
+    bool Html() const { return FHtml; }  // its text is HTML (its flag, or a style sheet)
+    bool HtmlFlag() const { return FStyled ? FUnstyledHtml : FHtml; }
     void SetHtml(bool Html);
+    // styleSheet: while the field has one its text is HTML as set, whatever its html flag, and
+    // htmlText gives that HTML back; without, an HTML field whose flag is off keeps its text.
+    const avm1::Value& StyleSheet() const { return FStyleSheet; }
+    bool Styled() const { return FStyled; }
+    void SetStyleSheet(const avm1::Value& Sheet);  // undefined: none
     // As HTML: an HTML field's content, else its text.
     std::string HtmlText() { return Content(); }
     // HTML for an HTML field; for another field the text as it stands.
@@ -208,6 +215,9 @@ private:
     std::optional<std::string> BoundText();  // the variable's value as text, if it has one
     FieldState FState;
     bool FHtml;
+    avm1::Value FStyleSheet;
+    bool FStyled = false, FUnstyledHtml = false;  // the html flag while styled
+    std::map<std::string, text::HtmlFormat> FStyles;  // the sheet's formats when it was set
     AutoSize FAutoSize = AutoSize::None;
     text::HtmlFormat FKeptFormat;  // an HTML field's formatting, kept when it stops being one
     std::string FParsedSource;     // the HTML FParsed was parsed from
@@ -218,8 +228,11 @@ private:
     void SetOwnHtml(const std::string& Text, const text::HtmlFormat& F);
     const text::HtmlText& Parsed(const std::string& Html);
     std::string AsHtml(const std::string& Text, text::HtmlFormat F);
+    // The text shown, the format at its start and its runs when it has more than one.
+    FieldState Shown();
     std::string FMeasuredText;  // the text and formatting FMeasured was laid out for
     text::HtmlFormat FMeasuredFormat;
+    std::vector<std::pair<size_t, text::HtmlFormat>> FMeasuredRuns;
     std::optional<text::Layout> FMeasured;
     avm1::MemoryCharge FMeasuredCharge;
     text::TextFormat DefinedFormat(const text::HtmlFormat& H);  // the definition's, with what H sets

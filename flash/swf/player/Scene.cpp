@@ -805,6 +805,10 @@ text::TextStyle Scene::StyleOf(const DefineEditText& Def, const text::HtmlFormat
     S.Leading = Format.Leading.value_or(S.Leading);
     S.LetterSpacing = Format.LetterSpacing.value_or(0);
     S.BlockIndent = Format.BlockIndent.value_or(0);
+    S.Bullet = Format.Bullet.value_or(false);
+    if (Format.TabStops)
+        S.TabStops.assign(Format.TabStops->begin(),
+                          Format.TabStops->begin() + std::ptrdiff_t(std::min(Format.TabStops->size(), text::MaxTabStops)));
     S.TrailingSpacesCount = (From ? *From : FLib).Source().Header.Version < 8;
     // A field that uses outlines shows the embedded font its text's format names.
     if (Format.Face && Def.Has(EditFlag::UseOutlines))
@@ -901,12 +905,19 @@ render::Mask& Scene::FieldMask(const std::array<Point, 4>& Corners, const render
 }
 
 text::Layout Scene::Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format,
-                            const Library* From)
+                            const Library* From, const std::vector<std::pair<size_t, text::HtmlFormat>>& Runs)
 {
     const text::TextStyle Style = StyleOf(Def, Format, From);
-    if (!FFonts && !Style.Embedded)
+    std::vector<text::StyleRun> Styles;
+    bool Embedded = Style.Embedded;
+    if (Runs.size() > 1)
+        for (const auto& [Length, F] : Runs) {
+            Styles.push_back({Length, StyleOf(Def, F, From)});
+            Embedded = Embedded || Styles.back().Style.Embedded;
+        }
+    if (!FFonts && !Embedded)
         return {};
-    return LayoutOf(Def, Text, Style);
+    return LayoutOf(Def, Text, Style, Styles);
 }
 
 void Scene::ForgetField(const DefineEditText* Def)
@@ -1030,6 +1041,8 @@ void Scene::PaintField(const Clip& Parent, const DisplayObject& O, const DefineE
         GlyphStarts.clear();
         ShapeStarts.clear();
         for (const text::PlacedGlyph& G : L.Glyphs) {
+            if (G.Ch == U'\t')
+                continue;
             const bool Run = !Runs.empty() && G.Run < Runs.size();
             if (Run && InkOf(RunColors[G.Run]) != Color)
                 continue;

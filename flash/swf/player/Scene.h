@@ -82,8 +82,10 @@ public:
 
     // The field's layout as last painted or measured (for textWidth, maxhscroll and the like).
     // From is the library that defines the field (its fonts); the main movie's when null.
+    // Runs, when given, format the text in stretches as FieldState::Runs.
     text::Layout Measure(const DefineEditText& Def, const std::string& Text, const text::HtmlFormat& Format = {},
-                         const Library* From = nullptr);
+                         const Library* From = nullptr,
+                         const std::vector<std::pair<size_t, text::HtmlFormat>>& Runs = {});
     // The field's font and layout, with what an HTML text sets in place of the field's own.
     text::TextStyle StyleOf(const DefineEditText& Def, const text::HtmlFormat& Format = {},
                             const Library* From = nullptr);

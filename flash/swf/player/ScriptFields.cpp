@@ -1,6 +1,7 @@
 // TextField as scripts see it: the field object, its variable binding and TextField.prototype's
 // properties.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Operators.h"
@@ -56,7 +57,22 @@ void SetText(Realm& R, Object& O, const Value& V)
 Value GetHtml(Realm&, Object& O)
 {
     FieldObject* F = FieldOf(O);
-    return F ? Value(F->Html()) : Value();
+    return F ? Value(F->HtmlFlag()) : Value();
+}
+
+// Any object but a display object is taken as a style sheet; other values remove it.
+Value GetStyleSheet(Realm&, Object& O)
+{
+    FieldObject* F = FieldOf(O);
+    return F ? F->StyleSheet() : Value();
+}
+void SetStyleSheet(Realm&, Object& O, const Value& V)
+{
+    FieldObject* F = FieldOf(O);
+    if (!F)
+        return;
+    Object* Sheet = V.ObjectOrNull();
+    F->SetStyleSheet(Sheet && !dynamic_cast<PlacedObject*>(Sheet) ? V : Value());
 }
 void SetHtml(Realm& R, Object& O, const Value& V)
 {
@@ -70,7 +86,7 @@ Value GetHtmlText(Realm&, Object& O)
     FieldObject* F = FieldOf(O);
     if (!F)
         return Value();
-    if (!F->Html())
+    if (!F->Html() || F->Styled())
         return Value(F->HtmlText());
     // An empty field gives no HTML at all.
     if (F->Text().empty())
@@ -589,6 +605,7 @@ Value RemoveTextField(CallArgs& A)
     return Value();
 }
 
+const NativeAccessor StyleSheetProp{GetStyleSheet, SetStyleSheet};
 const NativeAccessor TextProp{GetText, SetText}, HtmlProp{GetHtml, SetHtml}, HtmlTextProp{GetHtmlText, SetHtmlText},
     HScrollProp{GetHScroll, SetHScroll},
     MaxHScrollProp{GetMaxHScroll, nullptr}, ScrollProp{GetScroll, SetScroll}, MaxScrollProp{GetMaxScroll, nullptr},
@@ -634,6 +651,7 @@ void InstallTextField(Runtime& Rt)
     Proto->DefineNative("text", &TextProp);
     Proto->DefineNative("html", &HtmlProp);
     Proto->DefineNative("htmlText", &HtmlTextProp);
+    Proto->DefineNative("styleSheet", &StyleSheetProp);
     Proto->DefineNative("hscroll", &HScrollProp);
     Proto->DefineNative("maxhscroll", &MaxHScrollProp);
     Proto->DefineNative("scroll", &ScrollProp);
@@ -789,6 +807,7 @@ std::string FieldObject::Content()
 void FieldObject::Trace(avm1::Tracer& T)
 {
     T.Mark(FBoundObject);
+    T.Mark(FStyleSheet);
     Object::Trace(T);
 }
 
@@ -835,7 +854,12 @@ const text::HtmlText& FieldObject::Parsed(const std::string& Html)
         O.WhiteRuns = O.Kerning = Version >= 8;
         O.BaseSize = Size;
         O.CondenseWhite = Condense;
+        if (FStyled)
+            O.Styles = &FStyles;
         FParsed = text::ParseHtml(Html, O);
+        // HTML with no text has no paragraph to take the field's alignment: left-aligned.
+        if (FParsed->Text.empty() && !FParsed->First.Align)
+            FParsed->First.Align = 0;
         if (Version < 8) {
             if (!FParsed->First.Align)
                 FParsed->First.Align = 0;
@@ -879,6 +903,35 @@ text::HtmlFormat ShownPart(const text::TextFormat& F)
         H.BlockIndent = F.BlockIndent;
     if (F.Url && !F.Url->empty())
         H.Url = F.Url;
+    if (F.Bullet && *F.Bullet)
+        H.Bullet = F.Bullet;
+    if (F.TabStops && !F.TabStops->empty())
+        H.TabStops = F.TabStops;
+    return H;
+}
+
+// The values F sets, as HTML formatting.
+text::HtmlFormat HtmlOf(const text::TextFormat& F)
+{
+    text::HtmlFormat H;
+    H.Face = F.Font;
+    H.Size = F.Size;
+    H.Color = F.Color;
+    H.Bold = F.Bold;
+    H.Italic = F.Italic;
+    H.Underline = F.Underline;
+    H.Align = F.Align;
+    H.LeftMargin = F.LeftMargin;
+    H.RightMargin = F.RightMargin;
+    H.Indent = F.Indent;
+    H.Leading = F.Leading;
+    H.LetterSpacing = F.LetterSpacing;
+    H.BlockIndent = F.BlockIndent;
+    H.Kerning = F.Kerning;
+    H.Bullet = F.Bullet;
+    H.TabStops = F.TabStops;
+    H.Url = F.Url;
+    H.Target = F.Target;
     return H;
 }
 
@@ -959,7 +1012,23 @@ text::TextFormat FieldObject::DefinedFormat(const text::HtmlFormat& H)
 
 text::TextFormat FieldObject::NewFormat()
 {
-    return FNewFormat ? *FNewFormat : OwnFormat();
+    if (FNewFormat)
+        return *FNewFormat;
+    if (!FHtml)
+        return OwnFormat();
+    // An HTML field's new text takes the paragraph formatting its HTML sets, the character
+    // formatting of its definition.
+    const text::HtmlFormat& First = Parsed(Content()).First;
+    text::HtmlFormat Paragraph;
+    Paragraph.Align = First.Align;
+    Paragraph.LeftMargin = First.LeftMargin;
+    Paragraph.RightMargin = First.RightMargin;
+    Paragraph.Indent = First.Indent;
+    Paragraph.Leading = First.Leading;
+    Paragraph.BlockIndent = First.BlockIndent;
+    Paragraph.Bullet = First.Bullet;
+    Paragraph.TabStops = First.TabStops;
+    return DefinedFormat(Paragraph);
 }
 
 void FieldObject::SetNewFormat(const text::TextFormat& F)
@@ -977,7 +1046,7 @@ void FieldObject::StartFormatting()
         return;
     Runs();
     if (!FNewFormat)
-        FNewFormat = OwnFormat();
+        FNewFormat = NewFormat();
     FFormatted = true;
 }
 
@@ -1057,7 +1126,9 @@ void FieldObject::ReplaceText(size_t Begin, size_t End, const std::string& With,
 
 void FieldObject::SetText(const std::string& Text)
 {
-    if (FHtml) {
+    if (FStyled) {
+        SetContent(Text);
+    } else if (FHtml) {
         SetOwnHtml(Text, Format());
     } else {
         // Text set while the field is not HTML keeps the paragraph formatting kept from its HTML
@@ -1106,14 +1177,51 @@ std::string FieldObject::AsHtml(const std::string& Text, text::HtmlFormat F)
     return text::FormatHtml(Text, F);
 }
 
+void FieldObject::SetStyleSheet(const avm1::Value& Sheet)
+{
+    const bool Styled = !Sheet.IsUndefined();
+    FStyleSheet = Sheet;
+    // The sheet's formats (its transformed styles) as they are now, for the HTML parsed from here.
+    FStyles.clear();
+    FParsed.reset();
+    if (Object* S = Sheet.ObjectOrNull()) {
+        Realm& R = FRuntime.GetRealm();
+        if (Object* Made = R.Get(*S, "_styles").ObjectOrNull()) {
+            const std::vector<std::string> Names = R.ForInNames(*Made);
+            avm1::Work::Charge(Names.size() * avm1::Work::PropertyCost);
+            for (const std::string& Name : Names)
+                if (Object* Tf = R.Get(*Made, Name).ObjectOrNull()) {
+                    std::string Key = Name;
+                    for (char& C : Key)
+                        C = char(std::tolower(static_cast<unsigned char>(C)));
+                    FStyles[Key] = HtmlOf(ReadTextFormat(R, *Tf));
+                }
+        }
+    }
+    if (Styled == FStyled)
+        return;
+    if (Styled) {
+        FUnstyledHtml = FHtml;
+        SetHtml(true);
+        FStyled = true;
+    } else {
+        FStyled = false;
+        SetHtml(FUnstyledHtml);
+    }
+}
+
 void FieldObject::SetHtml(bool Html)
 {
+    if (FStyled) {
+        FUnstyledHtml = Html;
+        return;
+    }
     if (Html == FHtml)
         return;
     if (Html) {
         const std::string Plain = Content();
         FHtml = true;
-        SetOwnHtml(Plain, FKeptFormat);
+        SetOwnHtml(Plain, FFormatted ? Format() : FKeptFormat);
     } else {
         FKeptFormat = Format();
         const std::string Plain = Text();
@@ -1124,13 +1232,13 @@ void FieldObject::SetHtml(bool Html)
 
 const text::Layout& FieldObject::Measure()
 {
-    std::string T = Text();
-    text::HtmlFormat F = Format();
-    if (!FMeasured || T != FMeasuredText || F != FMeasuredFormat) {
+    FieldState S = Shown();
+    if (!FMeasured || S.Text != FMeasuredText || S.Format != FMeasuredFormat || S.Runs != FMeasuredRuns) {
         FMeasuredCharge = {};
-        FMeasured = FRuntime.GetScene().Measure(*FDef, T, F, FParent ? &FParent->Lib() : nullptr);
-        FMeasuredText = std::move(T);
-        FMeasuredFormat = std::move(F);
+        FMeasured = FRuntime.GetScene().Measure(*FDef, S.Text, S.Format, FParent ? &FParent->Lib() : nullptr, S.Runs);
+        FMeasuredText = std::move(S.Text);
+        FMeasuredFormat = std::move(S.Format);
+        FMeasuredRuns = std::move(S.Runs);
         FMeasuredCharge = avm1::MemoryCharge(FRuntime.Budget(), avm1::MemoryUse::TextLayouts,
                                              text::LayoutBytes(*FMeasured) + FMeasuredText.size());
     }
@@ -1145,6 +1253,14 @@ int FieldObject::MaxHScroll()
 }
 
 FieldState FieldObject::State()
+{
+    FieldState S = Shown();
+    if (S.HScroll > 0)
+        S.HScroll = std::min(S.HScroll, MaxHScroll());
+    return S;
+}
+
+FieldState FieldObject::Shown()
 {
     FieldState S = FState;
     std::string C = Content();
@@ -1167,8 +1283,6 @@ FieldState FieldObject::State()
             for (const text::FormatRun& Run : R.Runs())
                 S.Runs.emplace_back(Run.Length, ShownPart(Run.Format));
     }
-    if (S.HScroll > 0)
-        S.HScroll = std::min(S.HScroll, MaxHScroll());
     return S;
 }
 

@@ -1,6 +1,7 @@
 #include "HtmlText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -252,11 +253,41 @@ bool IsContainer(std::string_view Name)
     return false;
 }
 
+}  // namespace
+
+void ApplyStyle(HtmlFormat& F, const HtmlFormat& Style)
+{
+    auto Set = [](auto& To, const auto& From) {
+        if (From)
+            To = From;
+    };
+    Set(F.Face, Style.Face);
+    Set(F.Size, Style.Size);
+    Set(F.Color, Style.Color);
+    Set(F.Bold, Style.Bold);
+    Set(F.Italic, Style.Italic);
+    Set(F.Underline, Style.Underline);
+    Set(F.Align, Style.Align);
+    Set(F.LeftMargin, Style.LeftMargin);
+    Set(F.RightMargin, Style.RightMargin);
+    Set(F.Indent, Style.Indent);
+    Set(F.Leading, Style.Leading);
+    Set(F.LetterSpacing, Style.LetterSpacing);
+    Set(F.BlockIndent, Style.BlockIndent);
+    Set(F.Kerning, Style.Kerning);
+    Set(F.Bullet, Style.Bullet);
+    Set(F.TabStops, Style.TabStops);
+    Set(F.Url, Style.Url);
+    Set(F.Target, Style.Target);
+}
+
+namespace {
+
 class Parser {
 public:
     explicit Parser(const HtmlOptions& O)
         : FParagraphs(O.Paragraphs), FWhiteRuns(O.WhiteRuns), FKerning(O.Kerning), FCondenseWhite(O.CondenseWhite),
-          FBaseSize(O.BaseSize)
+          FBaseSize(O.BaseSize), FStyles(O.Styles)
     {
     }
 
@@ -401,9 +432,22 @@ private:
             FRuns.emplace_back(N, FFormat);
     }
 
-    // The formatting a tag sets, over F.
+    // The formatting a tag sets, over F: its style sheet's first (the styles of p, li and a by
+    // name, then of its class), then its attributes.
     void ApplyTag(HtmlFormat& F, const Tag& T) const
     {
+        if (FStyles) {
+            if (T.Name == "p" || T.Name == "li" || T.Name == "a")
+                if (auto It = FStyles->find(T.Name); It != FStyles->end())
+                    ApplyStyle(F, It->second);
+            if (const std::string* Class = T.Get("class")) {
+                std::string Key = "." + *Class;
+                for (char& C : Key)
+                    C = char(std::tolower(static_cast<unsigned char>(C)));
+                if (auto It = FStyles->find(Key); It != FStyles->end())
+                    ApplyStyle(F, It->second);
+            }
+        }
         if (T.Name == "p") {
             if (const std::string* A = T.Get("align"))
                 if (auto V = Align(*A))
@@ -552,6 +596,7 @@ private:
     bool FKerning;        // <font kerning> counts
     bool FCondenseWhite;  // runs of white space are one space
     double FBaseSize;     // the field's size, for relative sizes
+    const std::map<std::string, HtmlFormat>* FStyles;
     std::vector<Frame> FStack;
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <compare>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,7 +58,14 @@ struct HtmlOptions {
     bool Kerning = true;         // without (before SWF 8) <font kerning> is ignored
     // Spaces, tabs and line ends are one space, none at the start of a paragraph or after another.
     bool CondenseWhite = false;
+    // A style sheet's formats by tag name and by ".class": p, li and a take their name's,
+    // any tag its class's (whatever its case: the keys are in lower case), and then what its
+    // attributes set.
+    const std::map<std::string, HtmlFormat>* Styles = nullptr;
 };
+
+// The values Style sets, over F.
+void ApplyStyle(HtmlFormat& F, const HtmlFormat& Style);
 
 // Never fails: a '<' that starts no tag is text, a tag cut off by the end of the input is dropped,
 // an unknown entity stays as written.

@@ -107,6 +107,26 @@ private:
     std::map<char32_t, FT_Face> FFallbacks;
 };
 
+// A tab at X (pixels from the left margin): up to the paragraph's next tab stop, none past the
+// last one; without stops, as wide as TabSpaces spaces. It shows no glyph.
+Measured Tab(Shaper& Shape, const TextStyle& Para, double X)
+{
+    Measured M;
+    M.Found = true;
+    if (Para.TabStops.empty()) {
+        const Measured Space = Shape.Measure(' ');
+        M.Advance = TabSpaces * Space.Advance;
+        return M;
+    }
+    double Next = HUGE_VAL;
+    for (double Stop : Para.TabStops)
+        if (Stop > X + 1e-9)
+            Next = std::min(Next, Stop);
+    if (Next != HUGE_VAL)
+        M.Advance = Next - X;
+    return M;
+}
+
 }  // namespace
 
 FaceCache::FaceCache() { FT_Init_FreeType(&FLib); }
@@ -191,7 +211,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
     // A paragraph's layout is its first character's style's.
     size_t Para = 0;
     auto ParaStyle = [&]() -> const TextStyle& { return Runs[Para].Style; };
-    auto LeftOf = [](const TextStyle& S) { return S.LeftMargin + S.BlockIndent; };
+    auto LeftOf = [](const TextStyle& S) { return S.LeftMargin + S.BlockIndent + (S.Bullet ? BulletIndent : 0); };
     auto AvailableIn = [&](const TextStyle& S) {
         return std::max(0.0, S.Width - 2 * Gutter - LeftOf(S) - S.RightMargin);
     };
@@ -201,6 +221,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
     // Break into lines: paragraphs at line ends (multiline fields only), then word wrap.
     std::vector<LaidLine> Lines(1);
     std::vector<size_t> LineParas(1, Para);
+    std::vector<bool> ParaStarts(1, true);  // the line a paragraph starts on
     double X = ParaStyle().Indent;
     double Available = AvailableIn(ParaStyle());
     size_t BreakAt = SIZE_MAX;  // glyph index after the last break opportunity of the current line
@@ -212,6 +233,7 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
         Lines.emplace_back();
         Lines.back().First = L.Glyphs.size();
         LineParas.push_back(Para);
+        ParaStarts.push_back(Paragraph);
         X = Paragraph ? ParaStyle().Indent : 0;
         BreakAt = SIZE_MAX;
     };
@@ -224,13 +246,14 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
         }
         const uint32_t Run = RunOf[I];
         const TextStyle& Style = Runs[Run].Style;
-        Measured M = Shapes[Run].Measure(C);
+        Measured M = C == '\t' ? Tab(Shapes[Run], ParaStyle(), X) : Shapes[Run].Measure(C);
         if (!M.Found) {
             if (std::find(L.Missing.begin(), L.Missing.end(), C) == L.Missing.end())
                 L.Missing.push_back(C);
             continue;
         }
-        M.Advance += Style.LetterSpacing;
+        if (C != '\t')
+            M.Advance += Style.LetterSpacing;
         LaidLine& Line = Lines.back();
         if (ParaStyle().WordWrap && Line.Count > 0 && X + M.Advance > Available && C != ' ') {
             // Move the glyphs after the last opportunity to a new line, or break here.
@@ -241,6 +264,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
             NewLine(false, I);
             for (PlacedGlyph G : Carried) {
                 G.X = X;
+                if (G.Ch == '\t')  // stops anew on its new line
+                    G.Advance = Tab(Shapes[G.Run], ParaStyle(), X).Advance;
                 X += G.Advance;
                 L.Glyphs.push_back(G);
                 ++Lines.back().Count;
@@ -258,7 +283,8 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
 
     // Metrics, alignment and baselines.
     double Y = Gutter;
-    double LastLeading = 0;
+    double LastLeading = 0, BeforeLast = Gutter;
+    std::vector<PlacedGlyph> Bullets;
     for (size_t N = 0; N < Lines.size(); ++N) {
         LaidLine& Line = Lines[N];
         const TextStyle& P = Runs[LineParas[N]].Style;
@@ -293,15 +319,25 @@ Layout LayOut(FaceCache& Faces, FontSource& Fonts, std::string_view Utf8, std::s
             L.Glyphs[G].X += Shift;
             L.Glyphs[G].Y = Line.Baseline;
         }
+        // A bulleted paragraph's bullet stands at its margin, on its first line.
+        if (P.Bullet && ParaStarts[N] && Line.Count > 0)
+            if (const Measured B = Shapes[LineParas[N]].Measure(BulletChar); B.Found)
+                Bullets.push_back(PlacedGlyph{B.Face, B.Index, BulletChar, Gutter + P.LeftMargin + P.BlockIndent,
+                                              Line.Baseline, B.Advance, uint32_t(LineParas[N])});
+        BeforeLast = Y;
         Y += Ascent + Descent + P.Leading;
         LastLeading = P.Leading;
         L.TextWidth = std::max(L.TextWidth, Line.Width);
     }
-    // The leading under the last line counts only when it is the only one.
-    if (Lines.size() > 1)
+    // The leading under the last line counts only when it is the only one; an empty last line
+    // (after a final line break) adds nothing.
+    if (Lines.size() > 1 && Lines.back().Count == 0)
+        Y = BeforeLast;
+    else if (Lines.size() > 1)
         Y -= LastLeading;
     L.Lines = std::move(Lines);
     L.TextHeight = L.Glyphs.empty() ? 0 : Y - Gutter;
+    L.Glyphs.insert(L.Glyphs.end(), Bullets.begin(), Bullets.end());
     L.MaxHScroll = std::max(0, static_cast<int>(std::ceil(L.TextWidth + 2 * Gutter + LeftOf(First) + First.RightMargin -
                                                           First.Width - 1e-9)));
     return L;

@@ -23,6 +23,11 @@
 namespace swf::text {
 
 constexpr double Gutter = 2;
+// The room a bulleted paragraph's text leaves on its left for the bullet, in pixels.
+constexpr double BulletIndent = 36;
+constexpr char32_t BulletChar = 0x2022;
+// A tab in a paragraph without tab stops is as wide as this many spaces.
+constexpr int TabSpaces = 6;
 
 // FreeType faces opened from font data, kept while the cache lives.
 class FaceCache {
@@ -62,6 +67,10 @@ struct TextStyle {
     double LeftMargin = 0, RightMargin = 0, Indent = 0, Leading = 0;
     double LetterSpacing = 0;       // pixels added after each character
     double BlockIndent = 0;         // pixels, added to the left margin
+    // Where tabs stop, in pixels from the left margin, in order. Without stops a tab is as wide as
+    // TabSpaces spaces; past the last stop it takes no room.
+    std::vector<double> TabStops;
+    bool Bullet = false;            // the paragraph's text is BulletIndent further in, after a bullet
     bool TrailingSpacesCount = false;  // in the width of lines not left-aligned (movies before SWF 8)
     bool Multiline = false, WordWrap = false;
     double Width = 100, Height = 100;  // the field's bounds
@@ -72,7 +81,7 @@ struct TextStyle {
 struct PlacedGlyph {
     FT_Face Face = nullptr;  // nullptr: a glyph of the style's embedded font
     unsigned Index = 0;      // glyph index in Face or in the embedded font
-    char32_t Ch = 0;
+    char32_t Ch = 0;         // a tab ('\t') takes room and shows nothing
     double X = 0, Y = 0;  // pen position on the baseline
     double Advance = 0;
     uint32_t Run = 0;  // the style run it is in
@@ -85,6 +94,7 @@ struct LaidLine {
 };
 
 struct Layout {
+    // The characters' glyphs in order, then the bullets of bulleted paragraphs (in no line).
     std::vector<PlacedGlyph> Glyphs;
     std::vector<LaidLine> Lines;
     double TextWidth = 0;   // the widest line
