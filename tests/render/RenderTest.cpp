@@ -1277,6 +1277,32 @@ TEST(Raster, AliasedFillsKeepCentresOnEdgesInTwips)
     }
 }
 
+// Aliased strokes decide each pixel by its exact centre as aliased fills do: a centre on the
+// stroke's left edge is in, one on its right edge out, and one a little beyond the radius of a
+// round join or cap out.
+TEST(Raster, AliasedStrokesTestExactPixelCentres)
+{
+    Path P;
+    P.MoveTo({2, 0});
+    P.LineTo({2, 4.45});
+    P.LineTo({8, 4.45});
+    Canvas C(10, 6);
+    BlendSink Ink(C);
+    SetAliased(true);
+    StrokePath(P, StrokeStyle{1, Cap::Round, Join::Round, 3}, 10, 6, Ink);
+    SetAliased(false);
+    std::string Got;
+    for (int Y = 0; Y < 6; ++Y)
+        for (int X = 0; X < 10; ++X)
+            Got += C.Pixel(X, Y) ? '#' : '.';
+    EXPECT_EQ(Got, ".#........"
+                   ".#........"
+                   ".#........"
+                   ".#........"
+                   "..######.."
+                   "..........");
+}
+
 TEST(Raster, StrokesOfSubpixelCurvesAreSafe)
 {
     const double U = 1.0 / 64;
