@@ -1277,6 +1277,42 @@ TEST(Raster, AliasedFillsKeepCentresOnEdgesInTwips)
     }
 }
 
+// Aliased fills take their vertices in 1/256 pixel: an edge given in twips that exact
+// arithmetic passes within a hair of a centre can leave it on the other side.
+TEST(Raster, AliasedFillsTakeVerticesInSubpixelUnits)
+{
+    struct Case {
+        const char* Name;
+        int X0, Y0, X1, Y1;  // the edge in twips, top first
+        bool FilledRight;
+        int PixelX, PixelY;
+        bool In;
+    } Cases[] = {
+        {"left edge 0.0002 pixel left of the centre", 5237, 1223, 5175, 1639, true, 261, 63, false},
+        {"right edge exactly through the centre, kept", 2382, 6176, 2252, 7111, false, 116, 327, true},
+        {"right edge exactly through the centre, dropped", 5495, 3884, 5365, 4816, false, 271, 217, false},
+    };
+    for (const Case& K : Cases) {
+        const Point Top{K.X0 / 20.0, K.Y0 / 20.0}, Bottom{K.X1 / 20.0, K.Y1 / 20.0};
+        const double Side = K.FilledRight ? std::max(Top.X, Bottom.X) + 5 : std::min(Top.X, Bottom.X) - 5;
+        Path P;
+        P.MoveTo(Top);
+        P.LineTo(Bottom);
+        P.LineTo({Side, Bottom.Y});
+        P.LineTo({Side, Top.Y});
+        P.Close();
+        Canvas C(300, 400);
+        BlendSink Ink(C);
+        SetAliased(true);
+        FillPath(P, FillRule::NonZero, 300, 400, Ink);
+        SetAliased(false);
+        EXPECT_EQ(C.Pixel(K.PixelX, K.PixelY) != 0, K.In) << K.Name;
+        const int Inward = K.FilledRight ? 1 : -1;
+        EXPECT_NE(C.Pixel(K.PixelX + Inward, K.PixelY), 0u) << K.Name;
+        EXPECT_EQ(C.Pixel(K.PixelX - Inward, K.PixelY), 0u) << K.Name;
+    }
+}
+
 // Aliased strokes decide each pixel by its exact centre as aliased fills do: a centre on the
 // stroke's left edge is in, one on its right edge out, and one a little beyond the radius of a
 // round join or cap out.

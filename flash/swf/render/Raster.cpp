@@ -362,6 +362,14 @@ constexpr double MaxChordError = 0.1;
 // A crossing this close to a pixel's centre is on it: the rounding of twips into pixels does
 // not move a centre off an edge that passes through it.
 constexpr double TieEpsilon = 1e-7;
+// Vertices and control points are taken in 1/256 pixel first: a centre that exact arithmetic
+// puts a hair's breadth to one side of an edge given in twips may lie on the other.
+constexpr double VertexUnit = 256;
+
+Point ToVertexGrid(Point P)
+{
+    return {std::round(P.X * VertexUnit) / VertexUnit, std::round(P.Y * VertexUnit) / VertexUnit};
+}
 
 struct AliasedEdge {
     double X0, Y0, X1, Y1;  // Y0 < Y1
@@ -388,7 +396,8 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
         if (Cs[K].Count < 2)
             continue;
         const size_t Contour = Rule == FillRule::EvenOdd ? K : 0;
-        ForEachSegment(P, Cs[K], [&](const Segment& S) {
+        ForEachSegment(P, Cs[K], [&](const Segment& Exact) {
+            const Segment S{ToVertexGrid(Exact.P0), ToVertexGrid(Exact.C), ToVertexGrid(Exact.P1), Exact.Curve};
             if (!S.Curve) {
                 AddAliasedLine(Edges, S.P0, S.P1, Contour);
                 return;
@@ -405,7 +414,8 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
             }
         });
         // A contour is closed on its start.
-        const Point Start = P.Points()[Cs[K].First], End = P.Points()[Cs[K].First + Cs[K].Count - 1];
+        const Point Start = ToVertexGrid(P.Points()[Cs[K].First]);
+        const Point End = ToVertexGrid(P.Points()[Cs[K].First + Cs[K].Count - 1]);
         if (!(Start == End))
             AddAliasedLine(Edges, End, Start, Contour);
     }
