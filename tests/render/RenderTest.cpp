@@ -1313,6 +1313,37 @@ TEST(Raster, AliasedFillsTakeVerticesInSubpixelUnits)
     }
 }
 
+// Aliased fills flatten a curve into chords whose inner ends are held in whole twips: a centre
+// between the chord through the exact midpoint and the one through the rounded midpoint follows
+// the rounded one.
+TEST(Raster, AliasedCurvesBreakIntoChordsAtWholeTwips)
+{
+    struct Case {
+        int X0, Y0, CX, CY, X1, Y1;  // the curve in twips, drawn upwards with the fill on its right
+        int PixelX, PixelY;
+        bool In;
+    } Cases[] = {
+        {129, 116, 153, 112, 179, 95, 7, 5, false},  // the exact midpoint would put the centre in
+        {111, 133, 135, 135, 164, 114, 6, 6, true},  // the exact midpoint would leave the centre out
+    };
+    for (const Case& K : Cases) {
+        Path P;
+        P.MoveTo({K.X0 / 20.0, K.Y0 / 20.0});
+        P.QuadTo({K.CX / 20.0, K.CY / 20.0}, {K.X1 / 20.0, K.Y1 / 20.0});
+        P.LineTo({20, K.Y1 / 20.0});
+        P.LineTo({20, K.Y0 / 20.0});
+        P.Close();
+        Canvas C(24, 24);
+        BlendSink Ink(C);
+        SetAliased(true);
+        FillPath(P, FillRule::NonZero, 24, 24, Ink);
+        SetAliased(false);
+        EXPECT_EQ(C.Pixel(K.PixelX, K.PixelY) != 0, K.In) << K.X0 << "," << K.Y0;
+        EXPECT_NE(C.Pixel(K.PixelX + 1, K.PixelY), 0u) << K.X0 << "," << K.Y0;
+        EXPECT_EQ(C.Pixel(K.PixelX - 1, K.PixelY), 0u) << K.X0 << "," << K.Y0;
+    }
+}
+
 // Aliased strokes decide each pixel by its exact centre as aliased fills do: a centre on the
 // stroke's left edge is in, one on its right edge out, and one a little beyond the radius of a
 // round join or cap out.

@@ -357,7 +357,8 @@ void AppendContour(OutlineBuffer& Buf, const Path& P, const Path::Contour& C)
 
 // Aliased filling straight from the path in double precision: a pixel is in when its centre
 // is, a centre on a left or top edge counting as inside. Curves become chords that stray a
-// tenth of a pixel at most. Even-odd fills contour by contour, each flipping the pixels it covers.
+// tenth of a pixel at most, their inner ends in whole twips. Even-odd fills contour by contour,
+// each flipping the pixels it covers.
 constexpr double MaxChordError = 0.1;
 // A crossing this close to a pixel's centre is on it: the rounding of twips into pixels does
 // not move a centre off an edge that passes through it.
@@ -369,6 +370,12 @@ constexpr double VertexUnit = 256;
 Point ToVertexGrid(Point P)
 {
     return {std::round(P.X * VertexUnit) / VertexUnit, std::round(P.Y * VertexUnit) / VertexUnit};
+}
+
+// The points between a curve's chords are held in whole twips, a half rounding up.
+Point ToTwips(Point P)
+{
+    return {std::floor(P.X * 20 + 0.5 + TieEpsilon) / 20, std::floor(P.Y * 20 + 0.5 + TieEpsilon) / 20};
 }
 
 struct AliasedEdge {
@@ -408,7 +415,7 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
             const int N = std::clamp(int(std::ceil(std::sqrt(Deviation / MaxChordError))), 1, 256);
             Point Last = S.P0;
             for (int I = 1; I <= N; ++I) {
-                const Point Next = I == N ? S.P1 : S.At(double(I) / N);
+                const Point Next = I == N ? S.P1 : ToVertexGrid(ToTwips(Exact.At(double(I) / N)));
                 AddAliasedLine(Edges, Last, Next, Contour);
                 Last = Next;
             }
