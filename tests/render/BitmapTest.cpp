@@ -96,6 +96,30 @@ TEST(Bitmap, CopyPixelsWithAlphaBitmapAndMerge)
     EXPECT_EQ(Dst.Get(0, 0), 0xFF80007Fu);
 }
 
+// A partly transparent source pixel takes its alpha times the alpha bitmap's, shifted down, on its
+// colour unpremultiplied; an opaque destination lets (255 - alpha) / 255 of itself through, rounded down.
+TEST(Bitmap, CopyPixelsScalesPartlyTransparentSourcesByTheAlphaBitmap)
+{
+    struct Case {
+        uint32_t Source, Mask;
+        uint32_t Alpha;   // in a transparent destination
+        uint32_t OnRed;   // over opaque red
+    } Cases[] = {
+        {0xAA2288DD, 0x66000000, 67, 0xFFC5243A},
+        {0xAA2288DD, 0xEE000000, 158, 0xFF775589},
+        {0x44888888, 0x66000000, 27, 0xFFF20E0E},
+        {0x44888888, 0xEE000000, 63, 0xFFE12121},
+    };
+    for (const Case& K : Cases) {
+        const Bitmap Src(1, 1, true, K.Source), Alpha(1, 1, true, K.Mask);
+        Bitmap Clear(1, 1, true, 0), Red(1, 1, false, 0xFFFF0000);
+        Clear.CopyPixels(Src, {0, 0, 1, 1}, 0, 0, &Alpha, 0, 0, false);
+        Red.CopyPixels(Src, {0, 0, 1, 1}, 0, 0, &Alpha, 0, 0, false);
+        EXPECT_EQ(Clear.Get(0, 0) >> 24, K.Alpha) << std::hex << K.Source << " " << K.Mask;
+        EXPECT_EQ(Red.Get(0, 0), K.OnRed) << std::hex << K.Source << " " << K.Mask;
+    }
+}
+
 TEST(Bitmap, ChannelsThresholdAndColourBounds)
 {
     Bitmap B(3, 3, true, 0xFF112233);

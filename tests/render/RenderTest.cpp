@@ -1277,6 +1277,99 @@ TEST(Raster, AliasedFillsKeepCentresOnEdgesInTwips)
     }
 }
 
+// Aliased fills take their vertices in 1/256 pixel: an edge given in twips that exact
+// arithmetic passes within a hair of a centre can leave it on the other side.
+TEST(Raster, AliasedFillsTakeVerticesInSubpixelUnits)
+{
+    struct Case {
+        const char* Name;
+        int X0, Y0, X1, Y1;  // the edge in twips, top first
+        bool FilledRight;
+        int PixelX, PixelY;
+        bool In;
+    } Cases[] = {
+        {"left edge 0.0002 pixel left of the centre", 5237, 1223, 5175, 1639, true, 261, 63, false},
+        {"right edge exactly through the centre, kept", 2382, 6176, 2252, 7111, false, 116, 327, true},
+        {"right edge exactly through the centre, dropped", 5495, 3884, 5365, 4816, false, 271, 217, false},
+    };
+    for (const Case& K : Cases) {
+        const Point Top{K.X0 / 20.0, K.Y0 / 20.0}, Bottom{K.X1 / 20.0, K.Y1 / 20.0};
+        const double Side = K.FilledRight ? std::max(Top.X, Bottom.X) + 5 : std::min(Top.X, Bottom.X) - 5;
+        Path P;
+        P.MoveTo(Top);
+        P.LineTo(Bottom);
+        P.LineTo({Side, Bottom.Y});
+        P.LineTo({Side, Top.Y});
+        P.Close();
+        Canvas C(300, 400);
+        BlendSink Ink(C);
+        SetAliased(true);
+        FillPath(P, FillRule::NonZero, 300, 400, Ink);
+        SetAliased(false);
+        EXPECT_EQ(C.Pixel(K.PixelX, K.PixelY) != 0, K.In) << K.Name;
+        const int Inward = K.FilledRight ? 1 : -1;
+        EXPECT_NE(C.Pixel(K.PixelX + Inward, K.PixelY), 0u) << K.Name;
+        EXPECT_EQ(C.Pixel(K.PixelX - Inward, K.PixelY), 0u) << K.Name;
+    }
+}
+
+// Aliased fills flatten a curve into chords whose inner ends are held in whole twips: a centre
+// between the chord through the exact midpoint and the one through the rounded midpoint follows
+// the rounded one.
+TEST(Raster, AliasedCurvesBreakIntoChordsAtWholeTwips)
+{
+    struct Case {
+        int X0, Y0, CX, CY, X1, Y1;  // the curve in twips, drawn upwards with the fill on its right
+        int PixelX, PixelY;
+        bool In;
+    } Cases[] = {
+        {129, 116, 153, 112, 179, 95, 7, 5, false},  // the exact midpoint would put the centre in
+        {111, 133, 135, 135, 164, 114, 6, 6, true},  // the exact midpoint would leave the centre out
+    };
+    for (const Case& K : Cases) {
+        Path P;
+        P.MoveTo({K.X0 / 20.0, K.Y0 / 20.0});
+        P.QuadTo({K.CX / 20.0, K.CY / 20.0}, {K.X1 / 20.0, K.Y1 / 20.0});
+        P.LineTo({20, K.Y1 / 20.0});
+        P.LineTo({20, K.Y0 / 20.0});
+        P.Close();
+        Canvas C(24, 24);
+        BlendSink Ink(C);
+        SetAliased(true);
+        FillPath(P, FillRule::NonZero, 24, 24, Ink);
+        SetAliased(false);
+        EXPECT_EQ(C.Pixel(K.PixelX, K.PixelY) != 0, K.In) << K.X0 << "," << K.Y0;
+        EXPECT_NE(C.Pixel(K.PixelX + 1, K.PixelY), 0u) << K.X0 << "," << K.Y0;
+        EXPECT_EQ(C.Pixel(K.PixelX - 1, K.PixelY), 0u) << K.X0 << "," << K.Y0;
+    }
+}
+
+// Aliased strokes decide each pixel by its exact centre as aliased fills do: a centre on the
+// stroke's left edge is in, one on its right edge out, and one a little beyond the radius of a
+// round join or cap out.
+TEST(Raster, AliasedStrokesTestExactPixelCentres)
+{
+    Path P;
+    P.MoveTo({2, 0});
+    P.LineTo({2, 4.45});
+    P.LineTo({8, 4.45});
+    Canvas C(10, 6);
+    BlendSink Ink(C);
+    SetAliased(true);
+    StrokePath(P, StrokeStyle{1, Cap::Round, Join::Round, 3}, 10, 6, Ink);
+    SetAliased(false);
+    std::string Got;
+    for (int Y = 0; Y < 6; ++Y)
+        for (int X = 0; X < 10; ++X)
+            Got += C.Pixel(X, Y) ? '#' : '.';
+    EXPECT_EQ(Got, ".#........"
+                   ".#........"
+                   ".#........"
+                   ".#........"
+                   "..######.."
+                   "..........");
+}
+
 TEST(Raster, StrokesOfSubpixelCurvesAreSafe)
 {
     const double U = 1.0 / 64;

@@ -38,12 +38,13 @@ bool Compare(Comparison Op, uint32_t A, uint32_t B)
     return false;
 }
 
-// Source-over of premultiplied S onto D, what shows through rounded down.
+// Source-over of premultiplied S onto D, what shows through scaled by (255 - alpha) / 255 and
+// rounded down.
 Argb Over(Argb S, Argb D)
 {
-    const uint32_t Rest = 256 - AlphaOf(S);
-    return MakeArgb(AlphaOf(S) + (AlphaOf(D) * Rest >> 8), RedOf(S) + (RedOf(D) * Rest >> 8),
-                    GreenOf(S) + (GreenOf(D) * Rest >> 8), BlueOf(S) + (BlueOf(D) * Rest >> 8));
+    const uint32_t Rest = 255 - AlphaOf(S);
+    return MakeArgb(AlphaOf(S) + AlphaOf(D) * Rest / 255, RedOf(S) + RedOf(D) * Rest / 255,
+                    GreenOf(S) + GreenOf(D) * Rest / 255, BlueOf(S) + BlueOf(D) * Rest / 255);
 }
 
 }  // namespace
@@ -242,7 +243,12 @@ void Bitmap::CopyPixels(const Bitmap& Src, PixelRect R, int Dx, int Dy, const Bi
                 const long AX = long(Ax) + (SX - R.X), AY = long(Ay) + (SY - R.Y);
                 if (AX < 0 || AY < 0 || AX >= Alpha->FWidth || AY >= Alpha->FHeight)
                     continue;
-                P = ScaleArgb(P, AlphaOf(Alpha->StoredAt(int(AX), int(AY))));
+                // An opaque pixel takes the alpha bitmap's alpha; one partly transparent its own alpha
+                // times that, shifted down, on its colour unpremultiplied.
+                const uint32_t Mask = AlphaOf(Alpha->StoredAt(int(AX), int(AY)));
+                swf::Rgba Straight = Unpremultiply(P);
+                Straight.A = uint8_t(AlphaOf(P) == 255 ? Mask : AlphaOf(P) * Mask >> 8);
+                P = Premultiply(Straight);
             }
             Argb& D = FPixels[size_t(C->ToY + Y) * FWidth + C->ToX + X];
             if (!FTransparent)

@@ -136,95 +136,6 @@ void GraySpans(int Y, int Count, const FT_Span* Spans, void* User)
     }
 }
 
-// Aliased: a pixel is in when its centre is, through FreeType's monochrome rasteriser on a
-// bitmap of the outline's box within the clip. The outline is moved a 64th of a pixel up and
-// left first, so that a centre on a left or top edge is in and one on a right or bottom edge
-// is out. That rasteriser fills by the non-zero rule: an even-odd outline is filled contour by
-// contour, each flipping the pixels it covers.
-struct MonoBits {
-    int W = 0, H = 0, Pitch = 0;
-    std::vector<unsigned char> Bits;
-    void Reset(int Width, int Height)
-    {
-        W = Width;
-        H = Height;
-        Pitch = (W + 7) / 8;
-        Bits.assign(size_t(Pitch) * size_t(H), 0);
-    }
-    bool At(int X, int Y) const { return Bits[size_t(Y) * Pitch + (X >> 3)] & (0x80 >> (X & 7)); }
-    // O (already moved to this bitmap's origin) filled by the non-zero rule.
-    bool Fill(FT_Outline& O)
-    {
-        FT_Bitmap B{};
-        B.rows = unsigned(H);
-        B.width = unsigned(W);
-        B.pitch = -Pitch;  // the first row in memory is the lowest y
-        B.buffer = Bits.data();
-        B.num_grays = 2;
-        B.pixel_mode = FT_PIXEL_MODE_MONO;
-        O.flags = (O.flags & ~FT_OUTLINE_EVEN_ODD_FILL) | FT_OUTLINE_IGNORE_DROPOUTS;
-        return FT_Outline_Get_Bitmap(Ft().Lib, &O, &B) == 0;
-    }
-};
-
-void RenderAliased(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
-{
-    FT_Outline_Translate(&O, -1, -1);
-    FT_BBox Box;
-    FT_Outline_Get_CBox(&O, &Box);
-    const long X0 = std::max<long>(0, (Box.xMin >> 6) - 1), Y0 = std::max<long>(0, (Box.yMin >> 6) - 1);
-    const long X1 = std::min<long>(ClipW, (Box.xMax >> 6) + 2), Y1 = std::min<long>(ClipH, (Box.yMax >> 6) + 2);
-    if (X1 <= X0 || Y1 <= Y0)
-        return;
-    thread_local MonoBits All, One;
-    All.Reset(int(X1 - X0), int(Y1 - Y0));
-    FT_Outline_Translate(&O, -X0 * 64, -Y0 * 64);
-    if (!(O.flags & FT_OUTLINE_EVEN_ODD_FILL) || O.n_contours <= 1) {
-        if (!All.Fill(O))
-            return;
-    } else {
-        for (int C = 0, First = 0; C < O.n_contours; First = O.contours[C++] + 1) {
-            FT_Outline Part = O;
-            Part.n_contours = 1;
-            Part.n_points = short(O.contours[C] + 1 - First);
-            Part.points = O.points + First;
-            Part.tags = O.tags + First;
-            short End = short(Part.n_points - 1);
-            Part.contours = &End;
-            FT_BBox PB;
-            FT_Outline_Get_CBox(&Part, &PB);
-            const long PX0 = std::max<long>(0, (PB.xMin >> 6) - 1), PY0 = std::max<long>(0, (PB.yMin >> 6) - 1);
-            const long PX1 = std::min<long>(All.W, (PB.xMax >> 6) + 2), PY1 = std::min<long>(All.H, (PB.yMax >> 6) + 2);
-            if (PX1 <= PX0 || PY1 <= PY0)
-                continue;
-            One.Reset(int(PX1 - PX0), int(PY1 - PY0));
-            FT_Outline_Translate(&Part, -PX0 * 64, -PY0 * 64);
-            const bool Done = One.Fill(Part);
-            FT_Outline_Translate(&Part, PX0 * 64, PY0 * 64);
-            if (!Done)
-                continue;
-            for (int Y = 0; Y < One.H; ++Y)
-                for (int X = 0; X < One.W; ++X)
-                    if (One.At(X, Y)) {
-                        const int AX = int(PX0) + X, AY = int(PY0) + Y;
-                        All.Bits[size_t(AY) * All.Pitch + (AX >> 3)] ^= uint8_t(0x80 >> (AX & 7));
-                    }
-        }
-    }
-    for (int Y = 0; Y < All.H; ++Y)
-        for (int X = 0; X < All.W;) {
-            if (!All.At(X, Y)) {
-                ++X;
-                continue;
-            }
-            int E = X + 1;
-            while (E < All.W && All.At(E, Y))
-                ++E;
-            Sink.Span(int(X0) + X, int(Y0) + Y, E - X, 255);
-            X = E;
-        }
-}
-
 void Render(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
 {
     if (O.n_points == 0 || ClipW <= 0 || ClipH <= 0)
@@ -232,10 +143,6 @@ void Render(FT_Outline& O, int ClipW, int ClipH, SpanSink& Sink)
     SpanContext Ctx{&Sink, ClipW, ClipH};
     FT_Raster_Params Params{};
     Params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    if (AliasedMode) {
-        RenderAliased(O, ClipW, ClipH, Sink);
-        return;
-    }
     Params.gray_spans = GraySpans;
     Params.user = &Ctx;
     Params.clip_box = {0, 0, ClipW, ClipH};
@@ -450,11 +357,26 @@ void AppendContour(OutlineBuffer& Buf, const Path& P, const Path::Contour& C)
 
 // Aliased filling straight from the path in double precision: a pixel is in when its centre
 // is, a centre on a left or top edge counting as inside. Curves become chords that stray a
-// tenth of a pixel at most. Even-odd fills contour by contour, each flipping the pixels it covers.
+// tenth of a pixel at most, their inner ends in whole twips. Even-odd fills contour by contour,
+// each flipping the pixels it covers.
 constexpr double MaxChordError = 0.1;
 // A crossing this close to a pixel's centre is on it: the rounding of twips into pixels does
 // not move a centre off an edge that passes through it.
 constexpr double TieEpsilon = 1e-7;
+// Vertices and control points are taken in 1/256 pixel first: a centre that exact arithmetic
+// puts a hair's breadth to one side of an edge given in twips may lie on the other.
+constexpr double VertexUnit = 256;
+
+Point ToVertexGrid(Point P)
+{
+    return {std::round(P.X * VertexUnit) / VertexUnit, std::round(P.Y * VertexUnit) / VertexUnit};
+}
+
+// The points between a curve's chords are held in whole twips, a half rounding up.
+Point ToTwips(Point P)
+{
+    return {std::floor(P.X * 20 + 0.5 + TieEpsilon) / 20, std::floor(P.Y * 20 + 0.5 + TieEpsilon) / 20};
+}
 
 struct AliasedEdge {
     double X0, Y0, X1, Y1;  // Y0 < Y1
@@ -481,7 +403,8 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
         if (Cs[K].Count < 2)
             continue;
         const size_t Contour = Rule == FillRule::EvenOdd ? K : 0;
-        ForEachSegment(P, Cs[K], [&](const Segment& S) {
+        ForEachSegment(P, Cs[K], [&](const Segment& Exact) {
+            const Segment S{ToVertexGrid(Exact.P0), ToVertexGrid(Exact.C), ToVertexGrid(Exact.P1), Exact.Curve};
             if (!S.Curve) {
                 AddAliasedLine(Edges, S.P0, S.P1, Contour);
                 return;
@@ -492,13 +415,14 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
             const int N = std::clamp(int(std::ceil(std::sqrt(Deviation / MaxChordError))), 1, 256);
             Point Last = S.P0;
             for (int I = 1; I <= N; ++I) {
-                const Point Next = I == N ? S.P1 : S.At(double(I) / N);
+                const Point Next = I == N ? S.P1 : ToVertexGrid(ToTwips(Exact.At(double(I) / N)));
                 AddAliasedLine(Edges, Last, Next, Contour);
                 Last = Next;
             }
         });
         // A contour is closed on its start.
-        const Point Start = P.Points()[Cs[K].First], End = P.Points()[Cs[K].First + Cs[K].Count - 1];
+        const Point Start = ToVertexGrid(P.Points()[Cs[K].First]);
+        const Point End = ToVertexGrid(P.Points()[Cs[K].First + Cs[K].Count - 1]);
         if (!(Start == End))
             AddAliasedLine(Edges, End, Start, Contour);
     }
@@ -551,6 +475,55 @@ void FillAliased(const Path& P, FillRule Rule, int ClipW, int ClipH, SpanSink& S
                 Sink.Span(int(L), Row, int(R - L), 255);
         }
     }
+}
+
+// An outline back in pixels, its cubic arcs (the stroker's round joins and caps) as chords
+// that stray MaxChordError at most.
+Path PathOf(const FT_Outline& O)
+{
+    struct Out {
+        Path P;
+        Point Last;
+    } Res;
+    FT_Outline_Funcs Funcs{};
+    Funcs.move_to = [](const FT_Vector* To, void* U) {
+        auto& R = *static_cast<Out*>(U);
+        R.Last = {To->x / 64.0, To->y / 64.0};
+        R.P.MoveTo(R.Last);
+        return 0;
+    };
+    Funcs.line_to = [](const FT_Vector* To, void* U) {
+        auto& R = *static_cast<Out*>(U);
+        R.Last = {To->x / 64.0, To->y / 64.0};
+        R.P.LineTo(R.Last);
+        return 0;
+    };
+    Funcs.conic_to = [](const FT_Vector* C, const FT_Vector* To, void* U) {
+        auto& R = *static_cast<Out*>(U);
+        R.Last = {To->x / 64.0, To->y / 64.0};
+        R.P.QuadTo({C->x / 64.0, C->y / 64.0}, R.Last);
+        return 0;
+    };
+    Funcs.cubic_to = [](const FT_Vector* C1, const FT_Vector* C2, const FT_Vector* To, void* U) {
+        auto& R = *static_cast<Out*>(U);
+        const Point P0 = R.Last, P1{C1->x / 64.0, C1->y / 64.0}, P2{C2->x / 64.0, C2->y / 64.0},
+                    P3{To->x / 64.0, To->y / 64.0};
+        auto Len = [](double X, double Y) { return std::sqrt(X * X + Y * Y); };
+        // N chords stray 3/4 of the larger second difference over N^2 at most.
+        const double D = std::max(Len(P0.X - 2 * P1.X + P2.X, P0.Y - 2 * P1.Y + P2.Y),
+                                  Len(P1.X - 2 * P2.X + P3.X, P1.Y - 2 * P2.Y + P3.Y));
+        const int N = std::clamp(int(std::ceil(std::sqrt(0.75 * D / MaxChordError))), 1, 256);
+        for (int I = 1; I < N; ++I) {
+            const double T = double(I) / N, V = 1 - T;
+            const double A = V * V * V, B = 3 * V * V * T, C = 3 * V * T * T, E = T * T * T;
+            R.P.LineTo({A * P0.X + B * P1.X + C * P2.X + E * P3.X, A * P0.Y + B * P1.Y + C * P2.Y + E * P3.Y});
+        }
+        R.Last = P3;
+        R.P.LineTo(P3);
+        return 0;
+    };
+    FT_Outline_Decompose(const_cast<FT_Outline*>(&O), &Funcs, &Res);
+    return std::move(Res.P);
 }
 
 }  // namespace
@@ -902,7 +875,10 @@ void StrokePath(const Path& Original, const StrokeStyle& Style, int ClipW, int C
             O.n_points = 0;
             O.n_contours = 0;
             FT_Stroker_Export(S, &O);
-            Render(O, ClipW, ClipH, Sink);
+            if (AliasedMode)
+                FillAliased(PathOf(O), FillRule::NonZero, ClipW, ClipH, Sink);
+            else
+                Render(O, ClipW, ClipH, Sink);
         }
         FT_Stroker_Rewind(S);
         Pending = 0;
