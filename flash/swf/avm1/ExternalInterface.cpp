@@ -268,52 +268,12 @@ struct JsWriter : TextWriter {
     }
 };
 
-Value ToJs(CallArgs& A)
+// A helper writing its argument with one of a writer's methods.
+template <class Writer, void (Writer::*Write)(const Value&, int)>
+Value Written(CallArgs& A)
 {
-    JsWriter W{A.R};
-    W.Value_(A[0], 0);
-    return W.Result();
-}
-
-Value ArrayToJs(CallArgs& A)
-{
-    JsWriter W{A.R};
-    W.Array(A[0], 0);
-    return W.Result();
-}
-
-Value ObjectToJs(CallArgs& A)
-{
-    JsWriter W{A.R};
-    W.Object_(A[0], 0);
-    return W.Result();
-}
-
-Value ToXml(CallArgs& A)
-{
-    XmlWriter W{A.R};
-    W.Value_(A[0], 0);
-    return W.Result();
-}
-
-Value ArrayToXml(CallArgs& A)
-{
-    XmlWriter W{A.R};
-    W.Array(A[0], 0);
-    return W.Result();
-}
-
-Value ArgumentsToXml(CallArgs& A)
-{
-    XmlWriter W{A.R};
-    W.Arguments(A[0], 0);
-    return W.Result();
-}
-
-Value ObjectToXml(CallArgs& A)
-{
-    XmlWriter W{A.R};
-    W.Object_(A[0], 0);
+    Writer W{A.R};
+    (W.*Write)(A[0], 0);
     return W.Result();
 }
 
@@ -402,11 +362,21 @@ void MakeExternalInterface(Realm& R)
         const char* Name;
         NativeFn F;
     } Statics[] = {
-        {"addCallback", Refused},          {"_escapeXML", EscapeXmlFn},     {"_unescapeXML", UnescapeXmlFn},
-        {"_jsQuoteString", JsQuoteString}, {"_toXML", ToXml},               {"_arrayToXML", ArrayToXml},
-        {"_argumentsToXML", ArgumentsToXml}, {"_objectToXML", ObjectToXml}, {"_toAS", ToAsFn},
-        {"_arrayToAS", ArrayToAs},         {"_argumentsToAS", ArgumentsToAsFn}, {"_objectToAS", ObjectToAs},
-        {"_toJS", ToJs},                   {"_arrayToJS", ArrayToJs},       {"_objectToJS", ObjectToJs},
+        {"addCallback", Refused},
+        {"_escapeXML", EscapeXmlFn},
+        {"_unescapeXML", UnescapeXmlFn},
+        {"_jsQuoteString", JsQuoteString},
+        {"_toXML", Written<XmlWriter, &XmlWriter::Value_>},
+        {"_arrayToXML", Written<XmlWriter, &XmlWriter::Array>},
+        {"_argumentsToXML", Written<XmlWriter, &XmlWriter::Arguments>},
+        {"_objectToXML", Written<XmlWriter, &XmlWriter::Object_>},
+        {"_toAS", ToAsFn},
+        {"_arrayToAS", ArrayToAs},
+        {"_argumentsToAS", ArgumentsToAsFn},
+        {"_objectToAS", ObjectToAs},
+        {"_toJS", Written<JsWriter, &JsWriter::Value_>},
+        {"_arrayToJS", Written<JsWriter, &JsWriter::Array>},
+        {"_objectToJS", Written<JsWriter, &JsWriter::Object_>},
         // The container's side of calls: nothing answers and no callback is ever registered.
         {"_callOut", NullAnswer},          {"_callIn", Nothing},            {"_evalJS", NullAnswer},
         {"_initJS", Nothing},
